@@ -1,0 +1,4 @@
+// Entry point of munch-lanes.
+#include "app/App.h"
+
+int main(int argc, char** argv) { return munch::RunApp(argc, argv); }

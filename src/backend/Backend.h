@@ -1,0 +1,40 @@
+// The boundary between the game and the machine: window, rendering, sound and input devices.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace munch {
+
+class Engine;
+
+struct BackendConfig {
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    bool mute = false;
+    bool vsync = true;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // False with a reason when the device cannot be opened.
+    virtual bool Open(const BackendConfig& config, std::string& error) = 0;
+    // Feeds this frame's device events into the engine's input; false when the user closed the game.
+    virtual bool PumpEvents(Engine& engine) = 0;
+    // Draws the loaded scene and plays its sounds (the frame loop's render step).
+    virtual void Render(Engine& engine) = 0;
+    // Seconds since the backend opened, for variable frame steps.
+    virtual double Now() const = 0;
+    // Whether the window is minimised or lost focus, so the game should hold still.
+    virtual bool Paused() const { return false; }
+    virtual bool headless() const = 0;
+};
+
+// No window, no sound device: the fixed-step headless loop.
+std::unique_ptr<Backend> CreateNullBackend();
+// The SDL window with OpenGL ES and audio; nullptr when this build has none.
+std::unique_ptr<Backend> CreateWindowBackend();
+
+}  // namespace munch

@@ -1,0 +1,56 @@
+#include "platform/Component.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+
+namespace munch {
+
+Component::Component(const Component& other) : Object(other) {}
+
+Component::~Component() {
+    if (live_ && Engine::Exists()) Engine::Get().UnregisterLive(this);
+    StopAllSequences();
+}
+
+Node& Component::node() const { return owner_->node(); }
+
+void Component::StartSequence(Sequence seq) {
+    std::shared_ptr<SequenceState> state = seq.Release();
+    if (!state) return;
+    if (!live_) {
+        // Like starting work on an inactive object: nothing runs.
+        state->finished = true;
+        state->handle.destroy();
+        state->handle = nullptr;
+        return;
+    }
+    state->owner = this;
+    sequences_.push_back(state);
+    Scheduler::Resume(state);
+}
+
+void Component::StopAllSequences() {
+    if (sequences_.empty()) return;
+    std::vector<std::shared_ptr<SequenceState>> stopping;
+    stopping.swap(sequences_);
+    for (auto& s : stopping) {
+        if (s->finished) continue;
+        if (s->running) {
+            // It is stopping itself (or its owner) from inside: the frame goes once it suspends.
+            s->stopped = true;
+            continue;
+        }
+        s->finished = true;
+        if (s->handle) s->handle.destroy();
+        s->handle = nullptr;
+    }
+}
+
+void Component::ReleaseSequence(SequenceState* s) {
+    auto it = std::find_if(sequences_.begin(), sequences_.end(), [&](const auto& p) { return p.get() == s; });
+    if (it != sequences_.end()) sequences_.erase(it);
+}
+
+}  // namespace munch

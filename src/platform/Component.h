@@ -1,0 +1,96 @@
+// Base of every behaviour attached to a scene object, with the lifecycle moments and sequences.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Sequence.h"
+
+namespace munch {
+
+class SceneObject;
+class Node;
+class TriggerVolume;
+
+class Component : public Object {
+public:
+    Component() = default;
+    // A copy carries the configuration only: no owner, no sequences, no lifecycle history.
+    Component(const Component& other);
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    // Deep copy for cloning; every concrete component declares MUNCH_COMPONENT(ClassName).
+    virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    virtual const char* TypeName() const = 0;
+
+    SceneObject& sceneObject() const { return *owner_; }
+    Node& node() const;
+    // Between OnActivate and OnDeactivate.
+    bool isLive() const { return live_; }
+    bool hadFirstFrame() const { return firstFrameDone_; }
+
+    // Lifecycle moments.
+    virtual void OnCreate() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
+    virtual void OnFrame() {}
+    virtual void OnTriggerEntry(TriggerVolume& /*other*/) {}
+    virtual void OnDestroy() {}
+    // An animation clip's event calling an operation of this component by name. Returns whether this
+    // component has an operation of that name.
+    virtual bool OnAnimationEvent(std::string_view /*operation*/) { return false; }
+
+    // Components of the same scene object, or of it and its descendants (depth first, itself first).
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+
+    // Starts a sequence and runs it to its first wait. Ignored unless the component is live.
+    void StartSequence(Sequence seq);
+    // Ends every sequence of this component without running the rest of them.
+    void StopAllSequences();
+    std::size_t runningSequenceCount() const { return sequences_.size(); }
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    friend class SceneManager;
+    friend class Scheduler;
+    friend class Engine;
+    friend SceneObject& Clone(const SceneObject&, Node*);
+    void ReleaseSequence(SequenceState* s);
+
+    SceneObject* owner_ = nullptr;
+    bool created_ = false;
+    bool live_ = false;
+    bool firstFrameDone_ = false;
+    std::vector<std::shared_ptr<SequenceState>> sequences_;
+};
+
+}  // namespace munch
+
+// Declares the clone and type-name operations of a concrete component class.
+#define MUNCH_COMPONENT(ClassName)                                                        \
+public:                                                                                   \
+    std::unique_ptr<::munch::Component> CloneComponent() const override {                 \
+        return std::make_unique<ClassName>(*this);                                        \
+    }                                                                                     \
+    const char* TypeName() const override { return #ClassName; }
+
+#include "platform/SceneObject.h"
+
+namespace munch {
+template <class T>
+T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner_->GetComponentInChildren<T>(includeInactive);
+}
+}  // namespace munch

@@ -1,0 +1,103 @@
+// The engine instance: owns every subsystem and runs the frame loop in its fixed order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Sequence.h"
+#include "platform/Time.h"
+
+namespace munch {
+
+class Component;
+class TweenSystem;
+class PhysicsWorld;
+class AnimationSystem;
+class InputState;
+class UiSystem;
+class PreferenceStore;
+class Analytics;
+class Haptics;
+
+struct EngineConfig {
+    // Where prefs.json and analytics.jsonl live; empty keeps both in memory only.
+    std::filesystem::path dataDir;
+    uint32_t seed = 1;
+    float fixedDeltaTime = 0.02f;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    // The running instance; there is exactly one while the game or a test runs.
+    static Engine& Get();
+    static bool Exists();
+
+    const EngineConfig& config() const { return config_; }
+    TimeState& time() { return time_; }
+    SceneManager& scenes() { return *scenes_; }
+    Scheduler& scheduler() { return scheduler_; }
+    RandomGenerator& random() { return random_; }
+    TweenSystem& tweens() { return *tweens_; }
+    PhysicsWorld& physics() { return *physics_; }
+    AnimationSystem& animation() { return *animation_; }
+    InputState& input() { return *input_; }
+    UiSystem& ui() { return *ui_; }
+    PreferenceStore& prefs() { return *prefs_; }
+    Analytics& analytics() { return *analytics_; }
+    Haptics& haptics() { return *haptics_; }
+
+    // One frame of `dt` real seconds, in the fixed order:
+    // scene load, input, physics steps, first frame and frame calls, timed waits, animation, tweens,
+    // render, end-of-frame waits, deferred destruction, preference flush.
+    void Step(double dt);
+    void StepFrames(int frames, double dt = 1.0 / 60.0);
+    void StepSeconds(double seconds, double dt = 1.0 / 60.0);
+
+    // Called between the tweens and the end-of-frame waits.
+    void SetRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }
+    // Called right after a scene load has been applied.
+    void SetSceneLoadedHook(std::function<void(Scene&)> hook) { sceneLoadedHook_ = std::move(hook); }
+
+    // The frame loop's list of live components, in activation order.
+    void RegisterLive(Component* c);
+    void UnregisterLive(Component* c);
+    std::size_t liveComponentCount() const;
+
+    // A frame-rate target the content may set; the windowed loop honours it as a cap.
+    int targetFrameRate = 60;
+    bool quitRequested = false;
+
+private:
+    void RunFrameCalls();
+    void CompactLive();
+
+    EngineConfig config_;
+    TimeState time_;
+    RandomGenerator random_;
+    Scheduler scheduler_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<InputState> input_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<AnimationSystem> animation_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::vector<Component*> live_;
+    bool liveHasHoles_ = false;
+    std::function<void()> renderHook_;
+    std::function<void(Scene&)> sceneLoadedHook_;
+};
+
+}  // namespace munch

@@ -1,0 +1,39 @@
+// Vector, quaternion and colour types of the engine, and the rotation conventions.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace munch {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+// r, g, b, a in [0, 1].
+using Color = glm::vec4;
+
+inline constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
+inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
+inline constexpr Vec3 kRight{1.0f, 0.0f, 0.0f};
+
+// Euler angles in degrees, applied z first, then x, then y (y up, z forward, left-handed).
+Quat EulerToQuat(const Vec3& degrees);
+// The inverse of EulerToQuat; each angle in [0, 360).
+Vec3 QuatToEuler(const Quat& q);
+// The rotation whose forward (+z) points along `forward` and whose up is as close to `up` as possible.
+// A zero or non-finite forward gives the identity, and a forward parallel to `up` picks another up,
+// so the result is always a valid unit rotation.
+Quat LookRotation(const Vec3& forward, const Vec3& up = kUp);
+// Interpolates the shortest way round.
+Quat SlerpShortest(const Quat& a, const Quat& b, float t);
+
+bool IsFinite(const Vec3& v);
+bool IsFinite(const Quat& q);
+
+// HSV in [0, 1] each to RGB, alpha 1.
+Color HsvToRgb(float h, float s, float v);
+
+}  // namespace munch

@@ -1,0 +1,127 @@
+#include "platform/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+
+namespace munch {
+
+Node::~Node() = default;
+
+Node& Node::child(std::size_t i) const { return children_.at(i)->node(); }
+
+Node& Node::root() {
+    Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return *n;
+}
+
+bool Node::IsDescendantOf(const Node& other) const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == &other) return true;
+    return false;
+}
+
+namespace {
+std::vector<std::unique_ptr<SceneObject>>* ContainerOf(Node& n) {
+    if (n.parent()) return const_cast<std::vector<std::unique_ptr<SceneObject>>*>(&n.parent()->childObjects());
+    Scene* s = n.sceneObject().scene();
+    return s ? const_cast<std::vector<std::unique_ptr<SceneObject>>*>(&s->roots()) : nullptr;
+}
+}  // namespace
+
+void Node::SetParent(Node* newParent, bool keepWorld) {
+    if (newParent == parent_) return;
+    if (newParent && newParent->IsDescendantOf(*this)) return;  // would make a cycle
+    auto* from = ContainerOf(*this);
+    if (!from) return;
+    const Vec3 worldPos = position();
+    const Quat worldRot = rotation();
+    const Vec3 worldScale = lossyScale();
+
+    auto it = std::find_if(from->begin(), from->end(), [&](const auto& p) { return p.get() == owner_; });
+    if (it == from->end()) return;
+    std::unique_ptr<SceneObject> self = std::move(*it);
+    from->erase(it);
+
+    Scene* targetScene = newParent ? newParent->sceneObject().scene() : owner_->scene();
+    parent_ = newParent;
+    if (newParent) {
+        newParent->children_.push_back(std::move(self));
+    } else {
+        targetScene->roots_.push_back(std::move(self));
+    }
+    if (targetScene != owner_->scene()) owner_->SetSceneRecursive(targetScene);
+
+    if (keepWorld) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.0f);
+        auto safeDiv = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
+        localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+    }
+    owner_->SyncActivation();
+}
+
+int Node::siblingIndex() const {
+    auto* c = ContainerOf(const_cast<Node&>(*this));
+    if (!c) return 0;
+    for (std::size_t i = 0; i < c->size(); ++i)
+        if ((*c)[i].get() == owner_) return static_cast<int>(i);
+    return 0;
+}
+
+void Node::SetSiblingIndex(int index) {
+    auto* c = ContainerOf(*this);
+    if (!c || c->empty()) return;
+    const int from = siblingIndex();
+    const int to = std::clamp(index, 0, static_cast<int>(c->size()) - 1);
+    if (from == to) return;
+    std::unique_ptr<SceneObject> self = std::move((*c)[from]);
+    c->erase(c->begin() + from);
+    c->insert(c->begin() + to, std::move(self));
+}
+
+Mat4 Node::LocalMatrix() const {
+    Mat4 m = glm::mat4_cast(localRotation_);
+    m[0] *= localScale_.x;
+    m[1] *= localScale_.y;
+    m[2] *= localScale_.z;
+    m[3] = Vec4(localPosition_, 1.0f);
+    return m;
+}
+
+Mat4 Node::WorldMatrix() const { return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix(); }
+
+Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+void Node::SetPosition(const Vec3& world) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+Quat Node::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
+
+void Node::SetRotation(const Quat& world) {
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+
+Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void Node::LookAt(const Vec3& worldTarget, const Vec3& upDir) {
+    SetRotation(LookRotation(worldTarget - position(), upDir));
+}
+
+Vec3 Node::TransformPoint(const Vec3& local) const { return Vec3(WorldMatrix() * Vec4(local, 1.0f)); }
+
+Vec3 Node::InverseTransformPoint(const Vec3& world) const {
+    const Mat4 m = WorldMatrix();
+    if (std::fabs(glm::determinant(m)) < 1e-12f) {
+        // A zero scale somewhere up the chain: undo position and rotation only.
+        return glm::inverse(rotation()) * (world - position());
+    }
+    return Vec3(glm::inverse(m) * Vec4(world, 1.0f));
+}
+
+}  // namespace munch

@@ -1,0 +1,81 @@
+// A scene object's place in the hierarchy: parent, children, local and world placement.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace munch {
+
+class SceneObject;
+class Scene;
+
+class Node : public Object {
+public:
+    explicit Node(SceneObject* owner) : owner_(owner) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node() override;
+
+    SceneObject& sceneObject() const { return *owner_; }
+
+    // Hierarchy.
+    Node* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<SceneObject>>& childObjects() const { return children_; }
+    std::size_t childCount() const { return children_.size(); }
+    Node& child(std::size_t i) const;
+    Node& root();
+    // Moves this node under `newParent` (nullptr: to its scene's roots). With `keepWorld` the world
+    // position, rotation and scale stay as they were; otherwise the local ones do.
+    void SetParent(Node* newParent, bool keepWorld = true);
+    // Leaves the parent for the scene's roots, keeping the world placement.
+    void Detach() { SetParent(nullptr, true); }
+    int siblingIndex() const;
+    void SetSiblingIndex(int index);
+    bool IsDescendantOf(const Node& other) const;
+
+    // Local placement.
+    const Vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    const Quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
+    void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+    // World placement.
+    Mat4 LocalMatrix() const;
+    Mat4 WorldMatrix() const;
+    Vec3 position() const;
+    void SetPosition(const Vec3& world);
+    Quat rotation() const;
+    void SetRotation(const Quat& world);
+    Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+    // Product of the scales up the chain (ignores shear from rotated non-uniform parents).
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 up() const { return rotation() * kUp; }
+    Vec3 right() const { return rotation() * kRight; }
+    void LookAt(const Vec3& worldTarget, const Vec3& up = kUp);
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    friend class SceneManager;
+    friend SceneObject& Clone(const SceneObject&, Node*);
+
+    SceneObject* owner_;
+    Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+};
+
+}  // namespace munch

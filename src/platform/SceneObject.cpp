@@ -1,0 +1,186 @@
+#include "platform/SceneObject.h"
+
+#include <stdexcept>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+
+namespace munch {
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+    // Children go first, then the components (whose destructors end their sequences).
+    node_.children_.clear();
+    components_.clear();
+}
+
+bool SceneObject::isTemplate() const { return scene_ && scene_->kind() == Scene::Kind::Templates; }
+
+bool SceneObject::activeInHierarchy() const {
+    if (!activeSelf_ || !scene_ || !scene_->isLive()) return false;
+    for (const Node* p = node_.parent(); p; p = p->parent())
+        if (!p->sceneObject().activeSelf_) return false;
+    return true;
+}
+
+bool SceneObject::activeInHierarchyOrTemplate() const {
+    if (!isTemplate() && scene_ && scene_->isLive()) return activeInHierarchy();
+    // Outside a live scene (templates, a scene being built) only the flags count.
+    if (!activeSelf_) return false;
+    for (const Node* p = node_.parent(); p; p = p->parent())
+        if (!p->sceneObject().activeSelf_) return false;
+    return true;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    SyncActivation();
+}
+
+SceneObject& SceneObject::CreateChild(std::string childName) {
+    auto child = std::make_unique<SceneObject>(std::move(childName));
+    SceneObject& ref = *child;
+    child->node_.parent_ = &node_;
+    child->scene_ = scene_;
+    node_.children_.push_back(std::move(child));
+    ref.SyncActivation();
+    return ref;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    components_.push_back(std::move(c));
+    SyncComponents();
+}
+
+void SceneObject::CollectSubtree(std::vector<Ref<SceneObject>>& out) {
+    out.emplace_back(this);
+    for (const auto& child : node_.children_) child->CollectSubtree(out);
+}
+
+void SceneObject::SyncActivation() {
+    if (!scene_ || !scene_->isLive()) return;
+    std::vector<Ref<SceneObject>> subtree;
+    CollectSubtree(subtree);
+    for (const auto& o : subtree)
+        if (o) o->SyncComponents();
+}
+
+void SceneObject::SyncComponents() {
+    const bool shouldBeLive = activeInHierarchy() && !isTemplate();
+    // Index loop: a lifecycle call may add components to this object.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (shouldBeLive && !c->live_) {
+            if (!c->created_) {
+                c->created_ = true;
+                c->OnCreate();
+                // OnCreate may have deactivated us.
+                if (!(activeInHierarchy() && !isTemplate())) return;
+            }
+            c->live_ = true;
+            Engine::Get().RegisterLive(c);
+            c->OnActivate();
+        } else if (!shouldBeLive && c->live_) {
+            c->live_ = false;
+            Engine::Get().UnregisterLive(c);
+            c->OnDeactivate();
+            c->StopAllSequences();
+        }
+        if (activeInHierarchy() != shouldBeLive) return;  // a callback flipped us; its own sync ran
+    }
+}
+
+void SceneObject::SetSceneRecursive(Scene* s) {
+    scene_ = s;
+    for (const auto& child : node_.children_) child->SetSceneRecursive(s);
+}
+
+namespace {
+std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, std::unordered_map<Object*, Object*>& map,
+                                      bool isRoot) {
+    auto dst = std::make_unique<SceneObject>(isRoot ? src.name() + "(Clone)" : src.name());
+    map[const_cast<SceneObject*>(&src)] = dst.get();
+    map[const_cast<Node*>(&src.node())] = &dst->node();
+    dst->node().SetLocalPosition(src.node().localPosition());
+    dst->node().SetLocalRotation(src.node().localRotation());
+    dst->node().SetLocalScale(src.node().localScale());
+    return dst;
+}
+}  // namespace
+
+// Copies the tree without running any lifecycle; components are attached only once the whole copy
+// exists and every handle has been remapped.
+static void CopyInto(const SceneObject& src, SceneObject& dst, std::unordered_map<Object*, Object*>& map,
+                     std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>>& comps) {
+    for (const auto& c : src.components()) {
+        std::unique_ptr<Component> copy = c->CloneComponent();
+        if (!copy || typeid(*copy) != typeid(*c))
+            throw std::logic_error(std::string("component ") + c->TypeName() +
+                                   " lacks its own MUNCH_COMPONENT declaration and cannot be cloned");
+        map[c.get()] = copy.get();
+        comps.emplace_back(&dst, std::move(copy));
+    }
+    for (const auto& child : src.node().childObjects()) {
+        SceneObject& childCopy = dst.CreateChild(child->name());
+        map[child.get()] = &childCopy;
+        map[&child->node()] = &childCopy.node();
+        childCopy.node().SetLocalPosition(child->node().localPosition());
+        childCopy.node().SetLocalRotation(child->node().localRotation());
+        childCopy.node().SetLocalScale(child->node().localScale());
+        CopyInto(*child, childCopy, map, comps);
+    }
+}
+
+SceneObject& Clone(const SceneObject& original, Node* parent) {
+    std::unordered_map<Object*, Object*> map;
+    std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> comps;
+    CloneContext context;
+    CloneContext* previous = CloneContext::current;
+    std::unique_ptr<SceneObject> root = CopyTree(original, map, true);
+    CloneContext::current = &context;
+    try {
+        CopyInto(original, *root, map, comps);
+    } catch (...) {
+        CloneContext::current = previous;
+        throw;
+    }
+    CloneContext::current = previous;
+    for (const auto& rec : context.recorded) {
+        Object* target = rec.ref->Target();
+        auto it = map.find(target);
+        if (it != map.end() && rec.fix) rec.fix(rec.ref, it->second);
+    }
+    // Children were created inactive-in-scene (no scene yet); set the active flags as the original's.
+    std::vector<Ref<SceneObject>> origTree, copyTree;
+    const_cast<SceneObject&>(original).CollectSubtree(origTree);
+    root->CollectSubtree(copyTree);
+    for (std::size_t i = 0; i < origTree.size() && i < copyTree.size(); ++i)
+        copyTree[i]->activeSelf_ = origTree[i]->activeSelf_;
+    for (auto& [owner, comp] : comps) {
+        comp->owner_ = owner;
+        owner->components_.push_back(std::move(comp));
+    }
+
+    Scene* scene = parent ? parent->sceneObject().scene() : Engine::Get().scenes().activeScene();
+    if (!scene) throw std::logic_error("Clone: no scene to put the copy in");
+    SceneObject& ref = *root;
+    root->node_.parent_ = parent;
+    root->SetSceneRecursive(scene);
+    if (parent) {
+        parent->children_.push_back(std::move(root));
+    } else {
+        scene->roots_.push_back(std::move(root));
+    }
+    ref.SyncActivation();
+    return ref;
+}
+
+void Destroy(SceneObject& object) { Engine::Get().scenes().MarkForDestroy(object); }
+
+}  // namespace munch

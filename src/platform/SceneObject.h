@@ -1,0 +1,116 @@
+// An entity of a scene: a name, an active flag, a node in the hierarchy, and its components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/Node.h"
+#include "platform/Object.h"
+
+namespace munch {
+
+class Component;
+class Scene;
+
+class SceneObject : public Object {
+public:
+    explicit SceneObject(std::string name = "Object");
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    Node& node() { return node_; }
+    const Node& node() const { return node_; }
+    Scene* scene() const { return scene_; }
+    bool isTemplate() const;
+    bool isPendingDestroy() const { return pendingDestroy_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active itself, all its ancestors active, and in a live scene.
+    bool activeInHierarchy() const;
+    // Runs OnCreate (first time) and OnActivate, or OnDeactivate, on every component whose live state
+    // changes, in hierarchy order.
+    void SetActive(bool active);
+
+    // A new child object under this one (builders use it to lay out templates and scenes).
+    SceneObject& CreateChild(std::string childName);
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        Attach(std::move(owned));
+        return ref;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    // Depth first, this object first. Inactive objects are skipped unless asked for.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchyOrTemplate()) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (const auto& child : node_.childObjects())
+            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchyOrTemplate()) return;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (const auto& child : node_.childObjects()) child->GetComponentsInChildren<T>(out, includeInactive);
+    }
+
+private:
+    friend class Node;
+    friend class Scene;
+    friend class SceneManager;
+    friend SceneObject& Clone(const SceneObject&, Node*);
+
+    void Attach(std::unique_ptr<Component> c);
+    // Brings every component's live state in line with activeInHierarchy, for this object and below.
+    void SyncActivation();
+    void SyncComponents();
+    void SetSceneRecursive(Scene* s);
+    // Templates are searched as if active, so content builders can query them.
+    bool activeInHierarchyOrTemplate() const;
+    void CollectSubtree(std::vector<Ref<SceneObject>>& out);
+
+    std::string name_;
+    Node node_{this};
+    bool activeSelf_ = true;
+    bool pendingDestroy_ = false;
+    Scene* scene_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Deep-copies `original` with its components and children under `parent` (nullptr: the loaded scene's
+// roots). The copy is named after the original with "(Clone)" appended and keeps the original's local
+// placement; handles that pointed inside the original point at the copy's counterparts. An active
+// copy's components get OnCreate and OnActivate before this returns.
+SceneObject& Clone(const SceneObject& original, Node* parent = nullptr);
+template <class T>
+T& Clone(const T& originalComponent, Node* parent = nullptr) {
+    const SceneObject& from = originalComponent.sceneObject();
+    SceneObject& copy = Clone(from, parent);
+    for (std::size_t i = 0; i < from.components().size(); ++i)
+        if (from.components()[i].get() == &originalComponent) return static_cast<T&>(*copy.components()[i]);
+    return *copy.template GetComponent<T>();
+}
+
+// Destroys the object and its children at the end of the frame.
+void Destroy(SceneObject& object);
+
+}  // namespace munch

@@ -1,0 +1,104 @@
+// Timed sequences: C++20 coroutines owned by a component, resumed by the frame loop.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace munch {
+
+class Component;
+
+// Book-keeping of one running sequence, shared between its owner and the scheduler's queues.
+struct SequenceState {
+    std::coroutine_handle<> handle;
+    Component* owner = nullptr;
+    bool running = false;   // inside resume() right now
+    bool finished = false;  // ran to its end or was stopped; its frame is gone
+    bool stopped = false;   // stopped while running: the frame goes once it suspends
+    std::exception_ptr error;
+};
+
+// The return type of a sequence coroutine: `Sequence Foo() { co_await WaitForSeconds{1}; }`.
+// Nothing runs until the component starts it with StartSequence.
+class [[nodiscard]] Sequence {
+public:
+    struct promise_type {
+        std::shared_ptr<SequenceState> state = std::make_shared<SequenceState>();
+        Sequence get_return_object() {
+            state->handle = std::coroutine_handle<promise_type>::from_promise(*this);
+            return Sequence(state);
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { state->error = std::current_exception(); }
+    };
+
+    Sequence(Sequence&& o) noexcept : state_(std::move(o.state_)) {}
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence();
+
+    std::shared_ptr<SequenceState> Release() { return std::move(state_); }
+
+private:
+    explicit Sequence(std::shared_ptr<SequenceState> s) : state_(std::move(s)) {}
+    std::shared_ptr<SequenceState> state_;
+};
+
+// What a sequence can wait for.
+enum class WakeKind { GameSeconds, RealSeconds, NextFrame, EndOfFrame, PhysicsStep };
+
+namespace detail {
+void EnqueueWait(std::coroutine_handle<Sequence::promise_type> h, WakeKind kind, double seconds);
+}
+
+template <WakeKind Kind>
+struct WaitAwaiter {
+    double seconds = 0.0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Sequence::promise_type> h) const {
+        detail::EnqueueWait(h, Kind, seconds);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Waits scaled game seconds; resumes in the first later frame at or past the deadline.
+inline WaitAwaiter<WakeKind::GameSeconds> WaitForSeconds(double s) { return {s}; }
+// Waits real seconds, unaffected by time scale.
+inline WaitAwaiter<WakeKind::RealSeconds> WaitForRealSeconds(double s) { return {s}; }
+// Resumes in the next frame, after the frame's OnFrame calls.
+inline WaitAwaiter<WakeKind::NextFrame> NextFrame() { return {}; }
+// Resumes at the end of this frame (after rendering); from inside an end-of-frame resume, the next one.
+inline WaitAwaiter<WakeKind::EndOfFrame> WaitForEndOfFrame() { return {}; }
+// Resumes right after the next physics step.
+inline WaitAwaiter<WakeKind::PhysicsStep> WaitForPhysicsStep() { return {}; }
+
+// Queues of waiting sequences; the frame loop drains them at its fixed points.
+class Scheduler {
+public:
+    Scheduler();
+    void Enqueue(std::shared_ptr<SequenceState> s, WakeKind kind, double seconds);
+    // Game and real time deadlines, and next-frame waits, of sequences that did not start waiting in
+    // this very frame.
+    void RunTimersAndNextFrame();
+    void RunEndOfFrame();
+    void RunPhysicsStep();
+    // Resumes one sequence and cleans up after it if it finished or was stopped meanwhile.
+    static void Resume(const std::shared_ptr<SequenceState>& s);
+    std::size_t waitingCount() const;
+    void Clear();
+
+private:
+    struct Entry {
+        std::shared_ptr<SequenceState> state;
+        double deadline;
+        long frame;
+    };
+    std::vector<Entry> gameTimers_, realTimers_, nextFrame_, endOfFrame_, physics_;
+    std::vector<Entry> scratch_;
+};
+
+}  // namespace munch

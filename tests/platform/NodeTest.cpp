@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+using namespace munch;
+
+namespace {
+
+void ExpectVec(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(MathTest, EulerConventionAndRoundTrip) {
+    // No rotation looks along +z; a quarter turn about y turns +z into +x (left-handed, y up).
+    ExpectVec(EulerToQuat({0, 90, 0}) * kForward, {1, 0, 0});
+    ExpectVec(EulerToQuat({90, 0, 0}) * kForward, {0, -1, 0});
+    // z is applied first, then x, then y.
+    const Quat q = EulerToQuat({30, 40, 50});
+    const Quat manual = glm::angleAxis(glm::radians(40.0f), kUp) * glm::angleAxis(glm::radians(30.0f), kRight) *
+                        glm::angleAxis(glm::radians(50.0f), kForward);
+    ExpectVec(q * Vec3(1, 2, 3), manual * Vec3(1, 2, 3));
+    for (const Vec3 e : {Vec3(30, 40, 50), Vec3(0, 350, 0), Vec3(80, 10, 200), Vec3(0, 0, 0)}) {
+        const Vec3 back = QuatToEuler(EulerToQuat(e));
+        ExpectVec(EulerToQuat(back) * Vec3(1, 2, 3), EulerToQuat(e) * Vec3(1, 2, 3));
+    }
+    ExpectVec(QuatToEuler(EulerToQuat({0, -90, 0})), {0, 270, 0}, 1e-3f);
+}
+
+TEST(MathTest, LookRotationIsAlwaysValid) {
+    ExpectVec(LookRotation({0, 0, -5}) * kForward, {0, 0, -1});
+    for (const Vec3 f : {Vec3(0), Vec3(0, 1, 0), Vec3(0, -3, 0), Vec3(NAN, 0, 1)}) {
+        const Quat q = LookRotation(f);
+        EXPECT_TRUE(IsFinite(q));
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
+    }
+}
+
+TEST(NodeTest, WorldPlacementFollowsParentsAndDetachKeepsIt) {
+    Engine engine;
+    engine.scenes().OpenScene([](Scene&) {});
+    Scene& s = *engine.scenes().activeScene();
+    SceneObject& parent = s.CreateObject("P");
+    parent.node().SetLocalPosition({1, 0, 0});
+    parent.node().SetLocalEulerAngles({0, 90, 0});
+    parent.node().SetLocalScale({2, 2, 2});
+    SceneObject& child = parent.CreateChild("C");
+    child.node().SetLocalPosition({0, 0, 1});
+    ExpectVec(child.node().position(), {3, 0, 0});
+    ExpectVec(child.node().forward(), {1, 0, 0});
+
+    child.node().SetPosition({5, 5, 5});
+    ExpectVec(child.node().position(), {5, 5, 5});
+
+    child.node().Detach();
+    EXPECT_EQ(child.node().parent(), nullptr);
+    ExpectVec(child.node().position(), {5, 5, 5});
+    ExpectVec(child.node().forward(), {1, 0, 0});
+    ExpectVec(child.node().localScale(), {2, 2, 2});
+    EXPECT_EQ(s.roots().size(), 2u);
+}
+
+TEST(NodeTest, SiblingIndexReordersChildren) {
+    Engine engine;
+    engine.scenes().OpenScene([](Scene&) {});
+    SceneObject& p = engine.scenes().activeScene()->CreateObject("P");
+    SceneObject& a = p.CreateChild("A");
+    SceneObject& b = p.CreateChild("B");
+    SceneObject& c = p.CreateChild("C");
+    c.node().SetSiblingIndex(0);
+    a.node().SetSiblingIndex(99);
+    EXPECT_EQ(c.node().siblingIndex(), 0);
+    EXPECT_EQ(b.node().siblingIndex(), 1);
+    EXPECT_EQ(a.node().siblingIndex(), 2);
+}
+
+TEST(RandomTest, RangesAndSeeding) {
+    RandomGenerator r(7), same(7);
+    bool sawZero = false, sawTop = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = r.Range(0, 4);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 4);
+        EXPECT_EQ(v, same.Range(0, 4));
+        const float f = r.Value();
+        same.Value();
+        ASSERT_GE(f, 0.0f);
+        ASSERT_LE(f, 1.0f);
+        sawZero |= v == 0;
+        sawTop |= v == 3;
+    }
+    EXPECT_TRUE(sawZero && sawTop);
+    EXPECT_EQ(r.Range(0, 0), 0) << "an empty range gives its start";
+    EXPECT_EQ(r.Range(5, 5), 5);
+}
+
+}  // namespace
