@@ -1,0 +1,396 @@
+#include "platform/Prefs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace munch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileName = "prefs.json";
+constexpr const char* kSessionOnly = "; changes are kept for this session only";
+
+std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the JSON writer rejects
+// exactly these, and a string that cannot be written must be refused when it is set, not at the flush.
+bool IsValidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u) return false;
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
+        if (length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) return false;
+        if (length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// UTC, sortable and free of characters that some file systems refuse (no colons).
+std::string UtcStamp() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss timeOfDay{now - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(timeOfDay.hours().count()), static_cast<int>(timeOfDay.minutes().count()),
+                  static_cast<int>(timeOfDay.seconds().count()));
+    return text;
+}
+
+bool PathTaken(const fs::path& path) {
+    std::error_code ec;
+    // symlink_status, so that even a dangling link counts as taken and is never replaced.
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return status.type() != fs::file_type::not_found;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Why the document is not a store we wrote; empty when it is one.
+std::string Validate(const nlohmann::json& doc) {
+    if (!doc.is_object()) return std::string("the top level is ") + doc.type_name() + ", not an object";
+    for (auto section = doc.begin(); section != doc.end(); ++section) {
+        const std::string& name = section.key();
+        if (name != "ints" && name != "strings") return "unknown section \"" + name + "\"";
+        if (!section->is_object()) return "\"" + name + "\" is " + section->type_name() + ", not an object";
+    }
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    if (const auto ints = doc.find("ints"); ints != doc.end()) {
+        for (auto entry = ints->begin(); entry != ints->end(); ++entry) {
+            const nlohmann::json& value = *entry;
+            bool fits = false;
+            if (value.is_number_unsigned()) {
+                fits = value.get<uint64_t>() <= static_cast<uint64_t>(kMax);
+            } else if (value.is_number_integer()) {
+                const auto number = value.get<int64_t>();
+                fits = number >= kMin && number <= kMax;
+            }
+            if (!fits) return "ints." + entry.key() + " is not a 32-bit integer";
+        }
+    }
+    if (const auto strings = doc.find("strings"); strings != doc.end()) {
+        const auto ints = doc.find("ints");
+        for (auto entry = strings->begin(); entry != strings->end(); ++entry) {
+            if (!entry->is_string()) return "strings." + entry.key() + " is not a string";
+            if (ints != doc.end() && ints->contains(entry.key())) {
+                return "\"" + entry.key() + "\" is stored both as an int and as a string";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(fs::path dataDir) : dataDir_(std::move(dataDir)) {
+    if (dataDir_.empty()) return;
+    filePath_ = dataDir_ / kFileName;
+    persistent_ = true;
+    try {
+        Load();
+    } catch (const std::exception& e) {
+        // Whatever is on disk is unknown now, so it must not be overwritten.
+        values_.clear();
+        persistent_ = false;
+        Report("cannot load " + filePath_.string() + ": " + e.what() + kSessionOnly);
+    }
+}
+
+PreferenceStore::~PreferenceStore() {
+    try {
+        if (persistent_ && dirty_) Flush();
+    } catch (...) {
+        // Nothing sensible is left to do while being destroyed.
+    }
+}
+
+fs::path PreferenceStore::DefaultDataDir() {
+    // The XDG rules say a relative XDG_DATA_HOME is to be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        const fs::path base(xdg);
+        if (base.is_absolute()) return base / "munch-lanes";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return fs::path(home) / ".local" / "share" / "munch-lanes";
+    }
+    return {};
+}
+
+void PreferenceStore::Load() {
+    std::error_code ec;
+    const fs::file_status status = fs::status(filePath_, ec);
+    // A missing file (or a missing data directory) is a first run; the directory is made on first write.
+    if (status.type() == fs::file_type::not_found) return;
+    if (ec) {
+        persistent_ = false;
+        Report("cannot examine " + filePath_.string() + ": " + ec.message() + kSessionOnly);
+        return;
+    }
+    if (!fs::is_regular_file(status)) {
+        persistent_ = false;
+        Report(filePath_.string() + " is not a regular file" + kSessionOnly);
+        return;
+    }
+
+    std::ifstream in(filePath_, std::ios::binary);
+    std::string content;
+    if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+        // Unread is not the same as corrupt: leave the file alone and never write over it.
+        persistent_ = false;
+        Report("cannot read " + filePath_.string() + kSessionOnly);
+        return;
+    }
+
+    const nlohmann::json doc = nlohmann::json::parse(content, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) {
+        KeepAside("it is not valid JSON");
+        return;
+    }
+    if (const std::string problem = Validate(doc); !problem.empty()) {
+        KeepAside(problem);
+        return;
+    }
+    if (const auto ints = doc.find("ints"); ints != doc.end()) {
+        for (auto entry = ints->begin(); entry != ints->end(); ++entry) {
+            values_.emplace(entry.key(), static_cast<int32_t>(entry->get<int64_t>()));
+        }
+    }
+    if (const auto strings = doc.find("strings"); strings != doc.end()) {
+        for (auto entry = strings->begin(); entry != strings->end(); ++entry) {
+            values_.emplace(entry.key(), entry->get<std::string>());
+        }
+    }
+}
+
+bool PreferenceStore::KeepAside(const std::string& reason) {
+    const std::string base = std::string(kFileName) + ".corrupt-" + UtcStamp();
+    fs::path target = dataDir_ / base;
+    for (int counter = 1; PathTaken(target); ++counter) {
+        if (counter > 9999) {
+            persistent_ = false;
+            Report(filePath_.string() + " is corrupt (" + reason + ") and no free name was found to keep it" +
+                   kSessionOnly);
+            return false;
+        }
+        target = dataDir_ / (base + "-" + std::to_string(counter));
+    }
+    std::error_code ec;
+    fs::rename(filePath_, target, ec);
+    if (ec) {
+        // The only copy of the player's progress stays where it is, untouched.
+        persistent_ = false;
+        Report(filePath_.string() + " is corrupt (" + reason + ") and could not be moved aside: " +
+               ec.message() + kSessionOnly);
+        return false;
+    }
+    Report(filePath_.string() + " was corrupt (" + reason + "); kept as " + target.filename().string() +
+           ", starting from defaults");
+    return true;
+}
+
+bool PreferenceStore::Write() {
+    try {
+        std::error_code ec;
+        fs::create_directories(dataDir_, ec);
+        if (ec) {
+            Report("cannot create the data directory " + dataDir_.string() + ": " + ec.message() +
+                   kSessionOnly);
+            return false;
+        }
+
+        nlohmann::json ints = nlohmann::json::object();
+        nlohmann::json strings = nlohmann::json::object();
+        for (const auto& [key, value] : values_) {
+            if (const auto* number = std::get_if<int32_t>(&value)) {
+                ints[key] = *number;
+            } else {
+                strings[key] = std::get<std::string>(value);
+            }
+        }
+        const nlohmann::json doc = {{"ints", std::move(ints)}, {"strings", std::move(strings)}};
+        const std::string text = doc.dump(2) + "\n";
+
+        // Write a new file and rename it over the old one, so a crash or power cut leaves either the old
+        // store or the new one, never half of one.
+        const fs::path temp = dataDir_ / (std::string(kFileName) + ".tmp");
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            Report("cannot write " + temp.string() + ": " + ErrnoText(errno) + kSessionOnly);
+            return false;
+        }
+        bool ok = WriteAll(fd, text);
+        int error = ok ? 0 : errno;
+        if (ok && ::fsync(fd) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (ok && ::rename(temp.c_str(), filePath_.c_str()) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) {
+            ::unlink(temp.c_str());
+            Report("cannot save " + filePath_.string() + ": " + ErrnoText(error) + kSessionOnly);
+            return false;
+        }
+        // Makes the rename itself durable; failing here still leaves a complete file behind.
+        if (const int dirFd = ::open(dataDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Report("cannot save " + filePath_.string() + ": " + e.what() + kSessionOnly);
+        return false;
+    }
+}
+
+void PreferenceStore::Report(std::string message) {
+    if (std::find(diagnostics_.begin(), diagnostics_.end(), message) == diagnostics_.end()) {
+        diagnostics_.push_back(message);
+    }
+    lastError_ = std::move(message);
+}
+
+void PreferenceStore::MarkChanged() {
+    dirty_ = true;
+    retryBlocked_ = false;
+}
+
+int32_t PreferenceStore::GetInt(std::string_view key, int32_t defaultValue) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const auto* number = std::get_if<int32_t>(&it->second);
+    return number != nullptr ? *number : defaultValue;
+}
+
+bool PreferenceStore::SetInt(std::string_view key, int32_t value) {
+    if (!IsValidUtf8(key)) return false;
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), value);
+    } else if (const auto* number = std::get_if<int32_t>(&it->second);
+               number != nullptr && *number == value) {
+        return true;  // unchanged: no reason to touch the disk
+    } else {
+        it->second = value;
+    }
+    MarkChanged();
+    return true;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    const auto it = values_.find(key);
+    if (it != values_.end()) {
+        if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
+    }
+    return std::string(defaultValue);
+}
+
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    if (!IsValidUtf8(key) || !IsValidUtf8(value)) return false;
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::string(value));
+    } else if (const auto* text = std::get_if<std::string>(&it->second); text != nullptr && *text == value) {
+        return true;
+    } else {
+        it->second = std::string(value);
+    }
+    MarkChanged();
+    return true;
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void PreferenceStore::DeleteKey(std::string_view key) {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    MarkChanged();
+}
+
+void PreferenceStore::DeleteAll() {
+    if (values_.empty()) return;
+    values_.clear();
+    MarkChanged();
+}
+
+void PreferenceStore::FlushIfDirty() {
+    if (persistent_ && dirty_ && !retryBlocked_) Flush();
+}
+
+bool PreferenceStore::Flush() {
+    if (!persistent_) return false;
+    if (!dirty_) return true;
+    if (!Write()) {
+        retryBlocked_ = true;
+        return false;
+    }
+    dirty_ = false;
+    retryBlocked_ = false;
+    return true;
+}
+
+}  // namespace munch
