@@ -14,19 +14,13 @@ struct LifeToken {
     Object* object = nullptr;
 };
 
-class RefBase;
-
 // While a hierarchy is being cloned, every handle copied is recorded here so that handles pointing
 // inside the original can be pointed at the copy's counterparts afterwards.
+class RefBase;
 class CloneContext {
 public:
-    using Fixer = void (*)(RefBase* ref, Object* replacement);
-    struct Recorded {
-        RefBase* ref;
-        Fixer fix;
-    };
     static CloneContext* current;
-    std::vector<Recorded> recorded;
+    std::vector<RefBase*> recorded;
 };
 
 class Object {
@@ -43,25 +37,38 @@ private:
     std::shared_ptr<LifeToken> token_;
 };
 
+// The untyped part of a handle. It keeps the target's address as the handle's own type sees it, so
+// that copying and remapping need no complete type: handles are copied in headers where their target
+// class is only declared.
 class RefBase {
 public:
     Object* Target() const { return token_ && token_->object ? token_->object : nullptr; }
 
+    // Points this handle at `replacement`, an object of the same class as the current target.
+    void Retarget(Object* replacement) {
+        Object* old = Target();
+        if (!old || !replacement) return;
+        // Same class, same layout: the typed address sits at the same offset from the Object base.
+        const std::ptrdiff_t offset = static_cast<const char*>(ptr_) - reinterpret_cast<const char*>(old);
+        ptr_ = reinterpret_cast<char*>(replacement) + offset;
+        token_ = replacement->Token();
+    }
+
 protected:
     RefBase() = default;
-    explicit RefBase(const Object* o) : token_(o ? o->Token() : nullptr) {}
-    RefBase(const RefBase& other) : token_(other.token_) {
-        if (CloneContext::current && token_) CloneContext::current->recorded.push_back({this, nullptr});
+    RefBase(const Object* o, void* typed) : token_(o ? o->Token() : nullptr), ptr_(o ? typed : nullptr) {}
+    RefBase(const RefBase& other) : token_(other.token_), ptr_(other.ptr_) {
+        if (CloneContext::current && token_) CloneContext::current->recorded.push_back(this);
     }
     // Moves are never part of copying a component, so they are not recorded.
-    RefBase(RefBase&& other) noexcept : token_(std::move(other.token_)) {}
+    RefBase(RefBase&& other) noexcept : token_(std::move(other.token_)), ptr_(other.ptr_) {}
     RefBase& operator=(const RefBase&) = default;
     RefBase& operator=(RefBase&&) noexcept = default;
 
+    void* typed() const { return Target() ? ptr_ : nullptr; }
+
     std::shared_ptr<LifeToken> token_;
-    friend class CloneContext;
-    template <class T>
-    friend class Ref;
+    void* ptr_ = nullptr;
 };
 
 // A weak handle: tests false once the target is destroyed.
@@ -70,41 +77,22 @@ class Ref : public RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* p) : RefBase(p), ptr_(p) {}
-    Ref(const Ref& other) : RefBase(static_cast<const RefBase&>(other)), ptr_(other.ptr_) {
-        if (CloneContext::current && token_) CloneContext::current->recorded.back().fix = &Fix;
-    }
-    Ref(Ref&& other) noexcept : RefBase(std::move(other)), ptr_(other.ptr_) {}
-    Ref& operator=(Ref&& other) noexcept {
-        token_ = std::move(other.token_);
-        ptr_ = other.ptr_;
-        return *this;
-    }
+    Ref(T* p) : RefBase(p, const_cast<std::remove_const_t<T>*>(p)) {}
+    Ref(const Ref& other) = default;
+    Ref(Ref&& other) noexcept = default;
     template <class U>
         requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& other) : Ref(other.Get()) {}
-    Ref& operator=(const Ref& other) {
-        token_ = other.token_;
-        ptr_ = other.ptr_;
-        return *this;
-    }
+    Ref& operator=(const Ref& other) = default;
+    Ref& operator=(Ref&& other) noexcept = default;
     Ref& operator=(T* p) { return *this = Ref(p); }
 
-    T* Get() const { return Target() ? ptr_ : nullptr; }
+    T* Get() const { return static_cast<T*>(typed()); }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
-    explicit operator bool() const { return Get() != nullptr; }
+    explicit operator bool() const { return Target() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* p) const { return Get() == p; }
-
-private:
-    static void Fix(RefBase* base, Object* replacement) {
-        auto* self = static_cast<Ref*>(base);
-        T* p = dynamic_cast<T*>(replacement);
-        self->token_ = p ? replacement->Token() : nullptr;
-        self->ptr_ = p;
-    }
-    T* ptr_ = nullptr;
 };
 
 }  // namespace munch

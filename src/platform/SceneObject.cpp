@@ -151,10 +151,9 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
         throw;
     }
     CloneContext::current = previous;
-    for (const auto& rec : context.recorded) {
-        Object* target = rec.ref->Target();
-        auto it = map.find(target);
-        if (it != map.end() && rec.fix) rec.fix(rec.ref, it->second);
+    for (RefBase* ref : context.recorded) {
+        auto it = map.find(ref->Target());
+        if (it != map.end()) ref->Retarget(it->second);
     }
     // Children were created inactive-in-scene (no scene yet); set the active flags as the original's.
     std::vector<Ref<SceneObject>> origTree, copyTree;
