@@ -1,0 +1,100 @@
+#include "platform/Rendering.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/Node.h"
+#include "platform/Time.h"
+
+namespace munch {
+
+std::shared_ptr<Material> Material::Copy() const {
+    auto copy = std::make_shared<Material>(*this);
+    copy->name += " (Instance)";
+    return copy;
+}
+
+int Material::GetInt(std::string_view property, int fallback) const {
+    auto it = intProperties.find(property);
+    return it != intProperties.end() ? it->second : fallback;
+}
+
+void Material::SetInt(std::string_view property, int value) {
+    auto it = intProperties.find(property);
+    if (it != intProperties.end())
+        it->second = value;
+    else
+        intProperties.emplace(std::string(property), value);
+}
+
+bool Material::HasInt(std::string_view property) const {
+    return intProperties.find(property) != intProperties.end();
+}
+
+const std::shared_ptr<Material>& Renderer::material() const {
+    static const std::shared_ptr<Material> none;
+    return materials.empty() ? none : materials.front();
+}
+
+void Renderer::SetMaterial(std::shared_ptr<Material> m) {
+    SetMaterial(0, std::move(m));
+}
+
+void Renderer::SetMaterial(std::size_t slot, std::shared_ptr<Material> m) {
+    if (slot >= materials.size()) materials.resize(slot + 1);
+    materials[slot] = std::move(m);
+}
+
+float SkinnedMesh::GetBlendShapeWeight(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= blendShapeWeights.size()) return 0.0f;
+    return blendShapeWeights[static_cast<std::size_t>(index)];
+}
+
+void SkinnedMesh::SetBlendShapeWeight(int index, float weight) {
+    if (index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    if (i >= blendShapeWeights.size()) blendShapeWeights.resize(i + 1, 0.0f);
+    blendShapeWeights[i] = weight;
+}
+
+void ParticleEffect::Play() {
+    state_.elapsed = 0.0;
+    state_.playing = true;
+    state_.count += 1;
+}
+
+void ParticleEffect::Stop() {
+    state_.playing = false;
+    state_.elapsed = 0.0;
+}
+
+void ParticleEffect::OnActivate() {
+    if (playOnActivate) Play();
+}
+
+void ParticleEffect::OnFrame() {
+    if (!state_.playing) return;
+    state_.elapsed += static_cast<double>(Time::deltaTime()) * static_cast<double>(simulationSpeed);
+    // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
+    // its n-th frame and not one later.
+    if (!loop && state_.elapsed >= static_cast<double>(duration) - 1e-5) Stop();
+}
+
+Mat4 Camera::ViewMatrix() const {
+    const Node& n = node();
+    const Mat4 placement = glm::translate(Mat4{1.0f}, n.position()) * glm::mat4_cast(n.rotation());
+    return glm::inverse(placement);
+}
+
+Mat4 Camera::ProjectionMatrix(float aspect) const {
+    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearPlane, farPlane);
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world, Vec2 screenSize) const {
+    const Vec4 view = ViewMatrix() * Vec4{world, 1.0f};
+    const Vec4 clip = ProjectionMatrix(screenSize.x / screenSize.y) * view;
+    const float w = clip.w != 0.0f ? clip.w : 1e-6f;
+    const Vec2 ndc{clip.x / w, clip.y / w};
+    return Vec3{(ndc * 0.5f + 0.5f) * screenSize, view.z};
+}
+
+}  // namespace munch

@@ -1,0 +1,163 @@
+// Materials and the render-facing components (meshes, skinned meshes, deformers, particle effects,
+// camera, lights): plain state that the game sets and the backend's renderer draws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace munch {
+
+// Which of the renderer's looks a material asks for.
+enum class ShaderKind : std::uint8_t { Standard, Unlit, Fur, Leaf, Glow, UI };
+
+// Shared by every renderer that shows it; the game copies a material before it changes one, so the
+// original (often a template's) stays as authored.
+class Material {
+public:
+    std::string name;
+    Color color{1.0f};
+    ShaderKind shader = ShaderKind::Standard;
+    // Named switches for the renderer, e.g. the stencil comparison of UI masking.
+    std::map<std::string, int, std::less<>> intProperties;
+
+    Material() = default;
+    explicit Material(std::string materialName, Color mainColor = Color{1.0f},
+                      ShaderKind kind = ShaderKind::Standard)
+        : name(std::move(materialName)), color(mainColor), shader(kind) {}
+
+    // A new material with the same settings, named like the original with " (Instance)" appended, so
+    // tests and game code that look for part of the original name still find it.
+    std::shared_ptr<Material> Copy() const;
+
+    int GetInt(std::string_view property, int fallback = 0) const;
+    void SetInt(std::string_view property, int value);
+    bool HasInt(std::string_view property) const;
+};
+
+// Base of the mesh renderers: a procedural mesh by key and its material slots. Copying a renderer
+// shares its materials; they are copied only when game code changes them.
+class Renderer : public Component {
+public:
+    // The key the backend maps to one of its procedural meshes.
+    std::string mesh;
+    std::vector<std::shared_ptr<Material>> materials;
+    bool enabled = true;
+
+    // The first slot's material; nullptr when there are no slots.
+    const std::shared_ptr<Material>& material() const;
+    // Sets the first slot, adding it if there are none.
+    void SetMaterial(std::shared_ptr<Material> m);
+    void SetMaterial(std::size_t slot, std::shared_ptr<Material> m);
+    // Replaces every slot at once.
+    void SetMaterials(std::vector<std::shared_ptr<Material>> all) { materials = std::move(all); }
+};
+
+class MeshRenderer : public Renderer {
+    MUNCH_COMPONENT(MeshRenderer)
+};
+
+// A deformable mesh: the shared renderer state plus blend shape weights (0 to 100 by convention).
+class SkinnedMesh : public Renderer {
+    MUNCH_COMPONENT(SkinnedMesh)
+public:
+    std::vector<float> blendShapeWeights;
+
+    // 0 for a shape that has never been set.
+    float GetBlendShapeWeight(int index) const;
+    // Grows the weight list as needed; a negative index is ignored.
+    void SetBlendShapeWeight(int index, float weight);
+};
+
+// Swells the mesh of the renderer on the same object like a bubble blown from `center`; the renderer
+// does the deforming, the game only sets the radius.
+class BubbleDeformer : public Component {
+    MUNCH_COMPONENT(BubbleDeformer)
+public:
+    float radius = 0.0f;
+    Vec3 center{0.0f};     // local to the mesh
+    float falloff = 1.0f;  // distance over which the swelling fades out, in the mesh's units
+    bool enabled = true;
+};
+
+enum class ParticleKind : std::uint8_t { Crumbs, Glow, Sparkles, Stars, Confetti, Flame };
+
+// A particle emitter: the game plays and stops it; the renderer simulates the particles it shows.
+class ParticleEffect : public Component {
+    MUNCH_COMPONENT(ParticleEffect)
+public:
+    ParticleKind kind = ParticleKind::Sparkles;
+    Color color{1.0f};
+    float size = 1.0f;
+    bool loop = false;
+    // Seconds of effect time one play lasts (a loop's period).
+    float duration = 1.0f;
+    // Effect time per game second.
+    float simulationSpeed = 1.0f;
+    bool playOnActivate = false;
+
+    // Restarts from the beginning, even while playing.
+    void Play();
+    void Stop();
+    bool isPlaying() const { return state_.playing; }
+    // Effect seconds since the last Play, for the renderer.
+    float elapsed() const { return static_cast<float>(state_.elapsed); }
+    int playCount() const { return state_.count; }
+
+    void OnActivate() override;
+    // An inactive emitter shows nothing; it does not resume when shown again.
+    void OnDeactivate() override { Stop(); }
+    void OnFrame() override;
+
+private:
+    // A copy (a clone of a template, say) starts stopped and uncounted, like a new emitter.
+    struct Playback {
+        double elapsed = 0.0;
+        int count = 0;
+        bool playing = false;
+        Playback() = default;
+        Playback(const Playback&) {}
+        Playback& operator=(const Playback&) { return *this; }
+    };
+    Playback state_;
+};
+
+class Camera : public Component {
+    MUNCH_COMPONENT(Camera)
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearPlane = 0.3f;
+    float farPlane = 1000.0f;
+    Color clearColor{0.53f, 0.81f, 0.92f, 1.0f};
+    bool enabled = true;
+
+    // World to camera space; the camera looks along its node's +z.
+    Mat4 ViewMatrix() const;
+    // Camera space to clip space, left-handed, depth in [-1, 1].
+    Mat4 ProjectionMatrix(float aspect) const;
+    // Pixels from the bottom-left corner, and the distance in front of the camera as z (negative
+    // behind it).
+    Vec3 WorldToScreenPoint(const Vec3& world, Vec2 screenSize) const;
+};
+
+class LightSource : public Component {
+    MUNCH_COMPONENT(LightSource)
+public:
+    enum class Type : std::uint8_t { Directional, Point };
+    Type type = Type::Directional;
+    Color color{1.0f};
+    float intensity = 1.0f;
+    float range = 10.0f;  // point lights only
+    bool enabled = true;
+};
+
+}  // namespace munch

@@ -1,0 +1,144 @@
+// Materials, renderers and particle effects as the game sets them.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Engine.h"
+#include "platform/Rendering.h"
+#include "platform/Scene.h"
+
+namespace munch {
+namespace {
+
+TEST(RenderingTest, MaterialCopyKeepsTheNameForSearchesAndLeavesTheOriginalAlone) {
+    Material original("Cloth Red", Color{1, 0, 0, 1}, ShaderKind::Fur);
+    original.SetInt("_StencilComp", 3);
+    auto copy = original.Copy();
+    EXPECT_EQ(copy->name, "Cloth Red (Instance)");
+    EXPECT_NE(copy->Copy()->name.find("Cloth Red"), std::string::npos);
+    EXPECT_EQ(copy->shader, ShaderKind::Fur);
+    EXPECT_EQ(copy->GetInt("_StencilComp"), 3);
+
+    copy->color = Color{0, 0, 1, 1};
+    copy->SetInt("_StencilComp", 6);
+    copy->SetInt("_Other", 1);
+    EXPECT_EQ(original.color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(original.GetInt("_StencilComp"), 3);
+    EXPECT_FALSE(original.HasInt("_Other"));
+    EXPECT_EQ(original.GetInt("_Other", -1), -1);
+}
+
+class RenderingSceneTest : public ::testing::Test {
+protected:
+    Engine engine;
+};
+
+TEST_F(RenderingSceneTest, ClonedRenderersShareMaterialsUntilTheGameReplacesThem) {
+    auto shared = std::make_shared<Material>("Body");
+    SceneObject* original = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        original = &s.CreateObject("Hamster");
+        auto& mesh = original->AddComponent<SkinnedMesh>();
+        mesh.mesh = "hamster_body";
+        mesh.SetMaterials({shared, shared, shared});
+        mesh.SetBlendShapeWeight(0, 40.0f);
+    });
+    SceneObject& clone = Clone(*original);
+    auto* copy = clone.GetComponent<SkinnedMesh>();
+    ASSERT_EQ(copy->materials.size(), 3u);
+    EXPECT_EQ(copy->material(), shared);
+    EXPECT_EQ(copy->GetBlendShapeWeight(0), 40.0f);
+
+    copy->SetMaterial(copy->material()->Copy());
+    EXPECT_EQ(original->GetComponent<SkinnedMesh>()->material(), shared);
+    EXPECT_EQ(copy->materials[1], shared);
+}
+
+TEST(RenderingTest, BlendShapeWeightsGrowOnDemand) {
+    SkinnedMesh mesh;
+    EXPECT_EQ(mesh.GetBlendShapeWeight(2), 0.0f);
+    mesh.SetBlendShapeWeight(2, 75.0f);
+    EXPECT_EQ(mesh.blendShapeWeights, (std::vector<float>{0.0f, 0.0f, 75.0f}));
+    mesh.SetBlendShapeWeight(-1, 5.0f);
+    EXPECT_EQ(mesh.GetBlendShapeWeight(-1), 0.0f);
+    EXPECT_EQ(mesh.blendShapeWeights.size(), 3u);
+
+    MeshRenderer empty;
+    EXPECT_EQ(empty.material(), nullptr);
+    empty.SetMaterial(2, std::make_shared<Material>("Leaf"));
+    EXPECT_EQ(empty.materials.size(), 3u);
+    EXPECT_EQ(empty.material(), nullptr);
+}
+
+TEST_F(RenderingSceneTest, ParticleEffectEndsAfterItsDurationOverItsSpeed) {
+    struct Case {
+        float duration, speed;
+        bool loop;
+        int lastPlayingFrame;  // -1: still playing well past the end
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, false, 29},
+        {1.0f, 2.0f, false, 29},
+        {1.0f, 0.5f, false, 119},
+        {0.5f, 1.0f, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.duration << " s at speed " << c.speed << (c.loop ? " looping" : ""));
+        ParticleEffect* fx = nullptr;
+        engine.scenes().OpenScene([&](Scene& s) {
+            fx = &s.CreateObject("Fx").AddComponent<ParticleEffect>();
+            fx->duration = c.duration;
+            fx->simulationSpeed = c.speed;
+            fx->loop = c.loop;
+        });
+        fx->Play();
+        const int frames = c.lastPlayingFrame < 0 ? 300 : c.lastPlayingFrame;
+        engine.StepFrames(frames);
+        EXPECT_TRUE(fx->isPlaying());
+        engine.Step(1.0 / 60);
+        EXPECT_EQ(fx->isPlaying(), c.lastPlayingFrame < 0);
+    }
+}
+
+TEST_F(RenderingSceneTest, ParticleEffectRestartsOnPlayStopsWhenHiddenAndClonesStartFresh) {
+    ParticleEffect* fx = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) { fx = &s.CreateObject("Fx").AddComponent<ParticleEffect>(); });
+    fx->Play();
+    engine.StepFrames(30);
+    fx->Play();
+    EXPECT_EQ(fx->elapsed(), 0.0f);
+    EXPECT_EQ(fx->playCount(), 2);
+
+    ParticleEffect& copy = Clone(*fx);
+    EXPECT_FALSE(copy.isPlaying());
+    EXPECT_EQ(copy.playCount(), 0);
+
+    fx->sceneObject().SetActive(false);
+    EXPECT_FALSE(fx->isPlaying());
+}
+
+TEST_F(RenderingSceneTest, CameraProjectsWhatIsAheadOntoTheScreen) {
+    Camera* cam = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        SceneObject& o = s.CreateObject("Camera");
+        o.node().SetPosition({0, 2, -10});
+        cam = &o.AddComponent<Camera>();
+    });
+    const Vec2 screen{1080, 1920};
+    const Vec3 ahead = cam->WorldToScreenPoint({0, 2, 0}, screen);
+    EXPECT_NEAR(ahead.x, 540, 1e-2f);
+    EXPECT_NEAR(ahead.y, 960, 1e-2f);
+    EXPECT_NEAR(ahead.z, 10, 1e-4f);
+    const Vec3 rightUp = cam->WorldToScreenPoint({1, 3, 0}, screen);
+    EXPECT_GT(rightUp.x, 540);
+    EXPECT_GT(rightUp.y, 960);
+    EXPECT_LT(cam->WorldToScreenPoint({0, 2, -20}, screen).z, 0);
+
+    // Turned to look along +x, the camera sees +z on its left.
+    cam->node().SetLocalEulerAngles({0, 90, 0});
+    EXPECT_LT(cam->WorldToScreenPoint({10, 2, -9}, screen).x, 540);
+}
+
+}  // namespace
+}  // namespace munch
