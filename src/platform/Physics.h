@@ -1,0 +1,225 @@
+// Trigger volumes, rigid bodies and the fixed-step world that moves them and reports entries.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace munch {
+
+class PhysicsWorld;
+
+namespace detail {
+// The world's bookkeeping index of a registered component. Copying a component copies its
+// configuration only, so the copy starts unregistered.
+struct PhysicsHandle {
+    int32_t index = -1;
+    PhysicsHandle() = default;
+    PhysicsHandle(const PhysicsHandle&) {}
+    PhysicsHandle& operator=(const PhysicsHandle&) { return *this; }
+};
+}  // namespace detail
+
+// A sphere or capsule that reports entries of other volumes to the components of its scene object.
+// It has no physical response: nothing is pushed apart.
+class TriggerVolume : public Component {
+    MUNCH_COMPONENT(TriggerVolume)
+public:
+    enum class Shape { Sphere, Capsule };
+
+    static constexpr uint32_t kDefaultLayer = 1u;
+    static constexpr uint32_t kAllLayers = 0xffffffffu;
+
+    // Where the volume sits in its node's local space; the node's scale scales it.
+    Shape shape = Shape::Sphere;
+    Vec3 center{0.0f};
+    float radius = 0.5f;
+    // Capsule only: the full length along `direction` (0 x, 1 y, 2 z), end caps included.
+    float height = 2.0f;
+    int direction = 1;
+
+    // Two volumes meet only when each one's collidesWith has a bit of the other's layer, so either side
+    // can opt out of a pairing (leaves keep their own layer out of collidesWith and never test each other).
+    uint32_t layer = kDefaultLayer;
+    uint32_t collidesWith = kAllLayers;
+
+    TriggerVolume() = default;
+    TriggerVolume(const TriggerVolume&) = default;
+    ~TriggerVolume() override;
+
+    void SetSphere(const Vec3& localCenter, float r);
+    void SetCapsule(const Vec3& localCenter, float r, float fullHeight, int axis);
+
+    bool enabled() const { return enabled_; }
+    // Switching off forgets everything the volume overlaps, so switching it on again over something
+    // already inside reports that as a new entry (an eat volume opened over a leaf eats the leaf).
+    void SetEnabled(bool on);
+    // Declares the last move a jump: the next step tests where the volume is, not the way it came.
+    void ResetSweep();
+    bool isRegistered() const { return handle_.index >= 0; }
+
+    // The volume in world space: a segment from `a` to `b` (a point for a sphere) grown by `radius`.
+    struct WorldShape {
+        Vec3 a{0.0f};
+        Vec3 b{0.0f};
+        float radius = 0.0f;
+    };
+    WorldShape ComputeWorldShape() const;
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+
+private:
+    friend class PhysicsWorld;
+    bool enabled_ = true;
+    detail::PhysicsHandle handle_;
+};
+
+// A body the world can move. Our content keeps bodies kinematic (moved by game code) until the
+// winner's booster makes one dynamic, and uses no gravity; both defaults reflect that.
+class RigidBody : public Component {
+    MUNCH_COMPONENT(RigidBody)
+public:
+    bool isKinematic = true;
+    float mass = 1.0f;
+    bool useGravity = false;
+    // World units per second, in world space.
+    Vec3 velocity{0.0f};
+
+    RigidBody() = default;
+    RigidBody(const RigidBody& other);
+    ~RigidBody() override;
+
+    // Continuous force: accumulated and applied over the next physics step (velocity += force / mass
+    // × step), then cleared. A kinematic body ignores forces, as does one without a positive mass.
+    void AddForce(const Vec3& force);
+    // Becoming kinematic drops the velocity and any pending force: from then on only game code moves it.
+    void SetKinematic(bool kinematic);
+    const Vec3& pendingForce() const { return force_; }
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+
+private:
+    friend class PhysicsWorld;
+    Vec3 force_{0.0f};
+    detail::PhysicsHandle handle_;
+};
+
+// Owns the registered volumes and bodies; each fixed step moves dynamic bodies, finds the volumes that
+// came to overlap (also those that passed through each other between steps) and reports the entries.
+class PhysicsWorld {
+public:
+    PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    ~PhysicsWorld();
+
+    void Step(float dt);
+    // Forgets every volume and body (engine shutdown); the components are left unregistered.
+    void Clear();
+
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    // A volume that moved farther than this in one step is taken to have jumped there (a vine looping
+    // back behind the last one), not to have swept through everything on the way. Zero turns sweeping off.
+    float maxSweepDistance = 5.0f;
+
+    // The axis along which volumes are kept sorted for the broad phase. Our conveyors run along z and the
+    // hamsters stand side by side along x, so x keeps the order stable while leaves travel.
+    void SetSortAxis(int axis);
+    int sortAxis() const { return sortAxis_; }
+
+    // Registered volumes, enabled or not.
+    std::size_t volumeCount() const { return volumeCount_; }
+    std::size_t bodyCount() const { return bodies_.size(); }
+    // Pairs overlapping after the last step.
+    std::size_t overlapCount() const { return pairs_.size(); }
+    // Exact shape tests made by the last step (those the broad phase could not rule out).
+    std::size_t pairTests() const { return pairTests_; }
+    // Whether the two were overlapping after the last step.
+    bool AreOverlapping(const TriggerVolume& a, const TriggerVolume& b) const;
+
+private:
+    friend class TriggerVolume;
+    friend class RigidBody;
+
+    struct PairKey {
+        uint64_t lo;
+        uint64_t hi;
+        auto operator<=>(const PairKey&) const = default;
+    };
+    struct VolumeSlot {
+        TriggerVolume* volume = nullptr;
+        const SceneObject* owner = nullptr;
+        uint64_t order = 0;  // registration serial: the delivery order
+        uint64_t key = 0;    // renewed on registration and on every enabling: the identity in pairs
+        Vec3 prev[2]{};
+        Vec3 cur[2]{};
+        float radius = 0.0f;
+        uint32_t layer = 0;
+        uint32_t mask = 0;
+        uint32_t bucket = 0;
+        bool hasPrev = false;
+        bool active = false;  // enabled with a finite shape in this step
+    };
+    // A volume's swept bounds in its bucket's sorted array.
+    struct Proxy {
+        float lo[3];
+        float hi[3];
+        uint32_t slot;
+        uint32_t active;
+        uint64_t order;  // tells a proxy of a reused slot or of a volume that changed bucket
+    };
+    // Volumes sharing a layer and mask; pairs inside one bucket or between two are only looked for
+    // when the masks allow, so content that keeps leaves apart pays nothing for leaf against leaf.
+    struct Bucket {
+        uint32_t layer;
+        uint32_t mask;
+        std::vector<Proxy> proxies;
+        bool dirty = false;
+    };
+    struct Entry {
+        uint32_t slotLo, slotHi;
+        uint64_t keyLo, keyHi;
+        uint64_t orderLo, orderHi;
+    };
+
+    void Register(TriggerVolume& v);
+    void Unregister(TriggerVolume& v);
+    void OnVolumeEnabled(TriggerVolume& v);
+    void ForgetSweep(TriggerVolume& v);
+    void Register(RigidBody& b);
+    void Unregister(RigidBody& b);
+
+    void IntegrateBodies(float dt);
+    void UpdateVolumes();
+    uint32_t BucketFor(uint32_t layer, uint32_t mask);
+    void AddProxy(uint32_t slotIndex);
+    void PrepareBucket(uint32_t bucketIndex);
+    void SweepWithin(const Bucket& b);
+    void SweepBetween(const Bucket& x, const Bucket& y);
+    void TestPair(uint32_t i, uint32_t j);
+    bool SweptInto(const VolumeSlot& a, const VolumeSlot& b) const;
+    bool IsCurrent(uint32_t slot, uint64_t key) const;
+    void Deliver(uint32_t self, uint64_t selfKey, uint32_t other, uint64_t otherKey);
+
+    std::vector<VolumeSlot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<Bucket> buckets_;
+    std::vector<PairKey> pairs_;     // overlapping after the last step, sorted
+    std::vector<PairKey> newPairs_;  // being collected in this step
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> activeX_, activeY_;
+    std::vector<RigidBody*> bodies_;
+    uint64_t serial_ = 0;
+    std::size_t volumeCount_ = 0;
+    std::size_t pairTests_ = 0;
+    int sortAxis_ = 0;
+    bool stepping_ = false;
+};
+
+}  // namespace munch
