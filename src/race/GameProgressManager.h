@@ -1,0 +1,42 @@
+// The player's place in the level sequence across runs, and the end panel's three actions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/Component.h"
+
+namespace munch {
+
+class Character;
+class CutoutMaskUI_Manager;
+
+class GameProgressManager : public Component {
+    MUNCH_COMPONENT(GameProgressManager)
+public:
+    Ref<CutoutMaskUI_Manager> uiManager;
+    bool hasWon = false;
+
+    // Stored settings: each read goes to the preference store, each write stores at once.
+    static int32_t currentLevel();
+    static void currentLevel(int32_t value);  // stores max(value, 0)
+    static int32_t unlockedLevel();
+    static void unlockedLevel(int32_t value);
+    static void UpdateUnlockedLevel();
+
+    void OnFirstFrame() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnGameEndEventListener(const std::vector<Character*>& ranking);
+
+    void ContinueNextLevel();
+    void RetryLevel();
+    void MainMenu();
+
+private:
+    // Closes the overlay, then runs `followUp`; at once when the scene has no overlay.
+    void CloseThen(std::function<void()> followUp);
+};
+
+}  // namespace munch

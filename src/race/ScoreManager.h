@@ -1,0 +1,48 @@
+// Keeps the race's scores, ends the race on the eat that reaches the target, and ranks the hamsters.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "vines/FoodTypes.h"
+
+namespace munch {
+
+class Character;
+class Scorecard;
+
+// One registered hamster. Weak handles, since the list lives as long as the race scene and the
+// hamsters and cards are scene objects of their own. Copying needs Character and Scorecard complete.
+struct ScoreData {
+    Ref<Character> character;
+    Ref<Scorecard> scoreCard;
+    int32_t score = 0;
+};
+
+class ScoreManager : public Component {
+    MUNCH_COMPONENT(ScoreManager)
+public:
+    std::vector<ScoreData> scoreDataList;
+    int32_t targetScore = 20;
+    static inline bool targetScoreReached = false;
+
+    static inline Event<> OnTargetScoreReached;
+    static inline Event<Character*, int32_t, int32_t> OnCharacterScoreUpdate;
+    static inline Event<const std::vector<Character*>&> OnGameEndEvent;
+
+    void Initialize(int32_t score) { targetScore = score; }
+    void AddNewCharacter(Character* character, Scorecard* scoreCard);
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnGameStartListener();
+    void OnEatEventListener(Character* character, FoodAttributes foodAttributes);
+
+private:
+    // Index of the first entry of this hamster, or -1.
+    std::ptrdiff_t IndexOf(const Character* character) const;
+};
+
+}  // namespace munch
