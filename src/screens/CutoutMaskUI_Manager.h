@@ -1,0 +1,42 @@
+// The cutout overlay over the whole screen: opens and closes its holes, and runs the race-end sequence.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+
+namespace munch {
+
+class CutoutHole_UITransition;
+
+class CutoutMaskUI_Manager : public Component {
+    MUNCH_COMPONENT(CutoutMaskUI_Manager)
+public:
+    std::vector<Ref<CutoutHole_UITransition>> cutouts;
+
+    static inline Event<> OnGameEndBoosterEnd;
+    static inline Event<> OnWinnerBoosterEndDelayDone;
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+
+    void SetOpen();
+    void SetClose();
+    // Opens every hole; `action` runs once, when hole 0 has opened.
+    void OnOpenAction(std::function<void()> action = {});
+    // Closes every hole; `action` runs once, when hole 0 has closed.
+    void OnCloseAction(std::function<void()> action = {});
+
+    void OnGameStartListener();
+    void OnAdmirationModeEndListener();
+
+private:
+    void ForEachHole(bool open, std::function<void()> action);
+    void BoosterEndStep();
+    Sequence AdmirationModeEndDelay();
+    Sequence WinnerBoostEndDelay(float delay);
+};
+
+}  // namespace munch
