@@ -1,0 +1,36 @@
+// A straight stem with fixed spawn points that hold leaves; fills, shuffles and restores them.
+#pragma once
+
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Rendering.h"
+#include "vines/LeafParent.h"
+
+namespace munch {
+
+struct LeavesLevelData;
+
+struct LeafSpawnData {
+    Vec3 position{0.0f};
+    Vec3 rotation{0.0f};  // Euler degrees
+};
+
+class Vine : public Component {
+    MUNCH_COMPONENT(Vine)
+public:
+    Ref<Node> vineStem;
+    std::vector<LeafSpawnData> leafSpawnData;
+    std::vector<Ref<ParticleEffect>> boostFX;
+    std::vector<Ref<LeafParent>> spawnedLeaves;
+
+    float vineStemLength() const;
+    void Initialize(const std::vector<LeavesLevelData>& leafEntries, int32_t leafSpawnCount);
+    void RegisterLeaves();
+    void RandomizeLeafPositions();
+    void ResetLeaves();
+    void SetBoost(float boostMulti);
+};
+
+}  // namespace munch

@@ -1,0 +1,114 @@
+#include "vines/VineController.h"
+
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "race/CountdownTimer.h"
+#include "race/GameManager.h"
+#include "race/LevelDataSO.h"
+#include "race/ScoreManager.h"
+
+namespace munch {
+
+void VineController::Initialize(const LevelDataSO& levelDataSO,
+                                const std::vector<Ref<Vine>>& initializedVines) {
+    spawnedVines = {};
+    totalVineLength = 0.0f;
+    speedOverLevelDuration = levelDataSO.speedOverLevelDuration;
+    maxSpeed = levelDataSO.maxSpeed;
+
+    spawnedVines.reserve(initializedVines.size());
+    for (const Ref<Vine>& initialized : initializedVines) {
+        if (!initialized) continue;
+        Vine& vine = Clone(*initialized, &node());
+        totalVineLength += 2.0f * vine.vineStemLength();
+        // Each vine lines up behind everything cloned so far; the running total is what keeps the
+        // same spacing when a vine later jumps back by the whole length.
+        Vec3 placed = vine.node().localPosition();
+        placed.z -= totalVineLength;
+        placed.z += initialOffset;
+        vine.node().SetLocalPosition(placed);
+        vine.RegisterLeaves();
+        vine.RandomizeLeafPositions();
+        spawnedVines.push_back(&vine);
+    }
+
+    StartSequence(MoveVine());
+}
+
+void VineController::OnActivate() {
+    subscribedEatController_ = eatController;
+    if (EatController* eat = subscribedEatController_.Get()) {
+        eat->EatEventLocal.Subscribe(this, &VineController::EatEventLocalListener);
+        eat->OnAnimSpeedModifier.Subscribe(this, &VineController::OnAnimSpeedModifierListener);
+    }
+    GameManager::OnUpdateGameDuration.Subscribe(this, &VineController::OnUpdateGameDurationListener);
+    ScoreManager::OnTargetScoreReached.Subscribe(this, &VineController::OnTargetScoreReachedListener);
+    CountdownTimer::OnCountdownEnd.Subscribe(this, &VineController::OnCountdownEndListener);
+}
+
+void VineController::OnDeactivate() {
+    if (EatController* eat = subscribedEatController_.Get()) {
+        eat->EatEventLocal.Unsubscribe(this, &VineController::EatEventLocalListener);
+        eat->OnAnimSpeedModifier.Unsubscribe(this, &VineController::OnAnimSpeedModifierListener);
+    }
+    subscribedEatController_ = nullptr;
+    GameManager::OnUpdateGameDuration.Unsubscribe(this, &VineController::OnUpdateGameDurationListener);
+    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &VineController::OnTargetScoreReachedListener);
+    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &VineController::OnCountdownEndListener);
+}
+
+void VineController::OnCountdownEndListener() {
+    countdownHasEnded = true;
+}
+
+void VineController::OnAnimSpeedModifierListener(float speed) {
+    for (const Ref<Vine>& vine : spawnedVines)
+        if (vine) vine->SetBoost(speed);
+    animSpeed = speed;
+}
+
+void VineController::OnTargetScoreReachedListener() {
+    StopAllSequences();
+}
+
+void VineController::OnUpdateGameDurationListener(float value) {
+    progress = value;
+}
+
+void VineController::EatEventLocalListener(bool isEating) {
+    isPaused = isEating;
+    // Nothing raises the eat flag today. Should something start to, note that a false arriving
+    // while a conveyor sequence still runs starts a second one beside it.
+    if (!isEating) StartSequence(MoveVine());
+}
+
+Sequence VineController::MoveVine() {
+    while (!countdownHasEnded) co_await WaitForEndOfFrame();
+
+    // Runs once per frame for the whole race: no allocation here, only on a loop-back's reshuffle.
+    while (!isPaused) {
+        const float dt = Time::deltaTime();
+        for (const Ref<Vine>& vineRef : spawnedVines) {
+            Vine* vine = vineRef.Get();
+            if (!vine) continue;
+            Node& vineNode = vine->node();
+            const float v = speedOverLevelDuration.Evaluate(progress);
+            Vec3 moved = vineNode.localPosition();
+            moved.z += ((dt * v) * maxSpeed) * ((animSpeed + 1.0f) * 0.8f);
+            vineNode.SetLocalPosition(moved);
+
+            if (vineNode.localPosition().z >= 3.0f * vine->vineStemLength()) {
+                // Back by exactly the conveyor's length, however far it overshot, so it lands one
+                // spacing behind the vine that was last.
+                Vec3 looped = vineNode.localPosition();
+                looped.z -= totalVineLength;
+                vineNode.SetLocalPosition(looped);
+                vine->ResetLeaves();
+                vine->RandomizeLeafPositions();
+            }
+        }
+        co_await WaitForEndOfFrame();
+    }
+}
+
+}  // namespace munch

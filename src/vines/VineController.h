@@ -1,0 +1,48 @@
+// One hamster's conveyor: its own copies of the race's vines, moved towards it and looped back.
+#pragma once
+
+#include <vector>
+
+#include "hamsters/EatController.h"
+#include "platform/Component.h"
+#include "platform/Curve.h"
+#include "vines/Vine.h"
+
+namespace munch {
+
+struct LevelDataSO;
+
+class VineController : public Component {
+    MUNCH_COMPONENT(VineController)
+public:
+    Ref<EatController> eatController;
+    float initialOffset = -10.0f;
+    float totalVineLength = 0.0f;
+    std::vector<Ref<Vine>> spawnedVines;
+    float progress = 0.0f;
+    AnimationCurve speedOverLevelDuration;
+    float maxSpeed = 0.0f;
+    float animSpeed = 1.0f;
+    bool countdownHasEnded = false;
+    // Follows the hamster's local eat flag; the conveyor's per-frame loop ends while it is set.
+    bool isPaused = false;
+
+    void Initialize(const LevelDataSO& levelDataSO, const std::vector<Ref<Vine>>& initializedVines);
+    void OnActivate() override;
+    void OnDeactivate() override;
+
+    void OnCountdownEndListener();
+    void OnAnimSpeedModifierListener(float speed);
+    void OnTargetScoreReachedListener();
+    void OnUpdateGameDurationListener(float value);
+    void EatEventLocalListener(bool isEating);
+
+private:
+    Sequence MoveVine();
+
+    // The eat controller whose events this conveyor joined on activation, so that deactivation
+    // leaves exactly those lists even if the field was repointed meanwhile.
+    Ref<EatController> subscribedEatController_;
+};
+
+}  // namespace munch
