@@ -1,0 +1,56 @@
+// A hamster's eating: eats what enters its eat volume and runs the boost and stun effects.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Physics.h"
+#include "platform/Rendering.h"
+#include "vines/FoodTypes.h"
+
+namespace munch {
+
+class Character;
+class HamsterAnimationController;
+
+class EatController : public Component {
+    MUNCH_COMPONENT(EatController)
+public:
+    std::vector<Ref<ParticleEffect>> animSpeedBoostFX;
+    std::shared_ptr<SoundClip> animSpeedBoostSFX;
+    std::vector<Ref<ParticleEffect>> onStunFX;
+    std::vector<std::shared_ptr<SoundClip>> onStunSFX;
+    Ref<Character> charType;
+    Ref<TriggerVolume> eatCollider;
+    Ref<HamsterAnimationController> hamsterAnim;
+    float animSpeedBoostTime = 0.0f;
+    Ref<SoundSource> audioSource;
+
+    static inline Event<Character*, FoodAttributes> OnEatEvent;
+    Event<float> OnAnimSpeedModifier;
+    Event<bool> StunEventLocal;
+    // Declared for the conveyor and the lane gate; the eating never raises it.
+    Event<bool> EatEventLocal;
+
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnTriggerEntry(TriggerVolume& other) override;
+
+    void OnGameEndEventListener(const std::vector<Character*>& characterRankings);
+    void OnStartEatingListener();
+    void OnDoneEatingListener();
+
+private:
+    void AnimBoostEnd();
+    void StunEffectEnd();
+    void ResetAttributes();
+    Sequence AnimSpeedEffectEnumerator();
+    Sequence StunEffectEnumerator(FoodAttributes foodAttributes);
+    Sequence EndGameAnimSpeedDelay();
+};
+
+}  // namespace munch

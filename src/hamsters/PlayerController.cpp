@@ -1,0 +1,131 @@
+#include "hamsters/PlayerController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hamsters/EatController.h"
+#include "hamsters/GameplayButtons.h"
+#include "hamsters/LaneSwitcher.h"
+#include "platform/Engine.h"
+#include "platform/Haptics.h"
+#include "platform/Prefs.h"
+#include "wardrobe/CoinManager.h"
+#include "wardrobe/HamsterAccessoryManager.h"
+#include "wardrobe/StoredColor.h"
+#include "wardrobe/VibrationSetting.h"
+
+namespace munch {
+
+namespace {
+
+constexpr const char* kTimesPurchasedKey = "timesPurchasedRandomize";
+constexpr const char* kClothIndexKey = "ClothIndex";
+constexpr const char* kHatIndexKey = "HatIndex";
+const std::string kClothColorKey = "ClothColor";
+const Color kOpaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr int kBitePulseMilliseconds = 50;
+
+// Truncates towards zero and saturates; infinity and NaN give a result below one coin, so they are free.
+int32_t PriceToInt(float p) {
+    if (std::isnan(p) || std::isinf(p)) return 0;
+    if (p >= 2147483648.0f) return INT32_MAX;
+    if (p <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(p);
+}
+
+// Two's-complement wrap instead of overflow: the purse is a plain 32-bit int in the store.
+int32_t WrappingAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+int32_t PlayerController::timesPurchasedRandomize() {
+    return Engine::Get().prefs().GetInt(kTimesPurchasedKey, 0);
+}
+void PlayerController::timesPurchasedRandomize(int32_t value) {
+    Engine::Get().prefs().SetInt(kTimesPurchasedKey, value);
+}
+int32_t PlayerController::ClothIndex() {
+    return Engine::Get().prefs().GetInt(kClothIndexKey, 0);
+}
+void PlayerController::ClothIndex(int32_t value) {
+    Engine::Get().prefs().SetInt(kClothIndexKey, value);
+}
+int32_t PlayerController::HatIndex() {
+    return Engine::Get().prefs().GetInt(kHatIndexKey, 0);
+}
+void PlayerController::HatIndex(int32_t value) {
+    Engine::Get().prefs().SetInt(kHatIndexKey, value);
+}
+Color PlayerController::ClothColor() {
+    return StoredColor::Get(kClothColorKey, kOpaqueBlack);
+}
+void PlayerController::ClothColor(const Color& value) {
+    StoredColor::Set(kClothColorKey, value);
+}
+
+void PlayerController::OnFirstFrame() {
+    Character::OnFirstFrame();
+    if (hamsterAccessoryManager) {
+        hamsterAccessoryManager->EquipCloths(ClothIndex());
+        hamsterAccessoryManager->EquipHat(HatIndex());
+        // After the cloth: whether the colour takes depends on which cloth is worn.
+        hamsterAccessoryManager->EquipClothColor(ClothColor());
+    }
+    OnRandomizePriceUpdate.Raise(RandomizeEquipPrice());
+    Engine::Get().haptics().Initialize();
+}
+
+void PlayerController::OnActivate() {
+    Character::OnActivate();
+    GameplayButtons::OnGameplayButtonPush.Add(this, &PlayerController::GameplayButtonListener);
+    EatController::OnEatEvent.Subscribe(this, &PlayerController::OnEatEventListener);
+}
+
+void PlayerController::OnDeactivate() {
+    Character::OnDeactivate();
+    GameplayButtons::OnGameplayButtonPush.Remove(this, &PlayerController::GameplayButtonListener);
+    EatController::OnEatEvent.Unsubscribe(this, &PlayerController::OnEatEventListener);
+}
+
+void PlayerController::GameplayButtonListener(GameplayControlButton button) {
+    if (!laneSwitcher) return;
+    if (button == GameplayControlButton::RightButton)
+        laneSwitcher->MoveRight();
+    else if (button == GameplayControlButton::LeftButton)
+        laneSwitcher->MoveLeft();
+}
+
+void PlayerController::OnEatEventListener(Character* character, FoodAttributes foodAttributes) {
+    // Every hamster's bites come through here; only the player's pay.
+    if (character != this) return;
+    CoinManager::coinCount(WrappingAdd(CoinManager::coinCount(), foodAttributes.foodCoinCount));
+    if (VibrationSetting::isVibrateActive()) Engine::Get().haptics().Pulse(kBitePulseMilliseconds);
+}
+
+int32_t PlayerController::RandomizeEquipPrice() const {
+    const float t = static_cast<float>(timesPurchasedRandomize()) / 100.0f;
+    const float f = randomizePriceCurve.Evaluate(t);
+    const float p = f * static_cast<float>(RandomizeEquipPriceMax);
+    const int32_t price = PriceToInt(p);
+    // Less than one coin is a gift; anything more costs at least the floor.
+    if (price <= 0) return 0;
+    return std::max(price, RandomizeEquipPriceMin);
+}
+
+void PlayerController::RandomizeEquipment() {
+    const int32_t price = RandomizeEquipPrice();
+    if (CoinManager::coinCount() < price) return;
+    if (changeEquipFX) changeEquipFX->Play();
+    if (hamsterAccessoryManager) {
+        ClothIndex(hamsterAccessoryManager->RandomizeCloths());
+        HatIndex(hamsterAccessoryManager->RandomizeHats());
+        ClothColor(hamsterAccessoryManager->RandomizeClothColors());
+    }
+    CoinManager::coinCount(WrappingAdd(CoinManager::coinCount(), -price));
+    timesPurchasedRandomize(WrappingAdd(timesPurchasedRandomize(), 1));
+    OnRandomizePriceUpdate.Raise(RandomizeEquipPrice());
+}
+
+}  // namespace munch
