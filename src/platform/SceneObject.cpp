@@ -80,8 +80,10 @@ void SceneObject::SyncComponents() {
             if (!c->created_) {
                 c->created_ = true;
                 c->OnCreate();
-                // OnCreate may have deactivated us.
+                // OnCreate may have deactivated us, or moved us (say, to the persistent scene) and so
+                // already run the activation below through a nested sync.
                 if (!(activeInHierarchy() && !isTemplate())) return;
+                if (c->live_) continue;
             }
             c->live_ = true;
             Engine::Get().RegisterLive(c);

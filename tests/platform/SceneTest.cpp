@@ -214,3 +214,28 @@ TEST_F(SceneTest, AddComponentToLiveObjectRunsLifecycleAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moves itself out of its scene while it is being created, as single persistent managers do.
+class PersistsOnCreate : public Component {
+    MUNCH_COMPONENT(PersistsOnCreate)
+public:
+    int activations = 0;
+    int frames = 0;
+    void OnCreate() override { Engine::Get().scenes().DontDestroyOnLoad(sceneObject()); }
+    void OnActivate() override { ++activations; }
+    void OnFrame() override { ++frames; }
+};
+
+TEST(SceneLifecycleTest, MovingToPersistentSceneDuringCreationActivatesOnce) {
+    Engine engine;
+    PersistsOnCreate* p = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) { p = &s.CreateObject("Music").AddComponent<PersistsOnCreate>(); });
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(p->activations, 1);
+    EXPECT_EQ(p->frames, 1);
+    EXPECT_EQ(engine.liveComponentCount(), 1u);
+}
+
+}  // namespace
