@@ -12,7 +12,7 @@
 #include "wardrobe/CoinManager.h"
 #include "wardrobe/HamsterAccessoryManager.h"
 #include "wardrobe/StoredColor.h"
-#include "wardrobe/VibrationSetting.h"
+#include "screens/SettingsWidget.h"
 
 namespace munch {
 
@@ -101,7 +101,7 @@ void PlayerController::OnEatEventListener(Character* character, FoodAttributes f
     // Every hamster's bites come through here; only the player's pay.
     if (character != this) return;
     CoinManager::coinCount(WrappingAdd(CoinManager::coinCount(), foodAttributes.foodCoinCount));
-    if (VibrationSetting::isVibrateActive()) Engine::Get().haptics().Pulse(kBitePulseMilliseconds);
+    if (SettingsWidget::isVibrateActive()) Engine::Get().haptics().Pulse(kBitePulseMilliseconds);
 }
 
 int32_t PlayerController::RandomizeEquipPrice() const {
