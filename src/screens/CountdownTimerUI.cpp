@@ -1,0 +1,38 @@
+#include "screens/CountdownTimerUI.h"
+
+#include <string>
+
+#include "race/CountdownTimer.h"
+
+namespace munch {
+
+namespace {
+constexpr double kGoShownSeconds = 1.0;
+}  // namespace
+
+void CountdownTimerUI::OnActivate() {
+    CountdownTimer::OnCountdownTick.Subscribe(this, &CountdownTimerUI::OnCountdownTickListener);
+    CountdownTimer::OnCountdownEnd.Subscribe(this, &CountdownTimerUI::OnCountdownEndListener);
+}
+
+void CountdownTimerUI::OnDeactivate() {
+    CountdownTimer::OnCountdownTick.Unsubscribe(this, &CountdownTimerUI::OnCountdownTickListener);
+    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &CountdownTimerUI::OnCountdownEndListener);
+}
+
+void CountdownTimerUI::OnCountdownTickListener(int32_t count) {
+    if (countText) countText->text = std::to_string(count);
+}
+
+void CountdownTimerUI::OnCountdownEndListener() {
+    if (countText) countText->text = "GO!!";
+    StartSequence(HideAfterGo());
+}
+
+// Game seconds, like the countdown itself: a paused start keeps "GO!!" up.
+Sequence CountdownTimerUI::HideAfterGo() {
+    co_await WaitForSeconds(kGoShownSeconds);
+    sceneObject().SetActive(false);
+}
+
+}  // namespace munch

@@ -1,0 +1,101 @@
+#include "sound/BGMManager.h"
+
+#include "hamsters/Character.h"
+#include "hamsters/PlayerController.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "race/GameManager.h"
+#include "race/ScoreManager.h"
+#include "screens/CutoutMaskUI_Manager.h"
+#include "screens/SettingsWidget.h"
+#include "screens/StartScreenManager.h"
+
+namespace munch {
+
+namespace {
+// One unit along the booster curve lasts four seconds of play.
+constexpr float kBoosterCurveRate = 0.25f;
+}  // namespace
+
+void BGMManager::OnCreate() {
+    audio = GetComponent<SoundSource>();
+    if (!instance) {
+        instance = this;
+        Engine::Get().scenes().DontDestroyOnLoad(sceneObject());
+        // Only the surviving manager hears the menu load, and only from here: a manager that is ever
+        // switched off and on again no longer hears it.
+        StartScreenManager::OnStartMenuLoadEvent.Subscribe(this, &BGMManager::OnStartMenuLoadEventListener);
+    } else if (instance.Get() != this) {
+        // The music must not restart when a scene with its own manager is loaded again.
+        Destroy(sceneObject());
+    }
+}
+
+void BGMManager::OnActivate() {
+    GameManager::OnGameStart.Subscribe(this, &BGMManager::OnGameStartListener);
+    ScoreManager::OnTargetScoreReached.Subscribe(this, &BGMManager::OnTargetScoreReachedListener);
+    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Subscribe(this, &BGMManager::OnGameEndBoosterEndListener);
+    ScoreManager::OnGameEndEvent.Subscribe(this, &BGMManager::OnGameEndListener);
+    SettingsWidget::OnSoundToggle.Subscribe(this, &BGMManager::OnSoundToggleListener);
+}
+
+void BGMManager::OnDeactivate() {
+    StartScreenManager::OnStartMenuLoadEvent.Unsubscribe(this, &BGMManager::OnStartMenuLoadEventListener);
+    GameManager::OnGameStart.Unsubscribe(this, &BGMManager::OnGameStartListener);
+    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &BGMManager::OnTargetScoreReachedListener);
+    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Unsubscribe(this, &BGMManager::OnGameEndBoosterEndListener);
+    ScoreManager::OnGameEndEvent.Unsubscribe(this, &BGMManager::OnGameEndListener);
+    SettingsWidget::OnSoundToggle.Unsubscribe(this, &BGMManager::OnSoundToggleListener);
+}
+
+void BGMManager::PlayClip(const std::shared_ptr<SoundClip>& clip) {
+    if (!audio) return;
+    audio->clip = clip;
+    audio->Play();
+}
+
+void BGMManager::OnStartMenuLoadEventListener() {
+    PlayClip(menuBGM);
+}
+
+void BGMManager::OnGameStartListener() {
+    PlayClip(gameplayBGM);
+}
+
+void BGMManager::OnTargetScoreReachedListener() {
+    if (audio) audio->Stop();
+    PlayClip(boosterSFX);
+    StartSequence(VolumeCurve());
+}
+
+void BGMManager::OnGameEndListener(const std::vector<Character*>& ranking) {
+    const PlayerController* player = Engine::Get().scenes().FindObjectOfType<PlayerController>();
+    const Character* first = ranking.empty() ? nullptr : ranking.front();
+    isWinner = first && player && &first->sceneObject() == &player->sceneObject();
+}
+
+void BGMManager::OnGameEndBoosterEndListener() {
+    StopAllSequences();
+    if (audio) audio->Stop();
+    PlayClip(isWinner ? winnerBGM : loseBGM);
+}
+
+// Turning the sound on starts the current clip again from its beginning.
+void BGMManager::OnSoundToggleListener(bool isActive) {
+    if (!audio) return;
+    audio->SetEnabled(isActive);
+    audio->Play();
+}
+
+// Runs until the ranking music takes over; the volume it leaves behind stays for all later music.
+Sequence BGMManager::VolumeCurve() {
+    float t = 0.0f;
+    for (;;) {
+        if (audio) audio->SetVolume(boosterVolumeCurve.Evaluate(t));
+        co_await WaitForEndOfFrame();
+        t += Time::deltaTime() * kBoosterCurveRate;
+    }
+}
+
+}  // namespace munch
