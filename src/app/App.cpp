@@ -2,24 +2,198 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <system_error>
 
+#include "app/AutoplayBot.h"
+#include "app/RaceWatch.h"
 #include "backend/Backend.h"
+#include "content/Content.h"
 #include "platform/Engine.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "race/GameProgressManager.h"
+
+#ifndef MUNCH_SOURCE_ASSETS
+#define MUNCH_SOURCE_ASSETS ""
+#endif
 
 namespace munch {
 
-int RunApp(int argc, char** argv) {
-    CLI::App cli{"Munch Lanes"};
-    bool headless = false;
-    bool hasWindow = false;
-    cli.add_flag("--headless", headless, "run without a window or sound, at a fixed frame step");
-    cli.add_flag("--has-window", hasWindow, "exit 0 when this build can open a window");
-    CLI11_PARSE(cli, argc, argv);
-    if (hasWindow) return CreateWindowBackend() ? 0 : 1;
-    Engine engine;
-    engine.StepFrames(60);
-    std::printf("munch-lanes: %lld frames run\n", static_cast<long long>(engine.time().frameCount));
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+// After the winning bite, a moment for the race-end reactions to run before the result is printed.
+constexpr double kAfterRaceSeconds = 1.5;
+// No level takes anything like this long; a race still running then has gone wrong.
+constexpr double kRaceLimitSeconds = 15.0 * 60.0;
+
+bool HasLevels(const fs::path& assets) {
+    std::error_code ec;
+    return !assets.empty() && fs::is_regular_file(assets / "levels" / "levels.json", ec);
+}
+
+// `--level N` plays on a copy of the player's store held in memory, so the outfit and coins are
+// theirs while nothing the race does (coins, progress) reaches the disk.
+void CopyStoreInto(const fs::path& dataDir, PreferenceStore& into) {
+    if (dataDir.empty()) return;
+    std::ifstream in(dataDir / "prefs.json", std::ios::binary);
+    if (!in) return;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return;
+    if (const auto ints = doc.find("ints"); ints != doc.end() && ints->is_object())
+        for (auto it = ints->begin(); it != ints->end(); ++it)
+            if (it->is_number_integer()) into.SetInt(it.key(), static_cast<int32_t>(it->get<int64_t>()));
+    if (const auto strings = doc.find("strings"); strings != doc.end() && strings->is_object())
+        for (auto it = strings->begin(); it != strings->end(); ++it)
+            if (it->is_string()) into.SetString(it.key(), it->get<std::string>());
+}
+
+void PrintRace(int index, const RaceWatch& watch) {
+    std::printf("race %d: level %d (%s), target %d\n", index, watch.levelNumber, watch.levelName.c_str(),
+                watch.targetScore);
+    int place = 1;
+    for (const RaceWatch::Place& p : watch.ranking)
+        std::printf("  %d. %-10s %4d%s\n", place++, p.name.c_str(), p.score, p.isPlayer ? "  (you)" : "");
+    const bool won = !watch.ranking.empty() && watch.ranking.front().isPlayer;
+    std::printf("  %s after %.2f s of race time (%lld frames)\n", won ? "you win" : "you lose",
+                watch.raceSeconds(), static_cast<long long>(watch.endFrame - watch.startFrame));
+    std::fflush(stdout);
+}
+
+// The fixed-step loop: as fast as the machine goes, the same frames for the same seed.
+int RunHeadless(Engine& engine, const AppOptions& options) {
+    std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
+    Ref<RaceWatch> watch;
+    engine.SetSceneLoadedHook([&watch](Scene& scene) {
+        if (scene.buildIndex() == kRaceScene)
+            watch = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
+    });
+    engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
+
+    int finished = 0;
+    double raceLoadedAt = engine.time().gameTime;
+    while (finished < options.races) {
+        engine.Step(kFrame);
+        if (bot) bot->AfterFrame(engine);
+        if (!watch) {
+            raceLoadedAt = engine.time().gameTime;
+            continue;
+        }
+        if (watch->ended()) {
+            if (engine.time().gameTime - watch->endTime < kAfterRaceSeconds) continue;
+            PrintRace(++finished, *watch);
+            watch = nullptr;
+            // Every race is a fresh load of the race scene, as the end panel's buttons do it.
+            if (finished < options.races) engine.scenes().LoadScene(kRaceScene);
+            continue;
+        }
+        if (engine.time().gameTime - raceLoadedAt > kRaceLimitSeconds) {
+            std::fprintf(stderr, "munch-lanes: race %d: no hamster reached the target in %.0f s\n",
+                         finished + 1, kRaceLimitSeconds);
+            return 3;
+        }
+    }
+    engine.SetSceneLoadedHook({});
     return 0;
+}
+
+// The window's loop: real frame times, the backend's input and drawing, until the player closes it.
+int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options) {
+    std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
+    engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
+    engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
+    double last = backend.Now();
+    while (!engine.quitRequested && backend.PumpEvents(engine)) {
+        const double now = backend.Now();
+        const double dt = backend.Paused() ? 0.0 : now - last;
+        last = now;
+        engine.Step(dt);
+        if (bot) bot->AfterFrame(engine);
+    }
+    engine.SetRenderHook({});
+    return 0;
+}
+
+}  // namespace
+
+fs::path FindAssets(const fs::path& given, const fs::path& executable) {
+    if (!given.empty()) return given;
+    if (!executable.empty()) {
+        const fs::path beside = executable.parent_path() / "assets";
+        if (HasLevels(beside)) return beside;
+    }
+    return fs::path(MUNCH_SOURCE_ASSETS);
+}
+
+int RunGame(const AppOptions& options, const fs::path& executable) {
+    if (options.hasWindow) return CreateWindowBackend() ? 0 : 1;
+
+    const fs::path assets = FindAssets(options.assets, executable);
+    const fs::path storeDir = options.dataDir.empty() ? PreferenceStore::DefaultDataDir() : options.dataDir;
+    const bool levelOverride = options.level > 0;
+
+    EngineConfig config;
+    config.seed = options.seedGiven ? options.seed : std::random_device{}();
+    // An explicit level plays on a store in memory; see CopyStoreInto.
+    config.dataDir = levelOverride ? fs::path() : storeDir;
+    Engine engine(config);
+
+    // The content first: a broken level must stop the start before anything could touch the store.
+    if (const auto error = RegisterContent(engine, ContentOptions{assets})) {
+        std::fprintf(stderr, "munch-lanes: %s\n", error->Message().c_str());
+        return 2;
+    }
+    if (levelOverride) {
+        CopyStoreInto(storeDir, engine.prefs());
+        GameProgressManager::currentLevel(options.level - 1);
+    }
+    for (const std::string& problem : engine.prefs().Diagnostics())
+        std::fprintf(stderr, "munch-lanes: %s\n", problem.c_str());
+
+    if (!options.headless) {
+        std::unique_ptr<Backend> window = CreateWindowBackend();
+        std::string why;
+        if (window && window->Open(BackendConfig{}, why)) return RunWindowed(engine, *window, options);
+        std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
+                     window ? why.c_str() : "this build has no window");
+    }
+    return RunHeadless(engine, options);
+}
+
+int RunApp(int argc, char** argv) {
+    CLI::App cli{"Munch Lanes: lean left and right to eat the leaves before the other hamsters do."};
+    AppOptions options;
+    std::string dataDir, assets;
+    cli.add_flag("--headless", options.headless, "run without a window or sound, at a fixed frame step");
+    cli.add_flag("--race", options.race, "go straight to the race, skipping the splash and the start menu");
+    cli.add_option("--level", options.level,
+                   "play this level (counted from 1) on a copy of the stored progress that is never saved")
+        ->check(CLI::PositiveNumber);
+    auto* seed =
+        cli.add_option("--seed", options.seed, "seed of the game's random generator (same seed, same race)");
+    cli.add_flag("--autoplay", options.autoplay, "let the bot play the player's hamster");
+    cli.add_option("--races", options.races, "headless: how many races to run before quitting")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--data-dir", dataDir, "where the progress, coins and settings are stored");
+    cli.add_option("--assets", assets, "the assets folder to load the levels from");
+    cli.add_flag("--has-window", options.hasWindow, "exit 0 when this build can open a window");
+    CLI11_PARSE(cli, argc, argv);
+    options.seedGiven = seed->count() > 0;
+    options.dataDir = dataDir;
+    options.assets = assets;
+
+    std::error_code ec;
+    fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+    if (ec && argc > 0) executable = fs::absolute(argv[0], ec);
+    return RunGame(options, executable);
 }
 
 }  // namespace munch

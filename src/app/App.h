@@ -1,8 +1,29 @@
-// Command line, start-up and the frame loop of the munch-lanes program.
+// Command line, start-up and the frame loops of the munch-lanes program.
 #pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 namespace munch {
 
+struct AppOptions {
+    bool headless = false;
+    bool race = false;       // straight into the race scene, skipping splash and menu
+    bool autoplay = false;   // the bot plays the player's side
+    bool hasWindow = false;  // only answer whether this build can open a window
+    int32_t level = 0;       // counted from 1; 0 plays the stored current level
+    bool seedGiven = false;
+    uint32_t seed = 1;
+    int32_t races = 1;
+    std::filesystem::path dataDir;
+    std::filesystem::path assets;
+};
+
+// The assets folder: the one given, else assets/ beside the executable, else the source tree's.
+std::filesystem::path FindAssets(const std::filesystem::path& given, const std::filesystem::path& executable);
+
 int RunApp(int argc, char** argv);
+int RunGame(const AppOptions& options, const std::filesystem::path& executable);
 
 }  // namespace munch

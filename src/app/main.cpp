@@ -1,4 +1,6 @@
 // Entry point of munch-lanes.
 #include "app/App.h"
 
-int main(int argc, char** argv) { return munch::RunApp(argc, argv); }
+int main(int argc, char** argv) {
+    return munch::RunApp(argc, argv);
+}

@@ -1,0 +1,168 @@
+#include "app/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hamsters/EatController.h"
+#include "hamsters/GameplayButtons.h"
+#include "hamsters/HamsterAnimationController.h"
+#include "hamsters/LaneSwitcher.h"
+#include "hamsters/PlayerController.h"
+#include "platform/Animator.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+#include "platform/Tween.h"
+#include "platform/UI.h"
+#include "vines/Leaf.h"
+#include "vines/Vine.h"
+#include "vines/VineController.h"
+
+namespace munch {
+
+namespace {
+
+constexpr int kLeftSide = 0;
+constexpr int kRightSide = 1;
+
+// A good leaf must sit this far inside the mouth's reach, and a stun leaf stay this far outside it:
+// frames and physics steps do not tick together, so the bot keeps a little slack both ways.
+constexpr float kGoodMargin = -0.04f;
+constexpr float kStunMargin = 0.06f;
+
+float PointSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * t));
+}
+
+}  // namespace
+
+bool AutoplayBot::Attach(Engine& engine) {
+    SceneManager& scenes = engine.scenes();
+    if (scenes.activeScene() == scene_ && player_ && lanes_ && conveyor_ && mouth_ && animator_ &&
+        buttons_[kLeftSide] && buttons_[kRightSide])
+        return true;
+    scene_ = scenes.activeScene();
+    player_ = scenes.FindObjectOfType<PlayerController>();
+    if (!player_) return false;
+    lanes_ = player_->laneSwitcher;
+    conveyor_ = player_->GetComponentInChildren<VineController>();
+    eat_ = conveyor_ ? conveyor_->eatController : Ref<EatController>();
+    mouth_ = eat_ ? eat_->GetComponent<TriggerVolume>() : nullptr;
+    animator_ = player_->animController ? player_->animController->anim : Ref<Animator>();
+    for (GameplayButtons* b : scenes.FindObjectsOfType<GameplayButtons>()) {
+        const int side =
+            b->gameplayControlButton == GameplayControlButton::LeftButton ? kLeftSide : kRightSide;
+        buttons_[side] = b->GetComponent<Button>();
+    }
+    // The eating window is animation data; read it rather than assume it.
+    if (animator_ && animator_->controller()) {
+        const AnimatorController& machine = *animator_->controller();
+        const int state = machine.StateIndex("EatL");
+        if (state != AnimatorController::kNone) {
+            const auto& s = machine.states()[static_cast<std::size_t>(state)];
+            const float rate = s.speed > 0.0f ? s.speed : 1.0f;
+            for (const AnimationEvent& e : s.clip->events()) {
+                if (e.operation == "StartEating") biteStart_ = e.time / rate;
+                if (e.operation == "DoneEating") biteEnd_ = e.time / rate;
+            }
+        }
+    }
+    return lanes_ && conveyor_ && mouth_ && animator_ && buttons_[kLeftSide] && buttons_[kRightSide];
+}
+
+AutoplayBot::Lane AutoplayBot::Judge(int side, float frame) const {
+    Lane lane;
+    const LaneSwitcher& lanes = *lanes_;
+    const VineController& conveyor = *conveyor_;
+    if (lanes.lanes.size() < 3) return lane;
+
+    const TriggerVolume::WorldShape mouth = mouth_->ComputeWorldShape();
+    // Where a lean to this side takes the mouth, in the world, from the middle where it is now.
+    const Node* rig = lanes.node().parent();
+    const Vec3 localLean = lanes.lanes[static_cast<std::size_t>(side)] - lanes.node().localPosition();
+    const Vec3 lean = rig ? rig->rotation() * (localLean * rig->lossyScale()) : localLean;
+    // The conveyor carries its vines along its own +z.
+    const Vec3 travel = conveyor.node().forward();
+    const float speed = conveyor.speedOverLevelDuration.Evaluate(conveyor.progress) * conveyor.maxSpeed *
+                        ((conveyor.animSpeed + 1.0f) * 0.8f);
+    const float animSpeed = std::max(animator_->speed(), 0.01f);
+
+    // A press now lands next frame; the bite then opens its mouth `open` frames on and shuts it
+    // `shut` frames on. In the physics step of frame i after the press, the leaves have moved i - 1
+    // times and the lean has run for i - 1 frames.
+    const int open = static_cast<int>(std::ceil(biteStart_ / (animSpeed * frame)));
+    const int shut = static_cast<int>(std::ceil(biteEnd_ / (animSpeed * frame)));
+    const float leanTime = std::max(lanes.laneSwitchSpeed, 1e-3f);
+
+    auto reaches = [&](const Vec3& leafAt, float leafRadius, int delay, int from, int to, float margin) {
+        for (int j = from; j <= to; ++j) {
+            if (j < 0) continue;
+            const float share =
+                EaseValue(Ease::OutQuad, std::min(1.0f, static_cast<float>(j) * frame / leanTime));
+            const Vec3 shift = lean * share;
+            const Vec3 leaf = leafAt + travel * (speed * frame * static_cast<float>(j + delay));
+            if (PointSegmentDistance(leaf, mouth.a + shift, mouth.b + shift) <=
+                mouth.radius + leafRadius + margin)
+                return true;
+        }
+        return false;
+    };
+
+    const Vec3 mouthCentre = 0.5f * (mouth.a + mouth.b);
+    const float horizon = speed * frame * static_cast<float>(shut + 3) + 2.0f;
+    std::vector<const Leaf*> caughtNext;
+    for (const Ref<Vine>& vine : conveyor.spawnedVines) {
+        if (!vine) continue;
+        for (const Ref<LeafParent>& parent : vine->spawnedLeaves) {
+            const Leaf* leaf = parent ? parent->GetLeaf() : nullptr;
+            const TriggerVolume* volume = leaf ? leaf->GetComponent<TriggerVolume>() : nullptr;
+            // An eaten leaf has its volume switched off until its vine comes round again.
+            if (!volume || !volume->enabled() || !volume->isLive()) continue;
+            const TriggerVolume::WorldShape body = volume->ComputeWorldShape();
+            const float along = glm::dot(body.a - mouthCentre, travel);
+            if (along > 1.0f || along < -horizon) continue;
+            if (leaf->GetFoodType() == FoodType::StunEffect) {
+                lane.stunNow =
+                    lane.stunNow || reaches(body.a, body.radius, 0, open - 1, shut + 1, kStunMargin);
+                lane.stunNext =
+                    lane.stunNext || reaches(body.a, body.radius, 1, open - 1, shut + 1, kStunMargin);
+                continue;
+            }
+            if (reaches(body.a, body.radius, 0, open + 1, shut - 1, kGoodMargin)) lane.caught.push_back(leaf);
+            if (reaches(body.a, body.radius, 1, open + 1, shut - 1, kGoodMargin)) caughtNext.push_back(leaf);
+        }
+    }
+    for (const Leaf* leaf : lane.caught)
+        if (std::find(caughtNext.begin(), caughtNext.end(), leaf) == caughtNext.end()) lane.losesLeaf = true;
+    return lane;
+}
+
+void AutoplayBot::AfterFrame(Engine& engine) {
+    if (!Attach(engine)) return;
+    const LaneSwitcher& lanes = *lanes_;
+    // A lean in progress, a stun or the race's end would drop the press anyway.
+    if (lanes.isOnLane || lanes.isStunned || lanes.isEating || lanes.isTargetScoreReached) return;
+    if (!conveyor_->countdownHasEnded) return;
+
+    const float frame = engine.time().deltaTime > 0.0f ? engine.time().deltaTime : 1.0f / 60.0f;
+    const Lane judged[2] = {Judge(kLeftSide, frame), Judge(kRightSide, frame)};
+    int pick = -1;
+    for (int side : {kLeftSide, kRightSide}) {
+        const Lane& l = judged[side];
+        // As late as possible: once waiting would cost a leaf, or let a stun leaf into the bite.
+        const bool ready = !l.caught.empty() && !l.stunNow && (l.losesLeaf || l.stunNext);
+        if (ready && (pick < 0 || l.caught.size() > judged[pick].caught.size())) pick = side;
+    }
+    if (pick < 0) return;
+
+    Button& button = *buttons_[pick];
+    // Only where a finger would reach it: not while the cutout overlay covers the screen.
+    Vec2 centre;
+    if (!UiSystem::ScreenCentre(button, centre) || engine.ui().ButtonAt(centre) != &button) return;
+    if (engine.ui().PressAt(button)) ++presses_;
+}
+
+}  // namespace munch

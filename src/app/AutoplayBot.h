@@ -1,0 +1,57 @@
+// The autoplay bot: plays the player's side of a race by pressing the real race buttons.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Object.h"
+
+namespace munch {
+
+class Animator;
+class Button;
+class EatController;
+class Engine;
+class LaneSwitcher;
+class Leaf;
+class PlayerController;
+class Scene;
+class TriggerVolume;
+class VineController;
+
+// It watches the leaves coming down the player's own conveyor in the two side lanes and leans into a
+// lane when a bite started now would catch good leaves there and no stun leaf. It presses as late as it
+// can without losing a leaf, so that a bite catches as many of a lane's leaves as it can. Its presses
+// go through the UI's pointer path, the way a finger's do, so they land in the next frame.
+class AutoplayBot {
+public:
+    // Call after every frame. Queues at most one press, which the next frame delivers.
+    void AfterFrame(Engine& engine);
+
+    int presses() const { return presses_; }
+
+private:
+    struct Lane {
+        std::vector<const Leaf*> caught;  // good leaves a bite started now would eat
+        bool stunNow = false;             // a stun leaf could be eaten by a bite started now
+        bool stunNext = false;            // ... or by one started a frame later
+        bool losesLeaf = false;           // waiting a frame would let one of `caught` pass
+    };
+
+    bool Attach(Engine& engine);
+    Lane Judge(int side, float frame) const;
+
+    Scene* scene_ = nullptr;
+    Ref<PlayerController> player_;
+    Ref<LaneSwitcher> lanes_;
+    Ref<VineController> conveyor_;
+    Ref<EatController> eat_;
+    Ref<TriggerVolume> mouth_;
+    Ref<Animator> animator_;
+    Ref<Button> buttons_[2];   // left, right
+    float biteStart_ = 0.15f;  // the bite clip's eating window, read from the animation
+    float biteEnd_ = 0.45f;
+    int presses_ = 0;
+};
+
+}  // namespace munch

@@ -1,0 +1,48 @@
+#include "content/Content.h"
+
+#include <memory>
+
+#include "content/ContentBuilders.h"
+#include "hamsters/AIController.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "race/Scorecard.h"
+#include "vines/LeafParent.h"
+#include "vines/Vine.h"
+
+namespace munch {
+
+LevelTemplates ContentLibrary::levelTemplates() const {
+    LevelTemplates templates;
+    templates.leaves = leaves;
+    templates.vines[kVineTemplate] = vine;
+    return templates;
+}
+
+std::optional<ContentError> RegisterContent(Engine& engine, const ContentOptions& options) {
+    // Shared with the scene builders, which run at every load of their scene.
+    auto library = std::make_shared<ContentLibrary>();
+    library->palette = MakePalette();
+    library->sounds = SoundBank::Synthesize();
+    library->hamsterAnimation = BuildHamsterAnimation();
+
+    Scene& store = engine.scenes().templates();
+    for (const LeafRecipe& recipe : LeafRecipes(library->palette))
+        library->leaves[recipe.name] = &BuildLeafTemplate(store, recipe, *library);
+    library->vine = &BuildVineTemplate(store, *library);
+    library->scorecard = &BuildScorecardTemplate(store);
+    library->opponent =
+        static_cast<AIController*>(&BuildHamster(store, HamsterRole::Opponent, kOpponentTemplate, *library));
+
+    ContentError error;
+    if (!LevelLoader::Load(options.assetsDir / "levels", library->levelTemplates(), library->levels, error))
+        return error;
+
+    SceneManager& scenes = engine.scenes();
+    scenes.Register(kSplashScene, "Splash", [](Scene& scene) { BuildSplashScene(scene); });
+    scenes.Register(kStartMenuScene, "StartMenu", [](Scene& scene) { BuildStartMenuScene(scene); });
+    scenes.Register(kRaceScene, "Race", [library](Scene& scene) { BuildRaceScene(scene, *library); });
+    return std::nullopt;
+}
+
+}  // namespace munch

@@ -1,0 +1,251 @@
+#include <string>
+
+#include "content/ContentBuilders.h"
+#include "content/ContentIds.h"
+#include "content/PhysicsLayers.h"
+#include "content/RaceLayout.h"
+#include "hamsters/AIController.h"
+#include "hamsters/EatController.h"
+#include "hamsters/FoodDetector.h"
+#include "hamsters/HamsterAnimationController.h"
+#include "hamsters/LaneSwitcher.h"
+#include "hamsters/Platform.h"
+#include "hamsters/PlayerController.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Curve.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+#include "vines/VineController.h"
+#include "wardrobe/HamsterAccessoryManager.h"
+
+namespace munch {
+
+namespace {
+
+// How often an opponent bites at a leaf its detector sees. Tuned with headless balance runs over many
+// seeds: the opponents keep every race close, yet a player who bites at every good leaf and keeps
+// clear of stun leaves wins most of them.
+constexpr float kOpponentDifficulty = 0.6f;
+
+ParticleEffect& Effect(SceneObject& parent, const char* name, ParticleKind kind, Color color, bool loop,
+                       Vec3 at = Vec3(0.0f)) {
+    SceneObject& object = parent.CreateChild(name);
+    object.node().SetLocalPosition(at);
+    auto& fx = object.AddComponent<ParticleEffect>();
+    fx.kind = kind;
+    fx.color = color;
+    fx.loop = loop;
+    return fx;
+}
+
+// The price of the n-th random outfit over n / 100: the first one is free, then it climbs from the
+// floor price towards the ceiling over a hundred purchases.
+AnimationCurve OutfitPriceCurve() {
+    return AnimationCurve({{0.0f, 0.0f, 0.0f, 5.0f},
+                           {0.01f, 0.05f, 1.2f, 1.2f},
+                           {0.3f, 0.4f, 1.0f, 1.0f},
+                           {1.0f, 1.0f, 0.6f, 0.0f}});
+}
+
+// The model: the body (the rigid body the booster launches), its cheeks, cloth and hats, the
+// animation machine, the booster flame and the rank effects. The inflation components go on "Body"
+// (beside its bubble deformer) and on "Cheeks" (beside the mesh whose blend shape 0 puffs them out).
+void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& library) {
+    const Palette& palette = library.palette;
+    SceneObject& body = lane.CreateChild("Body");
+    // Back up the lane from the mouth, turned to face down the conveyor.
+    body.node().SetLocalPosition({0.0f, 0.0f, 0.35f});
+    body.node().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+    body.AddComponent<RigidBody>();  // kinematic and weightless in the race; the booster frees it
+    auto& bodyMesh = body.AddComponent<SkinnedMesh>();
+    bodyMesh.mesh = ids::kHamsterBody;
+    bodyMesh.SetMaterials({palette.bodies[0], palette.bodies[0], palette.bodies[0]});
+    // The body swells through this bubble as the hamster scores.
+    auto& bubble = body.AddComponent<BubbleDeformer>();
+    bubble.center = {0.0f, 0.35f, 0.0f};
+    bubble.falloff = 0.6f;
+    character.charTransform = &body.node();
+
+    SceneObject& cheeks = body.CreateChild("Cheeks");
+    cheeks.node().SetLocalPosition({0.0f, 0.55f, 0.18f});
+    auto& cheekMesh = cheeks.AddComponent<SkinnedMesh>();
+    cheekMesh.mesh = ids::kHamsterCheeks;
+    cheekMesh.SetMaterial(palette.cheeks);
+    cheekMesh.SetBlendShapeWeight(0, 0.0f);  // blend shape 0 puffs the cheeks out
+
+    SceneObject& cloth = body.CreateChild("Cloth");
+    auto& clothMesh = cloth.AddComponent<SkinnedMesh>();
+    clothMesh.mesh = ids::kHamsterCloth;
+    clothMesh.SetMaterial(palette.cloths[0]);
+
+    auto& wardrobe = body.AddComponent<HamsterAccessoryManager>();
+    wardrobe.bodyMesh = &bodyMesh;
+    wardrobe.clothMesh = &clothMesh;
+    wardrobe.bodyMaterials = palette.bodies;
+    wardrobe.clothMaterials = palette.cloths;
+
+    // Hat 0 is bare-headed, so a fresh player starts without one.
+    SceneObject& head = body.CreateChild("HatMount");
+    head.node().SetLocalPosition({0.0f, 0.95f, 0.05f});
+    SceneObject& bare = head.CreateChild("No Hat");
+    wardrobe.hats.emplace_back(&bare.node());
+    const char* hatMeshes[] = {ids::kHatCap, ids::kHatCrown, ids::kHatFlower, ids::kHatBeanie};
+    const char* hatNames[] = {"Cap", "Crown", "Flower", "Beanie"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SceneObject& hat = head.CreateChild(hatNames[i]);
+        auto& renderer = hat.AddComponent<MeshRenderer>();
+        renderer.mesh = hatMeshes[i];
+        renderer.SetMaterial(palette.hats[i]);
+        hat.SetActive(false);
+        wardrobe.hats.emplace_back(&hat.node());
+    }
+
+    SceneObject& animation = body.CreateChild("Animation");
+    animation.AddComponent<Animator>(library.hamsterAnimation);
+    animation.AddComponent<HamsterAnimationController>();
+
+    auto& booster =
+        Effect(body, "Booster", ParticleKind::Flame, {1.0f, 0.6f, 0.2f, 1.0f}, true, {0.0f, -0.1f, 0.0f});
+    booster.size = 1.4f;
+    character.boosterFX = &booster;
+
+    SceneObject& ranks = body.CreateChild("RankEffects");
+    ranks.node().SetLocalPosition({0.0f, 1.4f, 0.0f});
+    character.firstRank = {
+        &Effect(ranks, "Confetti", ParticleKind::Confetti, {1.0f, 0.85f, 0.2f, 1.0f}, false),
+        &Effect(ranks, "GoldStars", ParticleKind::Stars, {1.0f, 0.9f, 0.3f, 1.0f}, false)};
+    character.secondRank = {
+        &Effect(ranks, "SilverStars", ParticleKind::Stars, {0.85f, 0.88f, 0.95f, 1.0f}, false)};
+    character.thirdRank = {
+        &Effect(ranks, "BronzeSparkles", ParticleKind::Sparkles, {0.8f, 0.5f, 0.3f, 1.0f}, false)};
+}
+
+// The eat volume: a short capsule along the conveyor at mouth height, shut until a bite opens it.
+EatController& BuildMouth(SceneObject& lane, const ContentLibrary& library) {
+    SceneObject& mouth = lane.CreateChild("Mouth");
+    mouth.node().SetLocalPosition({0.0f, layout::kMouthHeight, 0.0f});
+    auto& eat = mouth.AddComponent<EatController>();
+    auto& volume = mouth.AddComponent<TriggerVolume>();
+    volume.SetCapsule(Vec3(0.0f), layout::kMouthRadius, layout::kMouthLength, 2);
+    volume.layer = layers::kEatVolume;
+    volume.collidesWith = layers::kEatVolumeMeets;
+    volume.SetEnabled(false);
+    mouth.AddComponent<SoundSource>();
+    eat.animSpeedBoostFX = {
+        &Effect(mouth, "BoostSparks", ParticleKind::Sparkles, {1.0f, 0.85f, 0.3f, 1.0f}, true),
+        &Effect(mouth, "BoostGlow", ParticleKind::Glow, {1.0f, 0.75f, 0.2f, 1.0f}, true)};
+    eat.animSpeedBoostSFX = library.sounds.boostWhoosh;
+    eat.onStunFX = {&Effect(mouth, "DizzyStars", ParticleKind::Stars, {0.75f, 0.55f, 1.0f, 1.0f}, true,
+                            {0.0f, 0.7f, 0.3f})};
+    eat.onStunSFX = library.sounds.stunBonks;
+    return eat;
+}
+
+// The display above the platform: "name: score" and a bar towards the target.
+void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<Node>>& disableOnBoosterEnd) {
+    SceneObject& platformObject = root.CreateChild("Platform");
+    platformObject.node().SetLocalPosition({0.0f, 0.0f, layout::kMouthZ + 0.6f});
+    auto& renderer = platformObject.AddComponent<MeshRenderer>();
+    renderer.mesh = ids::kPlatform;
+    renderer.SetMaterial(palette.platform);
+    auto& platform = platformObject.AddComponent<Platform>();
+
+    SceneObject& display = platformObject.CreateChild("Display");
+    display.node().SetLocalPosition({0.0f, 1.7f, 0.0f});
+    display.node().SetLocalScale(Vec3(0.005f));  // canvas units to world units
+    auto& canvas = display.AddComponent<Canvas>();
+    canvas.renderMode = Canvas::RenderMode::WorldSpace;
+    display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
+    platform.worldCanvas = &display.node();
+
+    SceneObject& label = display.CreateChild("Label");
+    auto& labelRect = label.AddComponent<UIRect>();
+    labelRect.anchorMin = {0.0f, 0.5f};
+    labelRect.anchorMax = {1.0f, 1.0f};
+    labelRect.sizeDelta = Vec2(0.0f);
+    auto& text = label.AddComponent<Text>();
+    text.fontSize = 44;
+    text.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    platform.levelText = &text;
+
+    // Shown by the first progress update at the race start.
+    SceneObject& bar = display.CreateChild("Progress");
+    auto& barRect = bar.AddComponent<UIRect>();
+    barRect.anchorMin = {0.05f, 0.1f};
+    barRect.anchorMax = {0.95f, 0.4f};
+    barRect.sizeDelta = Vec2(0.0f);
+    auto& slider = bar.AddComponent<Slider>();
+    slider.fillColor = {0.45f, 0.85f, 0.3f, 1.0f};
+    slider.interactable = false;
+    bar.SetActive(false);
+    platform.progressSlider = &slider;
+
+    disableOnBoosterEnd.emplace_back(&platformObject.node());
+}
+
+}  // namespace
+
+Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
+                        const ContentLibrary& library) {
+    SceneObject& root = where.CreateObject(name);
+    Character* character = nullptr;
+    PlayerController* player = nullptr;
+    AIController* opponent = nullptr;
+    if (role == HamsterRole::Player) {
+        player = &root.AddComponent<PlayerController>();
+        player->randomizePriceCurve = OutfitPriceCurve();
+        character = player;
+    } else {
+        opponent = &root.AddComponent<AIController>();
+        opponent->difficulty = kOpponentDifficulty;
+        character = opponent;
+    }
+
+    // The rig stands at the mouth's place along the conveyor. The lane node under it is what leans;
+    // the mouth and the model hang below it, and the opponents' detectors stand beside it on the rig,
+    // so that their local x and the lane node's compare directly.
+    SceneObject& conveyorObject = root.CreateChild("Conveyor");
+    SceneObject& rig = root.CreateChild("Rig");
+    rig.node().SetLocalPosition({0.0f, 0.0f, layout::kMouthZ});
+    SceneObject& laneObject = rig.CreateChild("Lane");
+    auto& lanes = laneObject.AddComponent<LaneSwitcher>();
+    lanes.lanes = {{-layout::kLaneOffset, 0.0f, 0.0f}, {layout::kLaneOffset, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+
+    EatController& eat = BuildMouth(laneObject, library);
+    lanes.eatController = &eat;
+    BuildModel(laneObject, *character, library);
+
+    // Vines come in along +z from far behind and loop back past the mouth, so the conveyor's own
+    // node needs no turn: the leaves' lanes are the lanes the hamster leans into.
+    auto& conveyor = conveyorObject.AddComponent<VineController>();
+    conveyor.eatController = &eat;
+    conveyor.initialOffset = layout::kConveyorOffset;
+
+    if (opponent) {
+        opponent->laneSwitcher = &lanes;
+        for (const float side : {-1.0f, 1.0f}) {
+            SceneObject& detectorObject = rig.CreateChild(side < 0.0f ? "DetectorLeft" : "DetectorRight");
+            detectorObject.node().SetLocalPosition(
+                {side * layout::kLaneOffset, layout::kMouthHeight, -layout::kDetectorLead});
+            auto& volume = detectorObject.AddComponent<TriggerVolume>();
+            volume.SetSphere(Vec3(0.0f), layout::kDetectorRadius);
+            volume.layer = layers::kFoodDetector;
+            volume.collidesWith = layers::kFoodDetectorMeets;
+            detectorObject.AddComponent<FoodDetector>().aiController = opponent;
+        }
+    }
+    if (player) {
+        player->laneSwitcher = &lanes;
+        player->changeEquipFX = &Effect(root, "OutfitPuff", ParticleKind::Confetti, {1.0f, 1.0f, 1.0f, 1.0f},
+                                        false, {0.0f, 1.0f, layout::kMouthZ});
+    }
+
+    // Once the hamsters are on the podium, their strip of the race has no more use.
+    character->disableOnBoosterEnd.emplace_back(&conveyorObject.node());
+    BuildPlatform(root, library.palette, character->disableOnBoosterEnd);
+    return *character;
+}
+
+}  // namespace munch

@@ -1,0 +1,178 @@
+#include <cstddef>
+
+#include "content/Content.h"
+#include "content/ContentBuilders.h"
+#include "content/ContentIds.h"
+#include "content/PhysicsLayers.h"
+#include "content/RaceLayout.h"
+#include "platform/Audio.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+#include "race/Scorecard.h"
+#include "vines/LeafParent.h"
+#include "vines/Vine.h"
+
+namespace munch {
+
+std::vector<LeafRecipe> LeafRecipes(const Palette& palette) {
+    // Boost: faster bites and a faster conveyor for a few seconds, worth two coins for the trouble of
+    // the rush. Stun: no score at all and a second and a half without leaning, so a hamster that bites
+    // blindly pays for it.
+    return {
+        {"LeafNormal",
+         FoodType::Normal,
+         {1, 1, 0.0f, 1.0f},
+         ids::kLeafNormal,
+         palette.leafNormal,
+         {0.7f, 1.0f, 0.6f, 1.0f}},
+        {"LeafBoost",
+         FoodType::SpeedBoost,
+         {1, 2, 3.0f, 1.5f},
+         ids::kLeafBoost,
+         palette.leafBoost,
+         {1.0f, 0.9f, 0.4f, 1.0f}},
+        {"LeafStun",
+         FoodType::StunEffect,
+         {0, 0, 1.5f, 1.0f},
+         ids::kLeafStun,
+         palette.leafStun,
+         {0.6f, 0.3f, 0.8f, 1.0f}},
+    };
+}
+
+LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const ContentLibrary& library) {
+    // The root is what a vine places on a spawn point; the leaf itself sits on it, with the glow
+    // beside it so that the glow can come home to the root after flying into an eater.
+    SceneObject& root = store.CreateObject(recipe.name);
+    auto& leafParent = root.AddComponent<LeafParent>();
+
+    SceneObject& leafObject = root.CreateChild("Leaf");
+    auto& leaf = leafObject.AddComponent<Leaf>();
+    leaf.foodType = recipe.type;
+    leaf.foodAttributes = recipe.attributes;
+    auto& volume = leafObject.AddComponent<TriggerVolume>();
+    volume.SetSphere(Vec3(0.0f), layout::kLeafRadius);
+    volume.layer = layers::kLeaf;
+    volume.collidesWith = layers::kLeafMeets;
+    auto& renderer = leafObject.AddComponent<MeshRenderer>();
+    renderer.mesh = recipe.mesh;
+    renderer.SetMaterial(recipe.material);
+    leafObject.AddComponent<SoundSource>();
+
+    const SoundBank& sounds = library.sounds;
+    leaf.eatSFX = recipe.type == FoodType::SpeedBoost   ? sounds.boostBites
+                  : recipe.type == FoodType::StunEffect ? sounds.stunBites
+                                                        : sounds.crunches;
+
+    // Available: a slow sparkle and a drop of dew. Eaten: a puff of crumbs.
+    SceneObject& sparkleObject = leafObject.CreateChild("Sparkle");
+    auto& sparkle = sparkleObject.AddComponent<ParticleEffect>();
+    sparkle.kind = ParticleKind::Sparkles;
+    sparkle.color = recipe.sparkle;
+    sparkle.loop = true;
+    sparkle.duration = 2.0f;
+    sparkle.size = recipe.type == FoodType::Normal ? 0.3f : 0.6f;
+    sparkle.playOnActivate = true;
+    leaf.ToggleOffEatFX.emplace_back(&sparkle);
+
+    SceneObject& crumbsObject = leafObject.CreateChild("Crumbs");
+    auto& crumbs = crumbsObject.AddComponent<ParticleEffect>();
+    crumbs.kind = ParticleKind::Crumbs;
+    crumbs.color = recipe.material->color;
+    crumbs.duration = 0.5f;
+    crumbs.size = 0.4f;
+    leaf.ToggleOnEatFX.emplace_back(&crumbs);
+
+    SceneObject& dew = leafObject.CreateChild("Dew");
+    dew.node().SetLocalPosition({0.05f, 0.06f, 0.0f});
+    dew.node().SetLocalScale(Vec3(0.25f));
+    auto& dewRenderer = dew.AddComponent<MeshRenderer>();
+    dewRenderer.mesh = ids::kLeafDew;
+    dewRenderer.SetMaterial(library.palette.leafDew);
+    leaf.onEatDisable.emplace_back(&dew);
+
+    // Hidden by a zero scale between eats.
+    SceneObject& glowObject = root.CreateChild("GlowAbsorb");
+    glowObject.node().SetLocalScale(Vec3(0.0f));
+    auto& glow = glowObject.AddComponent<ParticleEffect>();
+    glow.kind = ParticleKind::Glow;
+    glow.color = recipe.sparkle;
+    glow.loop = true;
+    glow.size = 0.5f;
+    glow.playOnActivate = true;
+    leaf.glowAbsorbFX = &glow;
+
+    leafParent.leaf = &leaf;
+    return leafParent;
+}
+
+Vine& BuildVineTemplate(Scene& store, const ContentLibrary& library) {
+    SceneObject& root = store.CreateObject(kVineTemplate);
+    auto& vine = root.AddComponent<Vine>();
+
+    // A unit stem stood along the conveyor: its y scale is the stem's length, which the conveyor
+    // spaces and loops its vines by.
+    SceneObject& stem = root.CreateChild("Stem");
+    stem.node().SetLocalPosition({0.0f, layout::kMouthHeight - 0.15f, 0.0f});
+    stem.node().SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+    stem.node().SetLocalScale({0.12f, layout::kStemLength, 0.12f});
+    auto& stemRenderer = stem.AddComponent<MeshRenderer>();
+    stemRenderer.mesh = ids::kVineStem;
+    stemRenderer.SetMaterial(library.palette.vineStem);
+    vine.vineStem = &stem.node();
+
+    // Only the two side lanes carry leaves: the middle lane is where the hamster stands, and a leaf
+    // there could never be eaten. Points run the stem's length, leaves tilted out from the stem.
+    const float first = -0.5f * layout::kSpawnSpacing * static_cast<float>(layout::kSpawnPointsPerSide - 1);
+    for (int i = 0; i < layout::kSpawnPointsPerSide; ++i) {
+        const float z = first + layout::kSpawnSpacing * static_cast<float>(i);
+        for (const float side : {-1.0f, 1.0f}) {
+            LeafSpawnData point;
+            point.position = {side * layout::kLaneOffset, layout::kMouthHeight, z};
+            point.rotation = {0.0f, side * static_cast<float>(10 + 7 * (i % 3)), -side * 30.0f};
+            vine.leafSpawnData.push_back(point);
+        }
+    }
+
+    for (const float side : {-1.0f, 1.0f}) {
+        SceneObject& trail = root.CreateChild(side < 0.0f ? "BoostTrailLeft" : "BoostTrailRight");
+        trail.node().SetLocalPosition({side * layout::kLaneOffset, layout::kMouthHeight, 0.0f});
+        auto& fx = trail.AddComponent<ParticleEffect>();
+        fx.kind = ParticleKind::Sparkles;
+        fx.color = {1.0f, 0.85f, 0.3f, 1.0f};
+        fx.loop = true;
+        fx.size = 0.8f;
+        vine.boostFX.emplace_back(&fx);
+    }
+    return vine;
+}
+
+Scorecard& BuildScorecardTemplate(Scene& store) {
+    SceneObject& root = store.CreateObject(kScorecardTemplate);
+    auto& rect = root.AddComponent<UIRect>();
+    rect.sizeDelta = {240.0f, 96.0f};
+    auto& background = root.AddComponent<Image>();
+    background.sprite = ids::kSpritePanel;
+    background.color = {1.0f, 1.0f, 1.0f, 0.85f};
+    // The board only shows; it must never swallow a touch meant for a race button.
+    background.raycastTarget = false;
+    auto& card = root.AddComponent<Scorecard>();
+
+    auto label = [&root](const char* name, float y, int size) -> Text& {
+        SceneObject& object = root.CreateChild(name);
+        auto& r = object.AddComponent<UIRect>();
+        r.anchorMin = {0.0f, 0.5f};
+        r.anchorMax = {1.0f, 0.5f};
+        r.anchoredPosition = {0.0f, y};
+        r.sizeDelta = {-16.0f, 40.0f};
+        auto& text = object.AddComponent<Text>();
+        text.fontSize = size;
+        return text;
+    };
+    card.nameText = &label("Name", 20.0f, 30);
+    card.scoreText = &label("Score", -22.0f, 40);
+    return card;
+}
+
+}  // namespace munch

@@ -1,0 +1,886 @@
+#include "content/Meshes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+#include <map>
+
+#include "content/ContentIds.h"
+#include "content/RaceLayout.h"
+
+namespace munch {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTau = 2.0f * kPi;
+
+// The hamster's body, in its mesh's units: the mesh faces +z and stands on y = 0. Everything that
+// sits on the body (cheeks, garments, hats) is built against this one ellipsoid, so it fits.
+constexpr Vec3 kBodyCenter{0.0f, 0.47f, 0.0f};
+constexpr Vec3 kBodyRadii{0.44f, 0.47f, 0.42f};
+// Where the template mounts the cheeks and the hats on the body (their objects' local positions).
+constexpr Vec3 kCheekMount{0.0f, 0.55f, 0.18f};
+constexpr Vec3 kHatMount{0.0f, 0.95f, 0.05f};
+// The vine template stands a unit stem on its side and stretches it to this size.
+constexpr Vec3 kStemScale{0.12f, layout::kStemLength, 0.12f};
+constexpr float kStemDrop = 0.15f;  // the stem runs this far below the leaves
+
+struct Paint {
+    Vec3 color{1.0f};
+    float tint = 1.0f;
+    int slot = 0;
+    float gloss = 0.0f;
+};
+
+Paint Fixed(Vec3 color, float gloss = 0.0f) { return Paint{color, 0.0f, 0, gloss}; }
+Paint Tinted(int slot, Vec3 shade = Vec3(1.0f), float gloss = 0.0f) { return Paint{shade, 1.0f, slot, gloss}; }
+Paint Shaded(Paint p, float factor) {
+    p.color *= factor;
+    return p;
+}
+
+Vec3 Ellipsoid(Vec3 center, Vec3 radii, Vec3 unit) { return center + radii * unit; }
+Vec3 EllipsoidNormal(Vec3 radii, Vec3 unit) { return glm::normalize(unit / radii); }
+Vec3 UnitFromAngles(float theta, float phi) {
+    // theta 0 at the bottom pole, pi at the top; phi 0 along +x, pi/2 along +z (the front).
+    return {std::sin(theta) * std::cos(phi), -std::cos(theta), std::sin(theta) * std::sin(phi)};
+}
+
+// Appends primitives to a mesh, each placed by the current transform.
+class Builder {
+public:
+    explicit Builder(MeshData& mesh) : m_(mesh) {}
+
+    Mat4 xf{1.0f};
+
+    uint32_t Vertex(Vec3 p, Vec3 n, const Paint& paint) {
+        MeshVertex v;
+        v.position = Vec3(xf * Vec4(p, 1.0f));
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(xf)));
+        const Vec3 tn = normalMatrix * n;
+        v.normal = glm::length(tn) > 1e-8f ? glm::normalize(tn) : Vec3(0.0f, 1.0f, 0.0f);
+        v.color = glm::clamp(paint.color, Vec3(0.0f), Vec3(1.0f));
+        v.tint = paint.tint;
+        v.slot = paint.slot;
+        v.gloss = paint.gloss;
+        m_.vertices.push_back(v);
+        return static_cast<uint32_t>(m_.vertices.size() - 1);
+    }
+    void Tri(uint32_t a, uint32_t b, uint32_t c) { m_.indices.insert(m_.indices.end(), {a, b, c}); }
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        Tri(a, b, c);
+        Tri(a, c, d);
+    }
+    uint32_t next() const { return static_cast<uint32_t>(m_.vertices.size()); }
+
+    // A grid of rows × cols quads whose vertices a function places; returns the first vertex.
+    uint32_t Grid(int rows, int cols, const std::function<void(float u, float v, Vec3& p, Vec3& n, Paint& paint)>& at) {
+        const uint32_t first = next();
+        for (int i = 0; i <= rows; ++i)
+            for (int j = 0; j <= cols; ++j) {
+                Vec3 p, n;
+                Paint paint;
+                at(static_cast<float>(i) / static_cast<float>(rows), static_cast<float>(j) / static_cast<float>(cols), p,
+                   n, paint);
+                Vertex(p, n, paint);
+            }
+        const auto stride = static_cast<uint32_t>(cols + 1);
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) {
+                const uint32_t a = first + static_cast<uint32_t>(i) * stride + static_cast<uint32_t>(j);
+                Quad(a, a + 1, a + stride + 1, a + stride);
+            }
+        return first;
+    }
+
+    // A whole ellipsoid, optionally painted per direction.
+    uint32_t Ellipsoid(Vec3 center, Vec3 radii, const Paint& paint, int slices = 24, int stacks = 16,
+                       const std::function<Paint(Vec3 unit)>& painter = {}) {
+        return Grid(stacks, slices, [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
+            const Vec3 unit = UnitFromAngles(u * kPi, v * kTau);
+            p = munch::Ellipsoid(center, radii, unit);
+            n = EllipsoidNormal(radii, unit);
+            out = painter ? painter(unit) : paint;
+        });
+    }
+
+    // A band of the ellipsoid between two heights that may change around it (garments on the body).
+    // `offset` pushes the surface out along its normal; t runs 0 at the bottom edge to 1 at the top.
+    void Band(Vec3 center, Vec3 radii, const std::function<float(float phi)>& bottom,
+              const std::function<float(float phi)>& top, const std::function<float(float t, float phi)>& offset,
+              const std::function<Paint(float t, float phi)>& painter, float phi0 = 0.0f, float phi1 = kTau,
+              int rows = 12, int cols = 40) {
+        Grid(rows, cols, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+            const float phi = phi0 + (phi1 - phi0) * v;
+            const float y = bottom(phi) + (top(phi) - bottom(phi)) * u;
+            const float cy = std::clamp((y - center.y) / radii.y, -0.999f, 0.999f);
+            const float theta = std::acos(-cy);
+            const Vec3 unit = UnitFromAngles(theta, phi);
+            n = EllipsoidNormal(radii, unit);
+            p = munch::Ellipsoid(center, radii, unit) + n * offset(u, phi);
+            paint = painter(u, phi);
+        });
+    }
+
+    // A surface of revolution about y from (radius, height) points; sx and sz stretch it across.
+    void Lathe(const std::vector<Vec2>& profile, const std::function<Paint(float t, float phi)>& painter, float sx = 1.0f,
+               float sz = 1.0f, int segments = 32) {
+        const int rows = static_cast<int>(profile.size()) - 1;
+        Grid(rows, segments, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+            const int i = static_cast<int>(std::lround(u * static_cast<float>(rows)));
+            const Vec2 here = profile[static_cast<std::size_t>(i)];
+            const Vec2 before = profile[static_cast<std::size_t>(std::max(i - 1, 0))];
+            const Vec2 after = profile[static_cast<std::size_t>(std::min(i + 1, rows))];
+            const Vec2 tangent = after - before;
+            Vec2 outward{tangent.y, -tangent.x};
+            if (glm::length(outward) < 1e-8f) outward = {0.0f, 1.0f};
+            outward = glm::normalize(outward);
+            const float phi = v * kTau;
+            const float c = std::cos(phi), s = std::sin(phi);
+            p = {here.x * c * sx, here.y, here.x * s * sz};
+            n = glm::normalize(Vec3{outward.x * c / sx, outward.y, outward.x * s / sz});
+            paint = painter(u, phi);
+        });
+    }
+
+    // A tube along a path, its radius and paint varying along it.
+    void Tube(const std::vector<Vec3>& path, const std::function<float(float t)>& radius,
+              const std::function<Paint(float t)>& painter, int sides = 8) {
+        const int rows = static_cast<int>(path.size()) - 1;
+        Grid(rows, sides, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+            const int i = static_cast<int>(std::lround(u * static_cast<float>(rows)));
+            const Vec3 here = path[static_cast<std::size_t>(i)];
+            const Vec3 along = glm::normalize(path[static_cast<std::size_t>(std::min(i + 1, rows))] -
+                                              path[static_cast<std::size_t>(std::max(i - 1, 0))]);
+            const Vec3 helper = std::abs(along.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+            const Vec3 side = glm::normalize(glm::cross(along, helper));
+            const Vec3 up = glm::cross(side, along);
+            const float a = v * kTau;
+            n = side * std::cos(a) + up * std::sin(a);
+            p = here + n * radius(u);
+            paint = painter(u);
+        });
+    }
+
+    // A box with flat faces.
+    void Box(Vec3 center, Vec3 half, const Paint& paint) {
+        static const std::array<Vec3, 6> normals{Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 1, 0),
+                                                 Vec3(0, -1, 0), Vec3(0, 0, 1),  Vec3(0, 0, -1)};
+        for (const Vec3& n : normals) {
+            const Vec3 a = std::abs(n.x) > 0.5f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+            const Vec3 b = glm::cross(n, a);
+            std::array<uint32_t, 4> idx{};
+            const std::array<Vec2, 4> corners{Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)};
+            for (std::size_t k = 0; k < 4; ++k)
+                idx[k] = Vertex(center + (n + a * corners[k].x + b * corners[k].y) * half, n, paint);
+            Quad(idx[0], idx[1], idx[2], idx[3]);
+        }
+    }
+
+    // A flat shape from an outline around its centre (star-shaped about it), lying in xz and lifted by
+    // a height field; with a thickness it gets an underside and a rim.
+    void Sheet(const std::vector<Vec2>& outline, const std::function<float(Vec2 at, float s)>& height,
+               const std::function<Paint(Vec2 at, float s, float along)>& painter, float thickness = 0.0f,
+               int rings = 6) {
+        const int count = static_cast<int>(outline.size());
+        Vec2 centre{0.0f};
+        for (const Vec2& q : outline) centre += q;
+        centre /= static_cast<float>(count);
+        auto surface = [&](float s, int k, float lift) -> std::pair<Vec3, Vec3> {
+            const Vec2 rim = outline[static_cast<std::size_t>(k % count)];
+            const Vec2 at = centre + (rim - centre) * s;
+            const float e = 0.004f;
+            const float h = height(at, s);
+            const float hx = height(at + Vec2(e, 0.0f), s) - height(at - Vec2(e, 0.0f), s);
+            const float hz = height(at + Vec2(0.0f, e), s) - height(at - Vec2(0.0f, e), s);
+            const Vec3 n = glm::normalize(Vec3(-hx / (2.0f * e), 1.0f, -hz / (2.0f * e)));
+            return {Vec3(at.x, h, at.y) - n * lift, n};
+        };
+        const int rows = rings;
+        auto layer = [&](float lift, float flip) {
+            const uint32_t first = next();
+            for (int i = 0; i <= rows; ++i) {
+                const float s = static_cast<float>(i) / static_cast<float>(rows);
+                for (int k = 0; k <= count; ++k) {
+                    auto [p, n] = surface(std::max(s, 0.001f), k, lift);
+                    const Vec2 at{p.x, p.z};
+                    Vertex(p, n * flip, painter(at, s, static_cast<float>(k) / static_cast<float>(count)));
+                }
+            }
+            const auto stride = static_cast<uint32_t>(count + 1);
+            for (int i = 0; i < rows; ++i)
+                for (int k = 0; k < count; ++k) {
+                    const uint32_t a = first + static_cast<uint32_t>(i) * stride + static_cast<uint32_t>(k);
+                    Quad(a, a + 1, a + stride + 1, a + stride);
+                }
+        };
+        layer(0.0f, 1.0f);
+        if (thickness <= 0.0f) return;
+        layer(thickness, -1.0f);
+        // The rim: flat quads between the outer rings of both layers.
+        for (int k = 0; k < count; ++k) {
+            auto [a0, n0] = surface(1.0f, k, 0.0f);
+            auto [b0, n1] = surface(1.0f, k + 1, 0.0f);
+            auto [a1, n2] = surface(1.0f, k, thickness);
+            auto [b1, n3] = surface(1.0f, k + 1, thickness);
+            (void)n0, (void)n1, (void)n2, (void)n3;
+            const Vec3 edge = b0 - a0;
+            Vec3 out = glm::cross(edge, a1 - a0);
+            if (glm::dot(out, Vec3(a0.x - centre.x, 0.0f, a0.z - centre.y)) < 0.0f) out = -out;
+            out = glm::length(out) > 1e-9f ? glm::normalize(out) : Vec3(1, 0, 0);
+            const Vec2 at{a0.x, a0.z};
+            const Paint paint = Shaded(painter(at, 1.0f, static_cast<float>(k) / static_cast<float>(count)), 0.8f);
+            Quad(Vertex(a0, out, paint), Vertex(b0, out, paint), Vertex(b1, out, paint), Vertex(a1, out, paint));
+        }
+    }
+
+private:
+    MeshData& m_;
+};
+
+Mat4 Placement(Vec3 at, Vec3 eulerDegrees = Vec3(0.0f), Vec3 scale = Vec3(1.0f)) {
+    Mat4 m = glm::translate(Mat4(1.0f), at);
+    m = m * glm::mat4_cast(EulerToQuat(eulerDegrees));
+    return glm::scale(m, scale);
+}
+
+// A cheap, stable hash in [0, 1) for colour speckle.
+float Hash(float x, float y) {
+    const float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
+    return h - std::floor(h);
+}
+
+// ---- The hamster ----
+
+void BuildHamsterBody(MeshData& mesh) {
+    Builder b(mesh);
+    // Slot 0: the fur of the back and head, a little darker along the spine so the back reads
+    // from the race camera behind; slot 2: the pale belly; slot 1: paws and feet.
+    b.Ellipsoid(kBodyCenter, kBodyRadii, Tinted(0), 36, 24, [](Vec3 u) {
+        const float back = std::clamp(-u.z * 0.6f + u.y * 0.5f, 0.0f, 1.0f);
+        const float speckle = 0.96f + 0.04f * Hash(u.x * 9.0f, u.y * 9.0f + u.z * 5.0f);
+        return Tinted(0, Vec3((1.0f - 0.16f * back) * speckle));
+    });
+    b.Ellipsoid({0.0f, 0.33f, 0.12f}, {0.34f, 0.29f, 0.32f}, Paint{Vec3(1.0f), 0.35f, 2, 0.0f}, 28, 18);
+    // Muzzle and chin: the white face patch that the nose and eyes sit above.
+    b.Ellipsoid({0.0f, 0.55f, 0.35f}, {0.16f, 0.1f, 0.1f}, Paint{Vec3(1.0f), 0.2f, 2, 0.0f}, 20, 12);
+    b.Ellipsoid({0.0f, 0.61f, 0.445f}, {0.04f, 0.03f, 0.03f}, Fixed({0.93f, 0.48f, 0.56f}, 0.5f), 12, 8);
+    // A tiny mouth line under the nose.
+    for (float side : {-1.0f, 1.0f})
+        b.Tube({{0.0f, 0.575f, 0.448f}, {side * 0.025f, 0.56f, 0.442f}, {side * 0.045f, 0.568f, 0.432f}},
+               [](float) { return 0.006f; }, [](float) { return Fixed({0.35f, 0.2f, 0.18f}); }, 5);
+    for (float side : {-1.0f, 1.0f}) {
+        // Eyes: glossy black with a highlight, set into the face a little above the cheeks.
+        b.Ellipsoid({side * 0.15f, 0.7f, 0.33f}, {0.058f, 0.064f, 0.05f}, Fixed({0.05f, 0.04f, 0.05f}, 1.0f), 14, 10);
+        b.Ellipsoid({side * 0.15f + 0.018f, 0.725f, 0.378f}, Vec3(0.017f), Fixed(Vec3(1.0f), 1.0f), 8, 6);
+        // Ears: a fur shell with a pink inside, turned out from the head.
+        b.xf = Placement({side * 0.25f, 0.86f, -0.01f}, {-10.0f, side * -20.0f, side * -25.0f});
+        b.Ellipsoid(Vec3(0.0f), {0.1f, 0.1f, 0.04f}, Tinted(0, Vec3(0.92f)), 16, 10);
+        b.Ellipsoid({0.0f, 0.005f, 0.022f}, {0.068f, 0.07f, 0.022f}, Fixed({0.96f, 0.66f, 0.7f}), 14, 8);
+        b.xf = Mat4(1.0f);
+        // Front paws held against the belly, feet peeking out at the bottom.
+        b.Ellipsoid({side * 0.15f, 0.3f, 0.41f}, {0.075f, 0.06f, 0.07f}, Tinted(1, Vec3(1.0f)), 12, 8);
+        b.Ellipsoid({side * 0.2f, 0.035f, 0.3f}, {0.09f, 0.045f, 0.12f}, Tinted(1, Vec3(1.0f)), 12, 8);
+        b.Ellipsoid({side * 0.2f, 0.05f, 0.41f}, {0.05f, 0.025f, 0.02f}, Fixed({0.95f, 0.7f, 0.72f}), 8, 6);
+    }
+    b.Ellipsoid({0.0f, 0.16f, -0.41f}, Vec3(0.06f), Tinted(0, Vec3(0.9f)), 10, 8);
+    mesh.shadowRadius = 0.5f;
+}
+
+void BuildHamsterCheeks(MeshData& mesh) {
+    Builder b(mesh);
+    // Blend shape 0 blows each cheek from a blush on the face into a round pouch bulging out sideways:
+    // the same directions on a bigger, further-out ellipsoid, so the surface stays smooth in between.
+    std::vector<Vec3> puff;
+    for (float side : {-1.0f, 1.0f}) {
+        const Vec3 c0{side * 0.23f, -0.02f, 0.09f}, r0{0.1f, 0.085f, 0.08f};
+        const Vec3 c1{side * 0.31f, -0.06f, 0.08f}, r1{0.2f, 0.17f, 0.18f};
+        const uint32_t first = b.next();
+        b.Ellipsoid(c0, r0, Tinted(0), 20, 14, [](Vec3 u) {
+            return Tinted(0, Vec3(0.9f + 0.1f * std::max(u.z, 0.0f)));
+        });
+        for (uint32_t i = first; i < b.next(); ++i) {
+            const Vec3 unit = (mesh.vertices[i].position - c0) / r0;
+            puff.push_back(munch::Ellipsoid(c1, r1, unit) - mesh.vertices[i].position);
+        }
+    }
+    mesh.blendShapes.push_back(std::move(puff));
+}
+
+// Garments are bands on the body's ellipsoid made a little bigger, cut lower at the front so the face
+// stays free.
+constexpr float kClothScale = 1.1f;
+Vec3 ClothRadii() { return kBodyRadii * kClothScale; }
+float FrontWeight(float phi) { return std::max(0.0f, std::sin(phi)); }  // 1 at the front (+z)
+float Around(float phi, float towards) {
+    float d = std::fmod(std::abs(phi - towards), kTau);
+    return std::min(d, kTau - d);
+}
+
+void Overalls(Builder& b) {
+    const Vec3 r = ClothRadii();
+    b.Band(kBodyCenter, r, [](float) { return 0.02f; }, [](float) { return 0.36f; },
+           [](float t, float) { return t < 0.1f ? 0.006f : 0.0f; },
+           [](float t, float phi) {
+               // Denim: a faint weave and darker seams down the sides.
+               const float seam = Around(phi, 0.0f) < 0.05f || Around(phi, kPi) < 0.05f ? 0.75f : 1.0f;
+               return Tinted(0, Vec3(seam * (0.94f + 0.06f * Hash(t * 20.0f, phi * 10.0f))));
+           });
+    // The bib over the belly and the straps over the shoulders to the back.
+    const float half = 0.55f;
+    b.Band(kBodyCenter, r, [](float) { return 0.34f; }, [](float) { return 0.52f; },
+           [](float, float) { return 0.004f; }, [](float, float) { return Tinted(0); }, kPi / 2 - half, kPi / 2 + half,
+           6, 12);
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<Vec3> strap;
+        // Up from the bib's corner, over the shoulder on this side, down to the back of the waist.
+        const float phiFront = kPi / 2 - side * (half - 0.12f);
+        const float phiBack = side < 0.0f ? 1.5f * kPi - 0.4f : -0.5f * kPi + 0.4f;
+        for (int i = 0; i <= 12; ++i) {
+            const float t = static_cast<float>(i) / 12.0f;
+            const float phi = phiFront + (phiBack - phiFront) * t;
+            const float y = 0.5f + std::sin(t * kPi) * 0.3f - t * 0.14f;
+            const float cy = std::clamp((y - kBodyCenter.y) / r.y, -0.999f, 0.999f);
+            const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
+            strap.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.008f);
+        }
+        b.Tube(strap, [](float) { return 0.022f; }, [](float) { return Tinted(0, Vec3(0.85f)); }, 6);
+        // Brass buttons where the straps meet the bib.
+        const float phi = kPi / 2 - side * (half - 0.12f);
+        const float cy = (0.49f - kBodyCenter.y) / r.y;
+        const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
+        b.Ellipsoid(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.012f, Vec3(0.028f),
+                    Fixed({1.0f, 0.8f, 0.3f}, 0.9f), 10, 6);
+    }
+    // A pocket on the bib.
+    b.Band(kBodyCenter, r, [](float) { return 0.38f; }, [](float) { return 0.46f; },
+           [](float, float) { return 0.012f; }, [](float, float) { return Tinted(0, Vec3(0.78f)); }, kPi / 2 - 0.22f,
+           kPi / 2 + 0.22f, 3, 6);
+}
+
+void Hoodie(Builder& b) {
+    const Vec3 r = ClothRadii();
+    auto top = [](float phi) { return 0.66f - 0.22f * FrontWeight(phi); };
+    b.Band(kBodyCenter, r, [](float) { return 0.1f; }, top,
+           [](float t, float) { return t < 0.12f ? 0.01f * (1.0f - t / 0.12f) + 0.004f : 0.0f; },
+           [](float t, float) { return Tinted(0, Vec3(t < 0.12f ? 0.85f : 1.0f)); }, 0.0f, kTau, 14, 44);
+    // The hood lies rolled up behind the neck.
+    std::vector<Vec3> hood;
+    for (int i = 0; i <= 16; ++i) {
+        const float phi = kPi * 1.08f + (kPi * 0.84f) * static_cast<float>(i) / 16.0f;
+        const float y = top(phi) - 0.01f;
+        const float cy = std::clamp((y - kBodyCenter.y) / r.y, -0.999f, 0.999f);
+        const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
+        hood.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.03f);
+    }
+    b.Tube(hood, [](float t) { return 0.04f + 0.035f * std::sin(t * kPi); },
+           [](float) { return Tinted(0, Vec3(0.92f)); }, 10);
+    // The front pocket and the drawstrings.
+    b.Band(kBodyCenter, r, [](float) { return 0.17f; }, [](float) { return 0.3f; },
+           [](float, float) { return 0.012f; }, [](float, float) { return Tinted(0, Vec3(0.82f)); }, kPi / 2 - 0.45f,
+           kPi / 2 + 0.45f, 3, 10);
+    for (float side : {-1.0f, 1.0f}) {
+        const float phi = kPi / 2 + side * 0.18f;
+        std::vector<Vec3> cord;
+        for (int i = 0; i <= 4; ++i) {
+            const float y = top(phi) - 0.015f - 0.03f * static_cast<float>(i);
+            const float cy = std::clamp((y - kBodyCenter.y) / r.y, -0.999f, 0.999f);
+            const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
+            cord.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.012f);
+        }
+        b.Tube(cord, [](float) { return 0.008f; }, [](float) { return Fixed(Vec3(0.97f)); }, 5);
+    }
+}
+
+void Sweater(Builder& b) {
+    const Vec3 r = ClothRadii();
+    auto top = [](float phi) { return 0.62f - 0.17f * FrontWeight(phi); };
+    b.Band(kBodyCenter, r, [](float) { return 0.12f; }, top,
+           [](float t, float) { return (t < 0.1f || t > 0.9f) ? 0.01f : 0.0f; },
+           [](float t, float phi) {
+               // Rib bands at the hem and the collar, two pale stripes between, a knit speckle.
+               const bool rib = t < 0.1f || t > 0.9f;
+               const bool stripe = (t > 0.32f && t < 0.42f) || (t > 0.58f && t < 0.68f);
+               const float knit = 0.95f + 0.05f * Hash(std::floor(phi * 30.0f), std::floor(t * 24.0f));
+               if (stripe) return Paint{Vec3(knit), 0.3f, 0, 0.0f};
+               return Tinted(0, Vec3((rib ? 0.82f : 1.0f) * knit));
+           },
+           0.0f, kTau, 24, 48);
+}
+
+void Raincoat(Builder& b) {
+    const Vec3 r = ClothRadii();
+    auto top = [](float phi) { return 0.66f - 0.21f * FrontWeight(phi); };
+    b.Band(kBodyCenter, r, [](float) { return 0.0f; }, top,
+           [](float t, float) { return 0.05f * (1.0f - t) * (1.0f - t); },
+           [](float t, float) { return Tinted(0, Vec3(1.0f), 0.7f + 0.0f * t); }, 0.0f, kTau, 14, 44);
+    // A turned-down collar all round.
+    std::vector<Vec3> collar;
+    for (int i = 0; i <= 40; ++i) {
+        const float phi = kTau * static_cast<float>(i) / 40.0f;
+        const float y = top(phi);
+        const float cy = std::clamp((y - kBodyCenter.y) / r.y, -0.999f, 0.999f);
+        const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
+        collar.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.012f);
+    }
+    b.Tube(collar, [](float) { return 0.026f; }, [](float) { return Tinted(0, Vec3(0.85f), 0.7f); }, 8);
+    // Toggles down the front.
+    for (float y : {0.16f, 0.27f, 0.38f}) {
+        const float cy = (y - kBodyCenter.y) / r.y;
+        const Vec3 unit = UnitFromAngles(std::acos(-cy), kPi / 2);
+        const float flare = 0.05f * std::pow(1.0f - y / 0.45f, 2.0f);
+        b.Ellipsoid(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * (0.012f + flare),
+                    {0.035f, 0.016f, 0.016f}, Fixed({0.3f, 0.22f, 0.15f}, 0.4f), 10, 6);
+    }
+}
+
+void BuildCloth(MeshData& mesh, std::string_view cut) {
+    Builder b(mesh);
+    if (cut == "overalls")
+        Overalls(b);
+    else if (cut == "hoodie")
+        Hoodie(b);
+    else if (cut == "raincoat")
+        Raincoat(b);
+    else
+        Sweater(b);
+}
+
+// Hats stand on the hat mount, a little above the crown of the head; y = 0 is the mount.
+Vec3 HeadTopInHat() { return Vec3(kBodyCenter.x, kBodyCenter.y + kBodyRadii.y, kBodyCenter.z) - kHatMount; }
+
+void BuildCap(MeshData& mesh) {
+    Builder b(mesh);
+    const Vec3 at = HeadTopInHat() + Vec3(0.0f, -0.06f, -0.02f);
+    b.Grid(10, 36, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        const Vec3 radii{0.27f, 0.19f, 0.27f};
+        const Vec3 unit = UnitFromAngles(kPi * 0.5f + u * kPi * 0.5f, v * kTau);
+        p = at + radii * unit;
+        n = EllipsoidNormal(radii, unit);
+        // Six panels with darker seams.
+        const float seam = std::fmod(v * 6.0f, 1.0f);
+        paint = Tinted(0, Vec3(seam < 0.04f || seam > 0.96f ? 0.78f : 1.0f));
+    });
+    b.Ellipsoid(at + Vec3(0.0f, 0.19f, 0.0f), Vec3(0.035f, 0.02f, 0.035f), Tinted(0, Vec3(0.8f)), 10, 6);
+    // The peak, tipped down over the eyes.
+    std::vector<Vec2> peak;
+    for (int i = 0; i <= 16; ++i) {
+        const float a = kPi * static_cast<float>(i) / 16.0f;
+        peak.push_back({-std::cos(a) * 0.24f, 0.17f + std::sin(a) * 0.26f});
+    }
+    b.xf = glm::translate(Mat4(1.0f), at);
+    b.Sheet(peak, [](Vec2 q, float) { return -0.03f - 0.18f * std::max(q.y - 0.17f, 0.0f); },
+            [](Vec2, float s, float) { return Tinted(0, Vec3(s > 0.85f ? 0.8f : 0.9f)); }, 0.018f, 4);
+    b.xf = Mat4(1.0f);
+    mesh.doubleSided = true;
+}
+
+void BuildCrown(MeshData& mesh) {
+    Builder b(mesh);
+    const Vec3 at = HeadTopInHat() + Vec3(0.0f, -0.05f, -0.02f);
+    const float radius = 0.17f;
+    // A band whose top rises into five points.
+    b.Grid(2, 60, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        const float phi = v * kTau;
+        const float spike = std::pow(std::abs(std::cos(phi * 2.5f)), 3.0f);
+        const float y = u * (0.1f + 0.1f * spike);
+        p = at + Vec3(std::cos(phi) * radius, y, std::sin(phi) * radius);
+        n = Vec3(std::cos(phi), 0.15f, std::sin(phi));
+        paint = Tinted(0, Vec3(u < 0.5f ? 0.85f : 1.0f), 0.9f);
+    });
+    for (int k = 0; k < 5; ++k) {
+        const float phi = kTau * static_cast<float>(k) / 5.0f;
+        b.Ellipsoid(at + Vec3(std::cos(phi) * radius, 0.205f, std::sin(phi) * radius), Vec3(0.022f),
+                    Tinted(0, Vec3(1.0f), 0.9f), 8, 6);
+        static const std::array<Vec3, 5> gems{Vec3(0.9f, 0.1f, 0.2f), Vec3(0.15f, 0.4f, 0.95f),
+                                              Vec3(0.1f, 0.75f, 0.35f), Vec3(0.9f, 0.1f, 0.2f),
+                                              Vec3(0.15f, 0.4f, 0.95f)};
+        const float g = phi + kTau / 10.0f;
+        b.Ellipsoid(at + Vec3(std::cos(g) * (radius + 0.006f), 0.05f, std::sin(g) * (radius + 0.006f)),
+                    Vec3(0.024f, 0.024f, 0.024f), Fixed(gems[static_cast<std::size_t>(k)], 1.0f), 8, 6);
+    }
+    // Red velvet inside the band.
+    b.Ellipsoid(at + Vec3(0.0f, 0.02f, 0.0f), {radius * 0.97f, 0.06f, radius * 0.97f}, Fixed({0.7f, 0.08f, 0.15f}),
+                20, 10);
+    mesh.doubleSided = true;
+}
+
+void BuildFlower(MeshData& mesh) {
+    Builder b(mesh);
+    // Tucked to one side of the head, tilted out.
+    b.xf = Placement(HeadTopInHat() + Vec3(0.13f, -0.02f, 0.02f), {0.0f, 0.0f, -22.0f});
+    for (int k = 0; k < 6; ++k) {
+        const float a = kTau * static_cast<float>(k) / 6.0f;
+        const Mat4 saved = b.xf;
+        b.xf = b.xf * Placement({std::cos(a) * 0.075f, 0.015f, std::sin(a) * 0.075f},
+                                {0.0f, -glm::degrees(a), 18.0f});
+        b.Ellipsoid(Vec3(0.0f), {0.075f, 0.02f, 0.045f}, Tinted(0), 12, 8, [](Vec3 u) {
+            return Tinted(0, Vec3(0.8f + 0.2f * (u.x * 0.5f + 0.5f)));
+        });
+        b.xf = saved;
+    }
+    b.Ellipsoid({0.0f, 0.04f, 0.0f}, {0.045f, 0.03f, 0.045f}, Fixed({1.0f, 0.82f, 0.2f}), 12, 8);
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<Vec2> leaf;
+        for (int i = 0; i <= 12; ++i) {
+            const float a = kTau * static_cast<float>(i) / 12.0f;
+            leaf.push_back({std::cos(a) * 0.05f, std::sin(a) * 0.022f});
+        }
+        const Mat4 saved = b.xf;
+        b.xf = b.xf * Placement({side * 0.1f, -0.005f, -0.06f}, {0.0f, side * 30.0f, 0.0f});
+        b.Sheet(leaf, [](Vec2 q, float) { return 0.02f * q.x * q.x * 100.0f * 0.1f; },
+                [](Vec2, float, float) { return Fixed({0.3f, 0.65f, 0.25f}); });
+        b.xf = saved;
+    }
+    b.xf = Mat4(1.0f);
+    mesh.doubleSided = true;
+}
+
+void BuildBeanie(MeshData& mesh) {
+    Builder b(mesh);
+    const Vec3 at = HeadTopInHat() + Vec3(0.0f, -0.12f, -0.02f);
+    const Vec3 radii{0.3f, 0.27f, 0.3f};
+    b.Grid(12, 40, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        const Vec3 unit = UnitFromAngles(kPi * 0.55f + u * kPi * 0.45f, v * kTau);
+        p = at + radii * unit;
+        n = EllipsoidNormal(radii, unit);
+        const float rib = std::fmod(v * 40.0f, 1.0f) < 0.5f ? 0.93f : 1.0f;
+        paint = Tinted(0, Vec3(rib));
+    });
+    // The turned-up brim, ribbed.
+    std::vector<Vec3> ring;
+    const float y0 = at.y + radii.y * -std::cos(kPi * 0.55f);
+    const float r0 = radii.x * std::sin(kPi * 0.55f);
+    for (int i = 0; i <= 48; ++i) {
+        const float phi = kTau * static_cast<float>(i) / 48.0f;
+        ring.push_back({std::cos(phi) * r0, y0 + 0.02f, at.z + std::sin(phi) * r0});
+    }
+    b.Tube(ring, [](float) { return 0.045f; },
+           [](float t) { return Tinted(0, Vec3(std::fmod(t * 48.0f, 1.0f) < 0.5f ? 0.72f : 0.8f)); }, 8);
+    // The pompom: a fluffy ball of bumps, paler than the knit.
+    b.Ellipsoid(at + Vec3(0.0f, radii.y + 0.045f, 0.0f), Vec3(0.075f), Paint{Vec3(1.0f), 0.35f, 0, 0.0f}, 14, 10,
+                [](Vec3 u) {
+                    return Paint{Vec3(0.9f + 0.1f * Hash(u.x * 7.0f, u.y * 7.0f + u.z * 3.0f)), 0.35f, 0, 0.0f};
+                });
+}
+
+// ---- Leaves and the vine ----
+
+// Leaves lie in xz with their tip towards -z (trailing as the conveyor brings them in) and their
+// centre on the spawn point. Each food kind has its own outline and its own height above the point,
+// so a player tells them apart by shape as well as colour, and leaves stacked on one spawn point do
+// not fight over the same pixels.
+
+void BuildLeafNormal(MeshData& mesh) {
+    Builder b(mesh);
+    const float halfLength = 0.22f, width = 0.14f;
+    b.Grid(40, 12, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        // u from the base (+z) to the tip (-z); v across, -1 to 1.
+        const float s = v * 2.0f - 1.0f;
+        const float w = width * std::pow(std::max(std::sin(kPi * std::min(u * 1.05f, 1.0f)), 0.0f), 0.75f) * (1.0f - 0.25f * u) +
+                        0.004f;
+        const float x = s * w;
+        const float z = halfLength * (1.0f - 2.0f * u);
+        // Cupped along the midrib and curling up towards the tip.
+        const float y = 0.35f * x * x / width + 0.05f * u * u;
+        p = {x, y, z};
+        const float dydx = 0.7f * x / width;
+        const float dydz = -0.05f * 2.0f * u / (2.0f * halfLength);
+        n = glm::normalize(Vec3(-dydx, 1.0f, -dydz));
+        const float across = std::abs(s);
+        const bool midrib = across < 0.07f;
+        const float vein = std::fmod(u * 7.0f + across * 1.6f, 1.0f);
+        const bool onVein = !midrib && vein < 0.08f && across < 0.85f;
+        if (midrib || onVein)
+            paint = Paint{Vec3(0.95f, 1.0f, 0.8f), midrib ? 0.4f : 0.55f, 0, 0.0f};
+        else
+            paint = Tinted(0, Vec3(0.92f + 0.1f * (1.0f - across) - 0.08f * u));
+    });
+    // A stub of stalk at the base.
+    b.Tube({{0.0f, 0.0f, halfLength - 0.01f}, {0.0f, -0.01f, halfLength + 0.04f}, {0.0f, 0.0f, halfLength + 0.07f}},
+           [](float t) { return 0.012f * (1.0f - 0.4f * t); }, [](float) { return Tinted(0, Vec3(0.7f)); }, 6);
+    mesh.doubleSided = true;
+    mesh.shadowRadius = 0.16f;
+}
+
+std::vector<Vec2> StarOutline(int points, float outer, float inner, float turn) {
+    std::vector<Vec2> out;
+    for (int i = 0; i < points * 2; ++i) {
+        const float a = turn + kPi * static_cast<float>(i) / static_cast<float>(points);
+        const float r = i % 2 == 0 ? outer : inner;
+        // Soften each arm with an extra point either side of the tip.
+        out.push_back({std::cos(a) * r, std::sin(a) * r});
+    }
+    return out;
+}
+
+void BuildLeafBoost(MeshData& mesh) {
+    Builder b(mesh);
+    const float lift = 0.03f;
+    // A chunky golden star, puffed in the middle, with a lightning bolt standing out on it.
+    const std::vector<Vec2> star = StarOutline(5, 0.25f, 0.12f, -kPi / 2);
+    b.Sheet(star, [lift](Vec2, float s) { return lift + 0.06f * (1.0f - s * s); },
+            [](Vec2, float s, float) { return Tinted(0, Vec3(1.0f - 0.22f * s), 0.8f); }, 0.04f, 6);
+    const std::vector<Vec2> bolt{{0.035f, -0.15f}, {-0.07f, 0.01f}, {-0.005f, 0.01f}, {-0.04f, 0.15f},
+                                 {0.07f, -0.02f},  {0.005f, -0.02f}};
+    // The bolt is not star-shaped about its centre, so it is laid as two quads, each flat and raised.
+    const float top = lift + 0.065f;
+    const Paint bright = Fixed({1.0f, 0.98f, 0.82f}, 1.0f);
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    auto v = [&](Vec2 q) { return b.Vertex({q.x, top, q.y}, up, bright); };
+    b.Quad(v(bolt[0]), v(bolt[1]), v(bolt[2]), v(bolt[5]));
+    b.Quad(v(bolt[5]), v(bolt[2]), v(bolt[3]), v(bolt[4]));
+    mesh.doubleSided = true;
+    mesh.shadowRadius = 0.2f;
+}
+
+void BuildLeafStun(MeshData& mesh) {
+    Builder b(mesh);
+    const float lift = 0.06f;
+    // A spiky holly-like leaf in withered purple, with a skull's eyes and teeth on it.
+    std::vector<Vec2> outline;
+    const int spikes = 14;
+    for (int i = 0; i < spikes; ++i) {
+        const float a = kTau * static_cast<float>(i) / static_cast<float>(spikes);
+        const float r = i % 2 == 0 ? 1.0f : 0.7f;
+        outline.push_back({std::cos(a) * 0.17f * r, std::sin(a) * 0.24f * r});
+    }
+    b.Sheet(outline, [lift](Vec2 q, float s) { return lift + 0.04f * (1.0f - s) + 0.6f * q.x * q.x; },
+            [](Vec2, float s, float) { return Tinted(0, Vec3(s > 0.9f ? 0.6f : 1.0f - 0.15f * s)); }, 0.0f, 5);
+    const Paint dark = Fixed({0.12f, 0.04f, 0.14f}, 0.3f);
+    const float y = lift + 0.048f;
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<Vec2> eye;
+        for (int i = 0; i < 10; ++i) {
+            const float a = kTau * static_cast<float>(i) / 10.0f;
+            eye.push_back({side * 0.055f + std::cos(a) * 0.035f, -0.03f + std::sin(a) * 0.04f});
+        }
+        b.Sheet(eye, [y](Vec2 q, float) { return y + 0.6f * q.x * q.x; }, [dark](Vec2, float, float) { return dark; },
+                0.0f, 2);
+    }
+    // Nose and three teeth gaps.
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    auto v = [&](float x, float z) { return b.Vertex({x, y + 0.6f * x * x, z}, up, dark); };
+    b.Tri(v(0.0f, 0.02f), v(-0.018f, 0.05f), v(0.018f, 0.05f));
+    for (int k = -1; k <= 1; ++k) {
+        const float x = 0.03f * static_cast<float>(k);
+        b.Quad(v(x - 0.008f, 0.08f), v(x + 0.008f, 0.08f), v(x + 0.008f, 0.115f), v(x - 0.008f, 0.115f));
+    }
+    mesh.doubleSided = true;
+    mesh.shadowRadius = 0.18f;
+}
+
+void BuildDew(MeshData& mesh) {
+    Builder b(mesh);
+    b.Ellipsoid({0.0f, 0.12f, 0.0f}, {0.24f, 0.16f, 0.24f}, Paint{Vec3(1.0f), 1.0f, 0, 1.0f}, 16, 10, [](Vec3 u) {
+        return Paint{Vec3(0.85f + 0.15f * std::max(u.y, 0.0f)), 1.0f, 0, 1.0f};
+    });
+}
+
+// The stem is built in world units and then expressed in the stretched unit space the template
+// scales it by, so the twigs to the spawn points come out round and in the right places.
+Vec3 StemSpace(Vec3 world) {
+    // The stem object is turned 90 degrees about x: its y runs along the conveyor, its z points down.
+    return {world.x / kStemScale.x, world.z / kStemScale.y, -world.y / kStemScale.z};
+}
+Vec3 StemNormal(Vec3 world) {
+    const Vec3 n{world.x * kStemScale.x, world.z * kStemScale.y, -world.y * kStemScale.z};
+    return glm::normalize(n);
+}
+
+void BuildVineStem(MeshData& mesh) {
+    Builder b(mesh);
+    const float half = 0.5f * layout::kStemLength;
+    const float radius = 0.5f * kStemScale.x;
+    auto put = [&](Vec3 world, Vec3 normal, const Paint& paint) {
+        return b.Vertex(StemSpace(world), StemNormal(normal), paint);
+    };
+    // The stem: a slightly knobbly tube with a spiral of lighter streaks.
+    const int rows = 60, sides = 10;
+    const uint32_t first = b.next();
+    for (int i = 0; i <= rows; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rows);
+        const float z = -half + t * 2.0f * half;
+        const float r = radius * (0.9f + 0.1f * std::cos(z / layout::kSpawnSpacing * kTau));
+        for (int j = 0; j <= sides; ++j) {
+            const float a = kTau * static_cast<float>(j) / static_cast<float>(sides);
+            const Vec3 n{std::cos(a), std::sin(a), 0.0f};
+            const float streak = std::fmod(t * 6.0f + static_cast<float>(j) / static_cast<float>(sides), 1.0f);
+            put(Vec3(0.0f, 0.0f, z) + n * r, n, Tinted(0, Vec3(streak < 0.25f ? 1.15f : 0.92f)));
+        }
+    }
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const uint32_t a = first + static_cast<uint32_t>(i * (sides + 1) + j);
+            b.Quad(a, a + 1, a + static_cast<uint32_t>(sides) + 2, a + static_cast<uint32_t>(sides) + 1);
+        }
+    // A twig from the stem towards each leaf spawn point, stopping under the leaf.
+    const float firstZ = -0.5f * layout::kSpawnSpacing * static_cast<float>(layout::kSpawnPointsPerSide - 1);
+    for (int i = 0; i < layout::kSpawnPointsPerSide; ++i) {
+        const float z = firstZ + layout::kSpawnSpacing * static_cast<float>(i);
+        for (float side : {-1.0f, 1.0f}) {
+            const Vec3 from{side * radius * 0.5f, 0.0f, z};
+            const Vec3 mid{side * layout::kLaneOffset * 0.45f, kStemDrop * 0.75f, z + 0.02f};
+            const Vec3 to{side * layout::kLaneOffset * 0.78f, kStemDrop * 0.9f, z + 0.05f};
+            const int n = 6, around = 6;
+            const uint32_t start = b.next();
+            for (int k = 0; k <= n; ++k) {
+                const float t = static_cast<float>(k) / static_cast<float>(n);
+                const Vec3 p = (1 - t) * (1 - t) * from + 2 * (1 - t) * t * mid + t * t * to;
+                const Vec3 along = glm::normalize(2 * (1 - t) * (mid - from) + 2 * t * (to - mid));
+                const Vec3 s1 = glm::normalize(glm::cross(along, Vec3(0, 0, 1)));
+                const Vec3 s2 = glm::cross(along, s1);
+                const float r = 0.014f * (1.0f - 0.55f * t);
+                for (int j = 0; j <= around; ++j) {
+                    const float a = kTau * static_cast<float>(j) / static_cast<float>(around);
+                    const Vec3 nn = s1 * std::cos(a) + s2 * std::sin(a);
+                    put(p + nn * r, nn, Tinted(0, Vec3(0.9f)));
+                }
+            }
+            for (int k = 0; k < n; ++k)
+                for (int j = 0; j < around; ++j) {
+                    const uint32_t a = start + static_cast<uint32_t>(k * (around + 1) + j);
+                    b.Quad(a, a + 1, a + static_cast<uint32_t>(around) + 2, a + static_cast<uint32_t>(around) + 1);
+                }
+        }
+    }
+}
+
+// ---- The stage ----
+
+void BuildGround(MeshData& mesh) {
+    Builder b(mesh);
+    // A unit square the scene stretches; mown stripes along the conveyors and a speckle of clover.
+    b.Grid(48, 24, [](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        p = {v - 0.5f, 0.0f, u - 0.5f};
+        n = {0.0f, 1.0f, 0.0f};
+        const float stripe = static_cast<int>(std::floor(v * 24.0f)) % 2 == 0 ? 1.0f : 0.93f;
+        const float speckle = 0.94f + 0.08f * Hash(std::floor(u * 48.0f), std::floor(v * 24.0f));
+        paint = Tinted(0, Vec3(stripe * speckle));
+    });
+}
+
+void BuildPlatform(MeshData& mesh) {
+    Builder b(mesh);
+    // A round wooden stand, its top flush with the hamster's feet.
+    const std::vector<Vec2> profile{{0.0f, -0.12f}, {0.74f, -0.12f}, {0.78f, -0.1f}, {0.8f, -0.06f},
+                                    {0.8f, 0.0f},   {0.78f, 0.03f},  {0.74f, 0.04f}, {0.5f, 0.04f},
+                                    {0.25f, 0.04f}, {0.0f, 0.04f}};
+    b.Lathe(profile, [](float t, float phi) {
+        const float radial = t > 0.6f ? (1.0f - t) / 0.4f : 1.0f;  // 1 at the rim of the top, 0 at its centre
+        const float ring = t > 0.6f ? (std::fmod(radial * 5.0f + 0.1f * std::sin(phi * 3.0f), 1.0f) < 0.15f ? 0.85f : 1.0f)
+                                    : (std::fmod(phi * 8.0f, 1.0f) < 0.1f ? 0.82f : 0.92f);
+        return Tinted(0, Vec3(ring));
+    }, 1.0f, 1.0f, 48);
+}
+
+// Seven-segment digits for the tower's fronts.
+void Digit(Builder& b, int digit, Vec3 centre, float h, const Paint& paint) {
+    static const std::array<uint8_t, 10> segments{0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const uint8_t mask = segments[static_cast<std::size_t>(digit % 10)];
+    const float w = h * 0.5f, t = h * 0.12f, d = 0.03f;
+    // a top, b upper right, c lower right, d bottom, e lower left, f upper left, g middle.
+    const std::array<std::pair<Vec3, Vec3>, 7> parts{
+        std::pair{Vec3(0, h * 0.5f, 0), Vec3(w * 0.5f, t * 0.5f, d)},
+        std::pair{Vec3(w * 0.5f, h * 0.25f, 0), Vec3(t * 0.5f, h * 0.25f, d)},
+        std::pair{Vec3(w * 0.5f, -h * 0.25f, 0), Vec3(t * 0.5f, h * 0.25f, d)},
+        std::pair{Vec3(0, -h * 0.5f, 0), Vec3(w * 0.5f, t * 0.5f, d)},
+        std::pair{Vec3(-w * 0.5f, -h * 0.25f, 0), Vec3(t * 0.5f, h * 0.25f, d)},
+        std::pair{Vec3(-w * 0.5f, h * 0.25f, 0), Vec3(t * 0.5f, h * 0.25f, d)},
+        std::pair{Vec3(0, 0, 0), Vec3(w * 0.5f, t * 0.5f, d)}};
+    for (std::size_t s = 0; s < 7; ++s)
+        if (mask & (1u << s)) b.Box(centre + parts[s].first, parts[s].second, paint);
+}
+
+constexpr std::array<float, 4> kTowerHeights{1.2f, 0.85f, 0.6f, 0.4f};
+constexpr std::array<float, 4> kTowerX{0.0f, -1.05f, 1.05f, 2.1f};
+
+void BuildRankingTower(MeshData& mesh) {
+    Builder b(mesh);
+    static const std::array<Vec3, 4> caps{Vec3(1.0f, 0.8f, 0.2f), Vec3(0.82f, 0.85f, 0.9f), Vec3(0.85f, 0.52f, 0.3f),
+                                          Vec3(0.6f, 0.7f, 0.85f)};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const float h = kTowerHeights[i], x = kTowerX[i];
+        b.Box({x, h * 0.5f - 0.04f, 0.0f}, {0.5f, h * 0.5f - 0.04f, 0.5f}, Tinted(0, Vec3(i % 2 == 0 ? 1.0f : 0.92f)));
+        b.Box({x, h - 0.04f, 0.0f}, {0.54f, 0.04f, 0.54f}, Fixed(caps[i], 0.8f));
+        // The number faces -z, the way the hamsters face.
+        Digit(b, static_cast<int>(i) + 1, {x, h * 0.5f - 0.04f, -0.52f}, std::min(0.36f, h * 0.5f), Fixed(Vec3(1.0f)));
+    }
+}
+
+using Maker = void (*)(MeshData&);
+const std::map<std::string, Maker, std::less<>>& Makers() {
+    static const std::map<std::string, Maker, std::less<>> makers{
+        {ids::kHamsterBody, BuildHamsterBody},
+        {ids::kHamsterCheeks, BuildHamsterCheeks},
+        {ids::kHamsterCloth, [](MeshData& m) { BuildCloth(m, "sweater"); }},
+        {"hamster_cloth_overalls", [](MeshData& m) { BuildCloth(m, "overalls"); }},
+        {"hamster_cloth_hoodie", [](MeshData& m) { BuildCloth(m, "hoodie"); }},
+        {"hamster_cloth_sweater", [](MeshData& m) { BuildCloth(m, "sweater"); }},
+        {"hamster_cloth_raincoat", [](MeshData& m) { BuildCloth(m, "raincoat"); }},
+        {ids::kHatCap, BuildCap},
+        {ids::kHatCrown, BuildCrown},
+        {ids::kHatFlower, BuildFlower},
+        {ids::kHatBeanie, BuildBeanie},
+        {ids::kVineStem, BuildVineStem},
+        {ids::kLeafNormal, BuildLeafNormal},
+        {ids::kLeafBoost, BuildLeafBoost},
+        {ids::kLeafStun, BuildLeafStun},
+        {ids::kLeafDew, BuildDew},
+        {ids::kPlatform, BuildPlatform},
+        {ids::kGround, BuildGround},
+        {"ranking_tower", BuildRankingTower},
+        {"podium", BuildRankingTower},
+    };
+    return makers;
+}
+
+}  // namespace
+
+bool BuildMesh(std::string_view id, MeshData& out) {
+    out = MeshData{};
+    const auto& makers = Makers();
+    const auto it = makers.find(id);
+    if (it == makers.end()) return false;
+    it->second(out);
+    for (auto& shape : out.blendShapes) shape.resize(out.vertices.size(), Vec3(0.0f));
+    if (!out.vertices.empty()) {
+        out.boundsMin = out.boundsMax = out.vertices.front().position;
+        for (const MeshVertex& v : out.vertices) {
+            out.boundsMin = glm::min(out.boundsMin, v.position);
+            out.boundsMax = glm::max(out.boundsMax, v.position);
+        }
+    }
+    return true;
+}
+
+const std::vector<std::string>& KnownMeshIds() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> v;
+        for (const auto& [id, maker] : Makers()) v.push_back(id);
+        return v;
+    }();
+    return all;
+}
+
+std::string MeshVariantFor(std::string_view id, std::string_view materialName) {
+    if (id != ids::kHamsterCloth) return std::string(id);
+    static const std::array<std::pair<std::string_view, const char*>, 4> cuts{
+        std::pair{std::string_view("Overalls"), "hamster_cloth_overalls"},
+        std::pair{std::string_view("Hoodie"), "hamster_cloth_hoodie"},
+        std::pair{std::string_view("Sweater"), "hamster_cloth_sweater"},
+        std::pair{std::string_view("Raincoat"), "hamster_cloth_raincoat"}};
+    for (const auto& [word, mesh] : cuts)
+        if (materialName.find(word) != std::string_view::npos) return mesh;
+    return std::string(id);
+}
+
+Vec3 RankingTowerPlace(int rank) {
+    const std::size_t i = static_cast<std::size_t>(std::clamp(rank, 0, 3));
+    return {kTowerX[i], kTowerHeights[i], 0.0f};
+}
+
+}  // namespace munch

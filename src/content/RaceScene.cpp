@@ -1,0 +1,187 @@
+#include <string>
+#include <vector>
+
+#include "content/Content.h"
+#include "content/ContentBuilders.h"
+#include "content/ContentIds.h"
+#include "content/PlaceholderScreen.h"
+#include "content/RaceLayout.h"
+#include "hamsters/AIController.h"
+#include "hamsters/GameplayButtons.h"
+#include "platform/Rendering.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+#include "race/CountdownTimer.h"
+#include "race/GameManager.h"
+#include "race/GameProgressManager.h"
+#include "race/ScoreManager.h"
+#include "race/Scoreboard.h"
+#include "race/Scorecard.h"
+#include "screens/CutoutHole_UITransition.h"
+#include "screens/CutoutMaskUI_Background.h"
+#include "screens/CutoutMaskUI_Manager.h"
+
+namespace munch {
+
+namespace {
+
+// The progress clock divides the race's real seconds by this; the levels' speed curves are drawn
+// over it, and a race that runs longer keeps the curve's last value.
+constexpr float kLevelLength = 40.0f;
+
+const std::vector<std::string>& OpponentNames() {
+    static const std::vector<std::string> names = {"Nibbles", "Peanut", "Biscuit", "Hazel",
+                                                   "Pip",     "Mochi",  "Clover",  "Waffles",
+                                                   "Pumpkin", "Sesame", "Truffle", "Bramble"};
+    return names;
+}
+
+UIRect& PlaceRect(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
+    auto& rect = object.AddComponent<UIRect>();
+    rect.anchorMin = anchor;
+    rect.anchorMax = anchor;
+    rect.pivot = anchor;
+    rect.anchoredPosition = position;
+    rect.sizeDelta = size;
+    return rect;
+}
+
+GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which) {
+    const bool left = which == GameplayControlButton::LeftButton;
+    SceneObject& object = hud.CreateChild(name);
+    // Big thumb targets in the bottom corners.
+    PlaceRect(object, {left ? 0.0f : 1.0f, 0.0f}, {left ? 40.0f : -40.0f, 60.0f}, {420.0f, 420.0f});
+    auto& image = object.AddComponent<Image>();
+    image.sprite = left ? ids::kSpriteButtonLeft : ids::kSpriteButtonRight;
+    image.color = {1.0f, 1.0f, 1.0f, 0.8f};
+    object.AddComponent<Button>();
+    auto& buttons = object.AddComponent<GameplayButtons>();
+    buttons.gameplayControlButton = which;
+    return buttons;
+}
+
+// The overlay every scene change hides behind: one round hole in a dark cover.
+void BuildCutoutOverlay(Scene& scene) {
+    SceneObject& overlay = scene.CreateObject("CutoutOverlay");
+    auto& canvas = overlay.AddComponent<Canvas>();
+    canvas.sortingOrder = 100;
+    auto& manager = overlay.AddComponent<CutoutMaskUI_Manager>();
+
+    SceneObject& holeObject = overlay.CreateChild("Hole");
+    PlaceRect(holeObject, {0.5f, 0.5f}, Vec2(0.0f), Vec2(0.0f));
+    auto& holeImage = holeObject.AddComponent<Image>();
+    holeImage.sprite = ids::kSpriteCircle;
+    holeImage.maskRole = MaskRole::MaskHole;
+    auto& hole = holeObject.AddComponent<CutoutHole_UITransition>();
+    // Open means off every corner of the tallest phone screens, not just a circle in the middle, so
+    // that the race buttons in the corners take touches once the overlay has opened.
+    hole.openSize = {2800.0f, 2800.0f};
+    hole.closeSize = {0.0f, 0.0f};
+    hole.transitionTime = 0.5f;
+    manager.cutouts.emplace_back(&hole);
+
+    SceneObject& coverObject = holeObject.CreateChild("Cover");
+    PlaceRect(coverObject, {0.5f, 0.5f}, Vec2(0.0f), {1080.0f, 1920.0f});
+    auto& cover = coverObject.AddComponent<CutoutMaskUI_Background>();
+    cover.sprite = ids::kSpriteSolid;
+    cover.color = {0.09f, 0.07f, 0.12f, 1.0f};
+    cover.maskRole = MaskRole::OutsideMask;
+}
+
+}  // namespace
+
+void BuildSplashScene(Scene& scene) {
+    SceneObject& splash = scene.CreateObject("Splash");
+    auto& placeholder = splash.AddComponent<PlaceholderScreen>();
+    placeholder.nextScene = kStartMenuScene;
+    placeholder.delay = 0.5f;
+    splash.AddComponent<Camera>();
+    BuildCutoutOverlay(scene);
+}
+
+void BuildStartMenuScene(Scene& scene) {
+    // Until the menu exists, the start menu goes straight on to the race.
+    SceneObject& menu = scene.CreateObject("StartMenu");
+    menu.AddComponent<PlaceholderScreen>().nextScene = kRaceScene;
+    menu.AddComponent<Camera>();
+    BuildCutoutOverlay(scene);
+}
+
+void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
+    // The conductor first: its creation finds the player, and set-up runs on its first frame.
+    SceneObject& conductor = scene.CreateObject("GameManager");
+    auto& game = conductor.AddComponent<GameManager>();
+    conductor.AddComponent<ScoreManager>();
+    conductor.AddComponent<GameProgressManager>();
+    game.scoreCardPrefab = library.scorecard;
+    game.levelLength = kLevelLength;
+    game.levels = library.levels.levels;
+    game.enemyPrefab = library.opponent;
+    game.AINames = OpponentNames();
+
+    scene.CreateObject("Countdown").AddComponent<CountdownTimer>();
+
+    SceneObject& spawns = scene.CreateObject("SpawnPoints");
+    for (std::size_t i = 0; i < 3; ++i) {
+        SceneObject& point = spawns.CreateChild("SpawnPoint" + std::to_string(i + 1));
+        point.node().SetLocalPosition({layout::kOpponentX[i], 0.0f, 0.0f});
+        game.spawnPoints.emplace_back(&point.node());
+    }
+
+    BuildHamster(scene, HamsterRole::Player, kPlayerName, library);
+
+    SceneObject& cameraObject = scene.CreateObject("Camera");
+    cameraObject.node().SetPosition({1.5f, 4.5f, layout::kMouthZ + 7.0f});
+    cameraObject.node().LookAt({1.5f, 0.3f, layout::kMouthZ - 6.0f});
+    cameraObject.AddComponent<Camera>().fieldOfView = 55.0f;
+
+    SceneObject& sun = scene.CreateObject("Sun");
+    sun.node().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+    sun.AddComponent<LightSource>().intensity = 1.1f;
+
+    SceneObject& ground = scene.CreateObject("Ground");
+    ground.node().SetLocalScale({40.0f, 1.0f, 80.0f});
+    auto& groundRenderer = ground.AddComponent<MeshRenderer>();
+    groundRenderer.mesh = ids::kGround;
+    groundRenderer.SetMaterial(library.palette.ground);
+
+    // The race HUD: the scoreboard along the top, the two lean buttons in the bottom corners.
+    SceneObject& hud = scene.CreateObject("HUD");
+    hud.AddComponent<Canvas>();
+    SceneObject& board = hud.CreateChild("Scoreboard");
+    PlaceRect(board, {0.5f, 1.0f}, {0.0f, -40.0f}, {1040.0f, 120.0f});
+    auto& boardImage = board.AddComponent<Image>();
+    boardImage.sprite = ids::kSpritePanel;
+    boardImage.color = {1.0f, 1.0f, 1.0f, 0.4f};
+    boardImage.raycastTarget = false;
+    auto& scoreboard = board.AddComponent<Scoreboard>();
+    SceneObject& content = board.CreateChild("Content");
+    content.AddComponent<UIRect>().StretchToParent();
+    scoreboard.scoreBoardContent = &content.node();
+    // Shown by the race set-up.
+    board.SetActive(false);
+    game.Scoreboard = &board;
+
+    RaceButton(hud, "LeftButton", GameplayControlButton::LeftButton);
+    RaceButton(hud, "RightButton", GameplayControlButton::RightButton);
+
+    // Up while the race is being laid out, gone once it starts.
+    SceneObject& getReady = hud.CreateChild("GetReady");
+    PlaceRect(getReady, {0.5f, 0.5f}, {0.0f, 200.0f}, {800.0f, 160.0f});
+    auto& getReadyText = getReady.AddComponent<Text>();
+    getReadyText.text = "Get ready!";
+    getReadyText.fontSize = 96;
+    game.disableOnGameStart.emplace_back(&getReady);
+
+    // The ranking view, switched on once the race-end sequence has closed the overlay. Its podium
+    // comes with the ranking screen; for now the group only marks where it goes.
+    SceneObject& raceEnd = scene.CreateObject("RaceEnd");
+    raceEnd.node().SetPosition({1.5f, 0.0f, layout::kMouthZ + 2.0f});
+    raceEnd.CreateChild("PodiumPlace");
+    raceEnd.SetActive(false);
+    game.enableOnGameEnd.emplace_back(&raceEnd);
+
+    BuildCutoutOverlay(scene);
+}
+
+}  // namespace munch

@@ -1,0 +1,165 @@
+// The race content as the game meets it: reachable leaves, opponents that can see them coming, and
+// race buttons a finger can reach once the overlay has opened.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/Content.h"
+#include "content/Meshes.h"
+#include "content/Sprites.h"
+#include "hamsters/AIController.h"
+#include "hamsters/EatController.h"
+#include "hamsters/FoodDetector.h"
+#include "hamsters/GameplayButtons.h"
+#include "hamsters/LaneSwitcher.h"
+#include "hamsters/PlayerController.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+#include "platform/Rendering.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+#include "vines/Vine.h"
+#include "vines/VineController.h"
+
+using namespace munch;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct RaceScene {
+    Engine engine;
+    RaceScene() {
+        const auto error = RegisterContent(engine, ContentOptions{MUNCH_SOURCE_ASSETS});
+        if (error) ADD_FAILURE() << error->Message();
+        engine.scenes().LoadScene(kRaceScene);
+        engine.Step(kFrame);
+    }
+    template <class T>
+    T* Find() {
+        return engine.scenes().FindObjectOfType<T>();
+    }
+};
+
+TEST(RaceContent, TheRaceButtonsTakeTouchesOnlyOnceTheOverlayHasOpened) {
+    RaceScene race;
+    const auto buttons = race.engine.scenes().FindObjectsOfType<GameplayButtons>();
+    ASSERT_EQ(buttons.size(), 2u);
+    for (GameplayButtons* b : buttons) {
+        Vec2 centre;
+        ASSERT_TRUE(UiSystem::ScreenCentre(*b->GetComponent<Button>(), centre));
+        EXPECT_EQ(race.engine.ui().ButtonAt(centre), nullptr) << "the closed overlay must catch the touch";
+    }
+    race.engine.StepSeconds(2.0);
+    for (GameplayButtons* b : buttons) {
+        Vec2 centre;
+        ASSERT_TRUE(UiSystem::ScreenCentre(*b->GetComponent<Button>(), centre));
+        EXPECT_EQ(race.engine.ui().ButtonAt(centre), b->GetComponent<Button>());
+    }
+}
+
+TEST(RaceContent, EverySpawnPointIsInReachOfOneLeanAndNotOfTheMiddleLane) {
+    RaceScene race;
+    PlayerController* player = race.Find<PlayerController>();
+    ASSERT_NE(player, nullptr);
+    const VineController* conveyor = player->GetComponentInChildren<VineController>();
+    ASSERT_TRUE(conveyor && !conveyor->spawnedVines.empty());
+    const Vine& vine = *conveyor->spawnedVines.front();
+    const TriggerVolume& mouth = *player->laneSwitcher->eatController->GetComponent<TriggerVolume>();
+    const TriggerVolume* leafVolume = vine.spawnedLeaves.front()->GetLeaf()->GetComponent<TriggerVolume>();
+    ASSERT_NE(leafVolume, nullptr);
+    const float reach = mouth.ComputeWorldShape().radius + leafVolume->ComputeWorldShape().radius;
+    const Node& laneNode = player->laneSwitcher->node();
+    const float mouthX = mouth.node().position().x;
+    const float mouthZ = conveyor->node().InverseTransformPoint(mouth.node().position()).z;
+
+    for (const LeafSpawnData& point : vine.leafSpawnData) {
+        const float x = vine.node().TransformPoint(point.position).x;
+        float nearestLean = 1e9f;
+        for (std::size_t side : {0u, 1u}) {
+            const float leanX = laneNode.parent()->TransformPoint(player->laneSwitcher->lanes[side]).x;
+            nearestLean = std::min(nearestLean, std::fabs(x - leanX));
+        }
+        EXPECT_LT(nearestLean, 0.5f * reach) << "a leaf at x " << x << " is out of every lean's reach";
+        EXPECT_GT(std::fabs(x - mouthX), reach) << "a leaf at x " << x << " is eaten from the middle lane";
+        // The vine loops back once its node is 3 stem lengths along; its rear-most leaf must have
+        // passed the mouth by then.
+        EXPECT_GT(3.0f * vine.vineStemLength() + point.position.z, mouthZ + reach);
+    }
+}
+
+TEST(RaceContent, OpponentsWatchBothSideLanesUpStreamOfTheirMouth) {
+    RaceScene race;
+    const auto opponents = race.engine.scenes().FindObjectsOfType<AIController>();
+    ASSERT_EQ(opponents.size(), 3u);
+    for (AIController* opponent : opponents) {
+        std::vector<FoodDetector*> detectors;
+        opponent->sceneObject().GetComponentsInChildren<FoodDetector>(detectors);
+        ASSERT_EQ(detectors.size(), 2u);
+        const Node& lane = opponent->laneSwitcher->node();
+        float sides = 0.0f;
+        for (FoodDetector* d : detectors) {
+            EXPECT_EQ(d->node().parent(), lane.parent()) << "detectors and lanes must compare local x";
+            EXPECT_EQ(d->aiController.Get(), opponent);
+            sides += d->node().localPosition().x - lane.localPosition().x > 0.0f ? 1.0f : -1.0f;
+            // The conveyor carries leaves along +z: up-stream is lower z.
+            EXPECT_LT(d->node().localPosition().z, lane.localPosition().z);
+            const TriggerVolume* volume = d->GetComponent<TriggerVolume>();
+            ASSERT_NE(volume, nullptr);
+            EXPECT_TRUE(volume->enabled());
+        }
+        EXPECT_EQ(sides, 0.0f) << "one detector on each side";
+    }
+}
+
+TEST(RaceContent, LeavesMeetOnlyMouthsAndDetectors) {
+    RaceScene race;
+    const auto volumes = race.engine.scenes().FindObjectsOfType<TriggerVolume>();
+    uint32_t leafLayer = 0, mouthLayer = 0, detectorLayer = 0;
+    for (const TriggerVolume* v : volumes) {
+        if (v->GetComponent<Leaf>()) leafLayer = v->layer;
+        if (v->GetComponent<EatController>()) mouthLayer = v->layer;
+        if (v->GetComponent<FoodDetector>()) detectorLayer = v->layer;
+    }
+    ASSERT_TRUE(leafLayer && mouthLayer && detectorLayer);
+    auto meet = [](const TriggerVolume& a, const TriggerVolume& b) {
+        return (a.collidesWith & b.layer) && (b.collidesWith & a.layer);
+    };
+    for (const TriggerVolume* a : volumes)
+        for (const TriggerVolume* b : volumes) {
+            if (a == b || !meet(*a, *b)) continue;
+            const bool leafA = a->layer == leafLayer, leafB = b->layer == leafLayer;
+            EXPECT_NE(leafA, leafB) << a->sceneObject().name() << " meets " << b->sceneObject().name();
+        }
+    for (const EatController* eat : race.engine.scenes().FindObjectsOfType<EatController>())
+        EXPECT_FALSE(eat->GetComponent<TriggerVolume>()->enabled())
+            << "a mouth is shut until a bite opens it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RaceContent, EveryMeshAndSpriteTheRaceNamesCanBeDrawn) {
+    RaceScene race;
+    SceneManager& scenes = race.engine.scenes();
+    std::vector<Renderer*> renderers;
+    for (const auto& root : scenes.activeScene()->roots())
+        root->GetComponentsInChildren<Renderer>(renderers, true);
+    ASSERT_FALSE(renderers.empty());
+    for (const Renderer* r : renderers) {
+        MeshData mesh;
+        EXPECT_TRUE(BuildMesh(r->mesh, mesh))
+            << r->sceneObject().name() << " names mesh \"" << r->mesh << "\"";
+    }
+    std::vector<Image*> images;
+    for (const auto& root : scenes.activeScene()->roots()) root->GetComponentsInChildren<Image>(images, true);
+    ASSERT_FALSE(images.empty());
+    for (const Image* image : images) {
+        SpriteInfo sprite;
+        EXPECT_TRUE(DescribeSprite(image->sprite, sprite))
+            << image->sceneObject().name() << " names sprite \"" << image->sprite << "\"";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The munch-lanes program itself, run as a player or a script would run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with `args` (already quoted for the shell), capturing both streams.
+Result RunProgram(const std::string& args, const fs::path& scratch) {
+    const fs::path errFile = scratch / "stderr.txt";
+    const std::string command =
+        std::string("'") + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
+    Result r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ =
+            fs::temp_directory_path() /
+            ("munch-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+    fs::path Dir(const std::string& name) {
+        fs::create_directories(scratch_ / name);
+        return scratch_ / name;
+    }
+    fs::path scratch_;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Program, AHeadlessAutoplayedRacePrintsTheSameWinningRankingTwice) {
+    std::vector<std::string> outputs;
+    for (const char* run : {"first", "second"}) {
+        // Each run from a fresh store, so both race the same (first) level.
+        const Result r = RunProgram(
+            "--headless --race --autoplay --seed 1 --data-dir '" + Dir(run).string() + "'", scratch_);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        outputs.push_back(r.out);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+
+    std::smatch target, winner;
+    ASSERT_TRUE(std::regex_search(outputs[0], target, std::regex("target (\\d+)"))) << outputs[0];
+    ASSERT_TRUE(std::regex_search(outputs[0], winner, std::regex("\\n  1\\. (\\S+) +(\\d+)"))) << outputs[0];
+    EXPECT_GE(std::stoi(winner[2]), std::stoi(target[1])) << outputs[0];
+    EXPECT_NE(outputs[0].find("race time"), std::string::npos) << outputs[0];
+    // Four hamsters, four places.
+    EXPECT_TRUE(std::regex_search(outputs[0], std::regex("\\n  4\\. \\S+"))) << outputs[0];
+}
+
+TEST_F(Program, ABrokenLevelFolderStopsTheStartWithOneMessageAndLeavesTheStoreAlone) {
+    const fs::path assets = Dir("assets");
+    fs::create_directories(assets / "levels");
+    std::ofstream(assets / "levels" / "levels.json") << R"({"levels": ["first.json"]})";
+    std::ofstream(assets / "levels" / "first.json")
+        << R"({"name": "first", "vinePrefab": "Vine", "vineCount": -2, "leavesPerVine": 2,
+              "leaves": [{"template": "LeafNormal", "spawnPriority": 1}],
+              "speedOverLevelDuration": {"keys": [{"time": 0, "value": 1}]}, "maxSpeed": 2, "targetScore": 5})";
+    const fs::path data = Dir("data");
+    const std::string stored = R"({"ints": {"coinCount": 120, "currentLevel": 3}, "strings": {}})";
+    std::ofstream(data / "prefs.json") << stored;
+
+    const Result r = RunProgram(
+        "--headless --race --autoplay --assets '" + assets.string() + "' --data-dir '" + data.string() + "'",
+        scratch_);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_NE(r.err.find("first.json"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vineCount"), std::string::npos) << r.err;
+
+    EXPECT_EQ(Slurp(data / "prefs.json"), stored);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(data)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"prefs.json"});
+}
+
+TEST_F(Program, AnExplicitLevelLeavesTheStoredProgressAlone) {
+    const fs::path data = Dir("data");
+    const std::string stored = R"({"ints": {"coinCount": 7, "currentLevel": 0}, "strings": {}})";
+    std::ofstream(data / "prefs.json") << stored;
+    const Result r = RunProgram(
+        "--headless --race --autoplay --seed 3 --level 2 --data-dir '" + data.string() + "'", scratch_);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("level 2 "), std::string::npos) << r.out;
+    EXPECT_EQ(Slurp(data / "prefs.json"), stored);
+}
+
+}  // namespace
