@@ -2,6 +2,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -95,7 +96,7 @@ private:
     struct Entry {
         std::shared_ptr<SequenceState> state;
         double deadline;
-        long frame;
+        int64_t frame;
     };
     std::vector<Entry> gameTimers_, realTimers_, nextFrame_, endOfFrame_, physics_;
     std::vector<Entry> scratch_;

@@ -24,8 +24,14 @@ struct Result {
 // Runs the program with `args` (already quoted for the shell), capturing both streams.
 Result RunProgram(const std::string& args, const fs::path& scratch) {
     const fs::path errFile = scratch / "stderr.txt";
+#ifdef MUNCH_EMULATOR
+    // A cross build runs the game through the target's emulator.
+    const std::string runner = std::string(MUNCH_EMULATOR) + " ";
+#else
+    const std::string runner;
+#endif
     const std::string command =
-        std::string("'") + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
+        runner + "'" + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
     Result r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
