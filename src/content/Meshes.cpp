@@ -222,11 +222,8 @@ public:
         layer(thickness, -1.0f);
         // The rim: flat quads between the outer rings of both layers.
         for (int k = 0; k < count; ++k) {
-            auto [a0, n0] = surface(1.0f, k, 0.0f);
-            auto [b0, n1] = surface(1.0f, k + 1, 0.0f);
-            auto [a1, n2] = surface(1.0f, k, thickness);
-            auto [b1, n3] = surface(1.0f, k + 1, thickness);
-            (void)n0, (void)n1, (void)n2, (void)n3;
+            const Vec3 a0 = surface(1.0f, k, 0.0f).first, b0 = surface(1.0f, k + 1, 0.0f).first;
+            const Vec3 a1 = surface(1.0f, k, thickness).first, b1 = surface(1.0f, k + 1, thickness).first;
             const Vec3 edge = b0 - a0;
             Vec3 out = glm::cross(edge, a1 - a0);
             if (glm::dot(out, Vec3(a0.x - centre.x, 0.0f, a0.z - centre.y)) < 0.0f) out = -out;
@@ -260,11 +257,12 @@ void BuildHamsterBody(MeshData& mesh) {
     // Slot 0: the fur of the back and head, a little darker along the spine so the back reads
     // from the race camera behind; slot 2: the pale belly; slot 1: paws and feet.
     b.Ellipsoid(kBodyCenter, kBodyRadii, Tinted(0), 36, 24, [](Vec3 u) {
-        const float back = std::clamp(-u.z * 0.6f + u.y * 0.5f, 0.0f, 1.0f);
-        const float speckle = 0.96f + 0.04f * Hash(u.x * 9.0f, u.y * 9.0f + u.z * 5.0f);
-        return Tinted(0, Vec3((1.0f - 0.16f * back) * speckle));
+        // A darker saddle over the back and the top of the head, streaked like brushed fur.
+        const float saddle = glm::smoothstep(0.05f, 0.55f, -u.z * 0.7f + u.y * 0.55f);
+        const float streak = 0.94f + 0.06f * Hash(std::floor(std::atan2(u.z, u.x) * 14.0f), std::floor(u.y * 5.0f));
+        return Tinted(0, Vec3((1.0f - 0.24f * saddle) * streak));
     });
-    b.Ellipsoid({0.0f, 0.33f, 0.12f}, {0.34f, 0.29f, 0.32f}, Paint{Vec3(1.0f), 0.35f, 2, 0.0f}, 28, 18);
+    b.Ellipsoid({0.0f, 0.33f, 0.1f}, {0.34f, 0.29f, 0.3f}, Paint{Vec3(1.0f), 0.35f, 2, 0.0f}, 28, 18);
     // Muzzle and chin: the white face patch that the nose and eyes sit above.
     b.Ellipsoid({0.0f, 0.55f, 0.35f}, {0.16f, 0.1f, 0.1f}, Paint{Vec3(1.0f), 0.2f, 2, 0.0f}, 20, 12);
     b.Ellipsoid({0.0f, 0.61f, 0.445f}, {0.04f, 0.03f, 0.03f}, Fixed({0.93f, 0.48f, 0.56f}, 0.5f), 12, 8);
@@ -297,7 +295,7 @@ void BuildHamsterCheeks(MeshData& mesh) {
     std::vector<Vec3> puff;
     for (float side : {-1.0f, 1.0f}) {
         const Vec3 c0{side * 0.23f, -0.02f, 0.09f}, r0{0.1f, 0.085f, 0.08f};
-        const Vec3 c1{side * 0.31f, -0.06f, 0.08f}, r1{0.2f, 0.17f, 0.18f};
+        const Vec3 c1{side * 0.33f, -0.06f, 0.08f}, r1{0.22f, 0.19f, 0.2f};
         const uint32_t first = b.next();
         b.Ellipsoid(c0, r0, Tinted(0), 20, 14, [](Vec3 u) {
             return Tinted(0, Vec3(0.9f + 0.1f * std::max(u.z, 0.0f)));
@@ -312,12 +310,28 @@ void BuildHamsterCheeks(MeshData& mesh) {
 
 // Garments are bands on the body's ellipsoid made a little bigger, cut lower at the front so the face
 // stays free.
-constexpr float kClothScale = 1.1f;
+constexpr float kClothScale = 1.07f;
 Vec3 ClothRadii() { return kBodyRadii * kClothScale; }
 float FrontWeight(float phi) { return std::max(0.0f, std::sin(phi)); }  // 1 at the front (+z)
 float Around(float phi, float towards) {
     float d = std::fmod(std::abs(phi - towards), kTau);
     return std::min(d, kTau - d);
+}
+
+// Closes the gap between a garment's edge and the body under it, so no one looks into the garment.
+void Lip(Builder& b, const std::function<float(float phi)>& edge, const Paint& paint, float phi0 = 0.0f,
+         float phi1 = kTau) {
+    b.Grid(2, 40, [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
+        const float phi = phi0 + (phi1 - phi0) * v;
+        const float y = edge(phi);
+        const float scale = kClothScale + (0.98f - kClothScale) * u;
+        const Vec3 radii = kBodyRadii * scale;
+        const float cy = std::clamp((y - kBodyCenter.y) / radii.y, -0.999f, 0.999f);
+        const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
+        p = munch::Ellipsoid(kBodyCenter, radii, unit);
+        n = glm::normalize(EllipsoidNormal(radii, unit) + Vec3(0.0f, 1.5f, 0.0f));
+        out = paint;
+    });
 }
 
 void Overalls(Builder& b) {
@@ -329,11 +343,13 @@ void Overalls(Builder& b) {
                const float seam = Around(phi, 0.0f) < 0.05f || Around(phi, kPi) < 0.05f ? 0.75f : 1.0f;
                return Tinted(0, Vec3(seam * (0.94f + 0.06f * Hash(t * 20.0f, phi * 10.0f))));
            });
+    Lip(b, [](float) { return 0.36f; }, Tinted(0, Vec3(0.8f)));
     // The bib over the belly and the straps over the shoulders to the back.
     const float half = 0.55f;
     b.Band(kBodyCenter, r, [](float) { return 0.34f; }, [](float) { return 0.52f; },
            [](float, float) { return 0.004f; }, [](float, float) { return Tinted(0); }, kPi / 2 - half, kPi / 2 + half,
            6, 12);
+    Lip(b, [](float) { return 0.52f; }, Tinted(0, Vec3(0.8f)), kPi / 2 - half, kPi / 2 + half);
     for (float side : {-1.0f, 1.0f}) {
         std::vector<Vec3> strap;
         // Up from the bib's corner, over the shoulder on this side, down to the back of the waist.
@@ -367,6 +383,7 @@ void Hoodie(Builder& b) {
     b.Band(kBodyCenter, r, [](float) { return 0.1f; }, top,
            [](float t, float) { return t < 0.12f ? 0.01f * (1.0f - t / 0.12f) + 0.004f : 0.0f; },
            [](float t, float) { return Tinted(0, Vec3(t < 0.12f ? 0.85f : 1.0f)); }, 0.0f, kTau, 14, 44);
+    Lip(b, top, Tinted(0, Vec3(0.82f)));
     // The hood lies rolled up behind the neck.
     std::vector<Vec3> hood;
     for (int i = 0; i <= 16; ++i) {
@@ -397,7 +414,7 @@ void Hoodie(Builder& b) {
 
 void Sweater(Builder& b) {
     const Vec3 r = ClothRadii();
-    auto top = [](float phi) { return 0.62f - 0.17f * FrontWeight(phi); };
+    auto top = [](float phi) { return 0.56f - 0.11f * FrontWeight(phi); };
     b.Band(kBodyCenter, r, [](float) { return 0.12f; }, top,
            [](float t, float) { return (t < 0.1f || t > 0.9f) ? 0.01f : 0.0f; },
            [](float t, float phi) {
@@ -409,14 +426,16 @@ void Sweater(Builder& b) {
                return Tinted(0, Vec3((rib ? 0.82f : 1.0f) * knit));
            },
            0.0f, kTau, 24, 48);
+    Lip(b, top, Tinted(0, Vec3(0.78f)));
 }
 
 void Raincoat(Builder& b) {
     const Vec3 r = ClothRadii();
-    auto top = [](float phi) { return 0.66f - 0.21f * FrontWeight(phi); };
+    auto top = [](float phi) { return 0.58f - 0.13f * FrontWeight(phi); };
     b.Band(kBodyCenter, r, [](float) { return 0.0f; }, top,
            [](float t, float) { return 0.05f * (1.0f - t) * (1.0f - t); },
            [](float t, float) { return Tinted(0, Vec3(1.0f), 0.7f + 0.0f * t); }, 0.0f, kTau, 14, 44);
+    Lip(b, top, Tinted(0, Vec3(0.8f), 0.7f));
     // A turned-down collar all round.
     std::vector<Vec3> collar;
     for (int i = 0; i <= 40; ++i) {
@@ -531,7 +550,7 @@ void BuildFlower(MeshData& mesh) {
         }
         const Mat4 saved = b.xf;
         b.xf = b.xf * Placement({side * 0.1f, -0.005f, -0.06f}, {0.0f, side * 30.0f, 0.0f});
-        b.Sheet(leaf, [](Vec2 q, float) { return 0.02f * q.x * q.x * 100.0f * 0.1f; },
+        b.Sheet(leaf, [](Vec2 q, float) { return 0.2f * q.x * q.x; },
                 [](Vec2, float, float) { return Fixed({0.3f, 0.65f, 0.25f}); });
         b.xf = saved;
     }
@@ -577,7 +596,8 @@ void BuildBeanie(MeshData& mesh) {
 void BuildLeafNormal(MeshData& mesh) {
     Builder b(mesh);
     const float halfLength = 0.22f, width = 0.14f;
-    b.Grid(40, 12, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+    // Kept light: a race shows a few hundred of these at once.
+    b.Grid(28, 10, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
         // u from the base (+z) to the tip (-z); v across, -1 to 1.
         const float s = v * 2.0f - 1.0f;
         const float w = width * std::pow(std::max(std::sin(kPi * std::min(u * 1.05f, 1.0f)), 0.0f), 0.75f) * (1.0f - 0.25f * u) +
@@ -699,7 +719,7 @@ void BuildVineStem(MeshData& mesh) {
         return b.Vertex(StemSpace(world), StemNormal(normal), paint);
     };
     // The stem: a slightly knobbly tube with a spiral of lighter streaks.
-    const int rows = 60, sides = 10;
+    const int rows = 36, sides = 8;
     const uint32_t first = b.next();
     for (int i = 0; i <= rows; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(rows);

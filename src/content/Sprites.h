@@ -1,5 +1,4 @@
-// The game's sprites, drawn by code: plain shapes the renderer draws crisply at any size, and small
-// pictures (icons, faces, buttons) painted into bitmaps, all looked up by the ids images name.
+// The game's sprites, drawn by code and looked up by the ids images name: shapes and painted pictures.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,41 @@
+// Draws the loaded scene with OpenGL ES 3.0: sky, lit meshes, blob shadows, particles and the UI.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace munch {
+
+class Engine;
+
+// What the last frame cost the GPU driver: the numbers to keep low on a phone.
+struct FrameStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int meshInstances = 0;
+    int particles = 0;
+    int uiQuads = 0;
+    // CPU time spent building and submitting the frame, in milliseconds.
+    double cpuMilliseconds = 0.0;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+    ~SceneRenderer();
+
+    // Needs the device's context to be current.
+    bool Init(std::string& error);
+    // Draws the loaded scene and the persistent one into the framebuffer bound now, which is
+    // width × height pixels.
+    void Render(Engine& engine, int width, int height);
+    const FrameStats& lastFrame() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace munch

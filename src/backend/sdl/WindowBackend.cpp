@@ -1,0 +1,199 @@
+// The windowed backend: an SDL window with OpenGL ES drawing, the mixer, and mouse, touch and keys.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "backend/Backend.h"
+#include "backend/sdl/AudioMixer.h"
+#include "backend/sdl/GlCommon.h"
+#include "backend/sdl/GlDevice.h"
+#include "backend/sdl/Renderer.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+
+namespace munch {
+
+namespace {
+
+Key MapKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_a: return Key::A;
+        case SDLK_d: return Key::D;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_F11: return Key::F11;
+        default: return Key::Other;
+    }
+}
+
+class WindowBackend final : public Backend {
+public:
+    bool Open(const BackendConfig& config, std::string& error) override {
+        DeviceOptions options;
+        options.width = config.width;
+        options.height = config.height;
+        options.fullscreen = config.fullscreen;
+        options.vsync = config.vsync;
+        options.visible = true;
+        device_ = GlDevice::Open(options, error);
+        if (!device_) return false;
+        fullscreen_ = config.fullscreen;
+        std::string why;
+        if (!mixer_.Open(why)) std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
+        mixer_.SetMuted(config.mute);
+        const char* stats = std::getenv("MUNCH_STATS");
+        printStats_ = stats && *stats && *stats != '0';
+        start_ = SDL_GetPerformanceCounter();
+        lastSwap_ = Now();
+        return true;
+    }
+
+    bool PumpEvents(Engine& engine) override {
+        InputState& input = engine.input();
+        int drawW = 0, drawH = 0, winW = 0, winH = 0;
+        device_->DrawableSize(drawW, drawH);
+        SDL_GetWindowSize(device_->window(), &winW, &winH);
+        const float sx = winW > 0 ? static_cast<float>(drawW) / static_cast<float>(winW) : 1.0f;
+        const float sy = winH > 0 ? static_cast<float>(drawH) / static_cast<float>(winH) : 1.0f;
+        // SDL counts window points from the top-left; the game counts pixels from the bottom-left.
+        auto fromWindow = [&](int x, int y) {
+            return Vec2(static_cast<float>(x) * sx, static_cast<float>(winH - y) * sy);
+        };
+        auto fromTouch = [&](float x, float y) {
+            return Vec2(x * static_cast<float>(drawW), (1.0f - y) * static_cast<float>(drawH));
+        };
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: return false;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                        case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED:
+                        case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+                        default: break;
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.repeat) break;
+                    if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                    input.PushKeyDown(MapKey(e.key.keysym.sym));
+                    break;
+                case SDL_KEYUP: input.PushKeyUp(MapKey(e.key.keysym.sym)); break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                        input.PushPointerDown(fromWindow(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                        input.PushPointerUp(fromWindow(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID) input.PushPointerMove(fromWindow(e.motion.x, e.motion.y));
+                    break;
+                // The first finger down is the primary pointer until it lifts; others are ignored.
+                case SDL_FINGERDOWN:
+                    if (!fingerDown_) {
+                        fingerDown_ = true;
+                        finger_ = e.tfinger.fingerId;
+                        input.PushPointerDown(fromTouch(e.tfinger.x, e.tfinger.y));
+                    }
+                    break;
+                case SDL_FINGERMOTION:
+                    if (fingerDown_ && e.tfinger.fingerId == finger_) input.PushPointerMove(fromTouch(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERUP:
+                    if (fingerDown_ && e.tfinger.fingerId == finger_) {
+                        fingerDown_ = false;
+                        input.PushPointerUp(fromTouch(e.tfinger.x, e.tfinger.y));
+                    }
+                    break;
+                default: break;
+            }
+        }
+        device_->DrawableSize(drawW, drawH);
+        if (drawW > 0 && drawH > 0) input.SetScreenSize(drawW, drawH);
+        if (Paused() != soundHeld_) {
+            soundHeld_ = Paused();
+            mixer_.SetPaused(soundHeld_);
+        }
+        // Hold still without spinning while nobody can see the game.
+        if (Paused()) SDL_WaitEventTimeout(nullptr, 50);
+        return true;
+    }
+
+    void Render(Engine& engine) override {
+        device_->MakeCurrent();
+        int w = 0, h = 0;
+        device_->DrawableSize(w, h);
+        if (w > 0 && h > 0 && !minimised_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            device_->renderer().Render(engine, w, h);
+            SDL_GL_SwapWindow(device_->window());
+        }
+        mixer_.Update(engine);
+        // The content's frame-rate target caps the loop even where vsync is off or faster.
+        if (engine.targetFrameRate > 0) {
+            const double minimum = 1.0 / static_cast<double>(engine.targetFrameRate);
+            const double spent = Now() - lastSwap_;
+            if (spent < minimum) SDL_Delay(static_cast<Uint32>((minimum - spent) * 1000.0));
+        }
+        const double now = Now();
+        if (printStats_) Report(now - lastSwap_);
+        lastSwap_ = now;
+    }
+
+    double Now() const override {
+        return static_cast<double>(SDL_GetPerformanceCounter() - start_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+    bool Paused() const override { return minimised_ || !focused_; }
+    bool headless() const override { return false; }
+
+private:
+    void ToggleFullscreen() {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(device_->window(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+    void Report(double frameSeconds) {
+        frames_ += 1;
+        seconds_ += frameSeconds;
+        if (seconds_ < 2.0) return;
+        const FrameStats& s = device_->renderer().lastFrame();
+        std::fprintf(stderr, "munch-lanes: %.1f fps, %d draw calls, %d triangles, %.2f ms to build a frame\n",
+                     static_cast<double>(frames_) / seconds_, s.drawCalls, s.triangles, s.cpuMilliseconds);
+        frames_ = 0;
+        seconds_ = 0.0;
+    }
+
+    std::unique_ptr<GlDevice> device_;
+    AudioMixer mixer_;
+    Uint64 start_ = 0;
+    double lastSwap_ = 0.0;
+    bool fullscreen_ = false;
+    bool minimised_ = false;
+    bool focused_ = true;
+    bool fingerDown_ = false;
+    SDL_FingerID finger_ = 0;
+    bool printStats_ = false;
+    bool soundHeld_ = false;
+    int frames_ = 0;
+    double seconds_ = 0.0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateWindowBackend() { return std::make_unique<WindowBackend>(); }
+
+}  // namespace munch

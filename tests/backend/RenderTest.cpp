@@ -1,0 +1,833 @@
+// The renderer, frame by frame offscreen (SDL's offscreen driver with EGL where there is no display):
+// scenes show what they hold, the cutout overlay covers and opens, blend shapes and hidden renderers
+// reach the picture, the UI draws and tints, and instancing keeps the draw calls flat.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/ContentIds.h"
+#include "content/Meshes.h"
+#include "content/Sprites.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Rendering.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/UI.h"
+
+#ifdef MUNCH_HAVE_WINDOW
+#include "backend/sdl/Offscreen.h"
+#include "backend/sdl/Png.h"
+#endif
+
+namespace munch {
+namespace {
+
+constexpr int kWidth = 270;
+constexpr int kHeight = 480;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+std::shared_ptr<Material> Paint(const char* name, Color color, ShaderKind kind = ShaderKind::Standard) {
+    return std::make_shared<Material>(name, color, kind);
+}
+
+template <class R = MeshRenderer>
+R& AddMesh(Scene& scene, const char* mesh, std::shared_ptr<Material> material, Vec3 at, Vec3 euler = Vec3(0.0f),
+           Vec3 scale = Vec3(1.0f), Node* parent = nullptr) {
+    SceneObject& object = scene.CreateObject(mesh, parent);
+    object.node().SetLocalPosition(at);
+    object.node().SetLocalEulerAngles(euler);
+    object.node().SetLocalScale(scale);
+    auto& renderer = object.AddComponent<R>();
+    renderer.mesh = mesh;
+    renderer.SetMaterial(std::move(material));
+    return renderer;
+}
+
+Camera& AddCamera(Scene& scene, Vec3 at, Vec3 target, float fov = 45.0f) {
+    SceneObject& object = scene.CreateObject("Camera");
+    object.node().SetPosition(at);
+    object.node().LookAt(target);
+    auto& camera = object.AddComponent<Camera>();
+    camera.fieldOfView = fov;
+    return camera;
+}
+
+void AddSun(Scene& scene) {
+    SceneObject& sun = scene.CreateObject("Sun");
+    sun.node().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+    sun.AddComponent<LightSource>();
+}
+
+UIRect& PlaceRect(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
+    auto& rect = object.AddComponent<UIRect>();
+    rect.anchorMin = rect.anchorMax = rect.pivot = anchor;
+    rect.anchoredPosition = position;
+    rect.sizeDelta = size;
+    return rect;
+}
+
+// A hamster like the game's: body with its bubble, cheeks, cloth and a hat, facing `yaw`.
+SkinnedMesh& AddHamster(Scene& scene, Vec3 at, float yaw, Color fur, const char* cloth, Color clothColour,
+                        const char* hat, Color hatColour) {
+    SceneObject& body = scene.CreateObject("Body");
+    body.node().SetLocalPosition(at);
+    body.node().SetLocalEulerAngles({0.0f, yaw, 0.0f});
+    auto& mesh = body.AddComponent<SkinnedMesh>();
+    mesh.mesh = ids::kHamsterBody;
+    const auto furMaterial = Paint("Fur", fur, ShaderKind::Fur);
+    mesh.SetMaterials({furMaterial, furMaterial, Paint("Fur Cream", {0.99f, 0.92f, 0.8f, 1.0f}, ShaderKind::Fur)});
+    auto& bubble = body.AddComponent<BubbleDeformer>();
+    bubble.center = {0.0f, 0.35f, 0.0f};
+    bubble.falloff = 0.6f;
+    auto& cheeks = AddMesh<SkinnedMesh>(scene, ids::kHamsterCheeks, Paint("Cheeks", {0.98f, 0.72f, 0.7f, 1.0f}, ShaderKind::Fur),
+                                        {0.0f, 0.55f, 0.18f}, Vec3(0.0f), Vec3(1.0f), &body.node());
+    cheeks.SetBlendShapeWeight(0, 0.0f);
+    if (cloth) AddMesh<SkinnedMesh>(scene, ids::kHamsterCloth, Paint(cloth, clothColour), Vec3(0.0f), Vec3(0.0f), Vec3(1.0f), &body.node());
+    if (hat) AddMesh(scene, hat, Paint("Hat", hatColour), {0.0f, 0.95f, 0.05f}, Vec3(0.0f), Vec3(1.0f), &body.node());
+    return mesh;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef MUNCH_HAVE_WINDOW
+        GTEST_SKIP() << "this build has no window backend";
+#else
+        std::string why;
+        if (!OffscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
+#endif
+        engine_.input().SetScreenSize(kWidth, kHeight);
+    }
+
+    Scene& Open(const std::function<void(Scene&)>& build) { return engine_.scenes().OpenScene(build); }
+
+    // Renders the loaded scene; fails the test when the frame cannot be drawn.
+    std::vector<std::uint8_t> Draw(int width = kWidth, int height = kHeight) {
+        std::vector<std::uint8_t> rgba;
+#ifdef MUNCH_HAVE_WINDOW
+        std::string error;
+        EXPECT_TRUE(RenderFrameToPixels(engine_, width, height, rgba, error, &stats_)) << error;
+        // MUNCH_TEST_FRAMES=<folder> keeps every frame the tests draw, to look at.
+        if (const char* folder = std::getenv("MUNCH_TEST_FRAMES"); folder && *folder && !rgba.empty()) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string path = std::string(folder) + "/" + info->name() + "_" + std::to_string(frames_++) + ".png";
+            std::vector<std::uint8_t> opaque = rgba;
+            for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+            WritePng(path, width, height, opaque, error);
+        }
+#endif
+        (void)width, (void)height;
+        return rgba;
+    }
+
+    // x from the left, y from the top.
+    static Rgb At(const std::vector<std::uint8_t>& f, int x, int y, int width = kWidth) {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {f[i], f[i + 1], f[i + 2]};
+    }
+    static int Count(const std::vector<std::uint8_t>& f, const std::function<bool(Rgb)>& match) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < f.size(); i += 4)
+            if (match({f[i], f[i + 1], f[i + 2]})) ++n;
+        return n;
+    }
+    static bool Near(Rgb c, Rgb want, int tolerance = 12) {
+        return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
+    }
+
+    Engine engine_;
+    int frames_ = 0;
+#ifdef MUNCH_HAVE_WINDOW
+    FrameStats stats_;
+#endif
+};
+
+bool Greenish(Rgb c) { return c.g > c.r + 25 && c.g > c.b + 25; }
+bool Orange(Rgb c) { return c.r > 150 && c.g > 70 && c.g < c.r - 30 && c.b < c.g - 20; }
+bool Golden(Rgb c) { return c.r > 150 && c.g > 110 && c.b < c.g - 60 && c.r >= c.g; }
+bool Purple(Rgb c) { return c.b > c.g + 25 && c.r > c.g + 10; }
+bool Skyish(Rgb c) { return c.b > c.r + 25 && c.b > 150; }
+
+// ---- Scenes in 3D ----
+
+TEST_F(RenderTest, SceneShowsSkyGroundAndHamsterInTheirColours) {
+    Open([](Scene& s) {
+        AddCamera(s, {0.0f, 1.2f, 3.0f}, {0.0f, 0.45f, 0.0f});
+        AddSun(s);
+        AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 40.0f});
+        AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
+    });
+    const auto frame = Draw();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_TRUE(Skyish(At(frame, kWidth / 2, 2))) << "the top of the frame is sky";
+    EXPECT_TRUE(Greenish(At(frame, 4, kHeight - 4))) << "the bottom corner is meadow";
+    const int fur = Count(frame, Orange);
+    EXPECT_GT(fur, kWidth * kHeight / 40) << "the hamster's fur fills a good part of the middle";
+    EXPECT_TRUE(Orange(At(frame, kWidth / 2, kHeight / 2 + 20)) || Orange(At(frame, kWidth / 2 + 30, kHeight / 2 + 40)));
+}
+
+TEST_F(RenderTest, EachLeafKindDrawsInItsOwnColour) {
+    Open([](Scene& s) {
+        // From -z, so +x is on the right of the picture.
+        AddCamera(s, {0.0f, 2.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, 55.0f);
+        AddSun(s);
+        AddMesh(s, ids::kLeafNormal, Paint("Leaf", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf), {-0.45f, 0.0f, 0.0f});
+        AddMesh(s, ids::kLeafBoost, Paint("Gold", {1.0f, 0.78f, 0.18f, 1.0f}, ShaderKind::Leaf), {0.0f, 0.0f, 0.0f});
+        AddMesh(s, ids::kLeafStun, Paint("Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf), {0.45f, 0.0f, 0.0f});
+    });
+    const auto frame = Draw();
+    ASSERT_FALSE(frame.empty());
+    auto third = [&](int which, const std::function<bool(Rgb)>& match) {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = which * kWidth / 3; x < (which + 1) * kWidth / 3; ++x)
+                if (match(At(frame, x, y))) ++n;
+        return n;
+    };
+    EXPECT_GT(third(0, Greenish), 300);
+    EXPECT_GT(third(1, Golden), 300);
+    EXPECT_GT(third(2, Purple), 300);
+    EXPECT_LT(third(0, Purple) + third(0, Golden), 40) << "no other leaf's colour leaks into the normal one's place";
+}
+
+TEST_F(RenderTest, CheekWeightChangesTheSilhouette) {
+    SkinnedMesh* cheeks = nullptr;
+    Open([&](Scene& s) {
+        // Straight from behind, as the race camera sees the hamsters: puffed cheeks stick out sideways.
+        AddCamera(s, {0.0f, 0.6f, -5.0f}, {0.0f, 0.55f, 0.0f}, 30.0f);
+        AddSun(s);
+        AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
+        std::vector<SkinnedMesh*> meshes;
+        s.FindObjectsOfType<SkinnedMesh>(meshes);
+        for (SkinnedMesh* m : meshes)
+            if (m->mesh == ids::kHamsterCheeks) cheeks = m;
+    });
+    ASSERT_NE(cheeks, nullptr);
+    auto silhouette = [&] {
+        const auto frame = Draw();
+        int widest = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            int left = kWidth, right = -1;
+            for (int x = 0; x < kWidth; ++x)
+                if (!Skyish(At(frame, x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            widest = std::max(widest, right - left);
+        }
+        return std::pair{widest, Count(frame, [](Rgb c) { return !Skyish(c); })};
+    };
+    const auto [slimWidth, slimArea] = silhouette();
+    cheeks->SetBlendShapeWeight(0, 100.0f);
+    const auto [puffedWidth, puffedArea] = silhouette();
+    EXPECT_GT(puffedWidth, slimWidth + 6) << "full cheeks widen the hamster";
+    EXPECT_GT(puffedArea, slimArea);
+}
+
+TEST_F(RenderTest, BubbleRadiusSwellsTheBodyAndItsCloth) {
+    BubbleDeformer* bubble = nullptr;
+    Open([&](Scene& s) {
+        AddCamera(s, {0.0f, 0.5f, 3.0f}, {0.0f, 0.45f, 0.0f}, 30.0f);
+        AddSun(s);
+        SkinnedMesh& body = AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, "Cloth Overalls",
+                                       {0.2f, 0.3f, 0.9f, 1.0f}, nullptr, {});
+        bubble = body.GetComponent<BubbleDeformer>();
+    });
+    ASSERT_NE(bubble, nullptr);
+    auto blue = [](Rgb c) { return c.b > c.r + 40 && c.b > c.g + 20 && c.b < 250 && !(c.b > 150 && c.g > 150); };
+    const auto before = Draw();
+    bubble->radius = 0.25f;
+    const auto after = Draw();
+    EXPECT_GT(Count(after, [](Rgb c) { return !Skyish(c); }), Count(before, [](Rgb c) { return !Skyish(c); }) + 500);
+    EXPECT_GT(Count(after, blue), Count(before, blue)) << "the cloth swells with the body it is worn on";
+}
+
+TEST_F(RenderTest, DisabledRendererDrawsNothing) {
+    MeshRenderer* leaf = nullptr;
+    Open([&](Scene& s) {
+        AddCamera(s, {0.0f, 1.2f, 0.4f}, {0.0f, 0.0f, 0.0f}, 40.0f);
+        AddSun(s);
+        leaf = &AddMesh(s, ids::kLeafStun, Paint("Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf), Vec3(0.0f));
+    });
+    const int shown = Count(Draw(), Purple);
+    EXPECT_GT(shown, 1000);
+    leaf->enabled = false;
+    EXPECT_EQ(Count(Draw(), Purple), 0);
+    leaf->enabled = true;
+    leaf->sceneObject().SetActive(false);
+    EXPECT_EQ(Count(Draw(), Purple), 0) << "an inactive object is not drawn either";
+}
+
+TEST_F(RenderTest, TransparentMaterialIsSkippedAndUnknownMeshIsIgnored) {
+    Open([](Scene& s) {
+        AddCamera(s, {0.0f, 0.6f, 3.0f}, {0.0f, 0.45f, 0.0f}, 30.0f);
+        // The bare cloth choice is an invisible material: nothing of it may show.
+        AddMesh<SkinnedMesh>(s, ids::kHamsterCloth, Paint("No Cloths", {1.0f, 0.0f, 0.0f, 0.0f}), Vec3(0.0f));
+        AddMesh(s, "no_such_mesh", Paint("Red", {1.0f, 0.0f, 0.0f, 1.0f}), Vec3(0.0f));
+    });
+    const auto frame = Draw();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Count(frame, [](Rgb c) { return !Skyish(c); }), 0);
+}
+
+TEST_F(RenderTest, ParticlesShowWhilePlayingOnly) {
+    ParticleEffect* fx = nullptr;
+    Open([&](Scene& s) {
+        AddCamera(s, {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+        SceneObject& object = s.CreateObject("Glow");
+        fx = &object.AddComponent<ParticleEffect>();
+        fx->kind = ParticleKind::Glow;
+        fx->color = {1.0f, 0.8f, 0.2f, 1.0f};
+        fx->loop = true;
+        fx->size = 2.0f;
+    });
+    auto lit = [](Rgb c) { return c.r > 60 && c.g > 40; };
+    // The sky gradient is lit too; a black clear colour keeps it dark.
+    const int before = Count(Draw(), lit);
+    fx->Play();
+    const int playing = Count(Draw(), lit);
+    fx->Stop();
+    const int stopped = Count(Draw(), lit);
+    EXPECT_GT(playing, before + 500);
+    EXPECT_EQ(stopped, before);
+}
+
+TEST_F(RenderTest, InstancingKeepsDrawCallsFlatAsLeavesMultiply) {
+#ifdef MUNCH_HAVE_WINDOW
+    auto build = [this](int perKind) {
+        Open([perKind](Scene& s) {
+            AddCamera(s, {0.0f, 6.0f, 6.0f}, {0.0f, 0.0f, 0.0f}, 60.0f);
+            AddSun(s);
+            const char* kinds[] = {ids::kLeafNormal, ids::kLeafBoost, ids::kLeafStun};
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < perKind; ++i)
+                    AddMesh(s, kinds[k], Paint("Leaf", {0.4f, 0.7f, 0.3f, 1.0f}, ShaderKind::Leaf),
+                            {static_cast<float>(i % 10) * 0.5f - 2.5f, 0.0f, static_cast<float>(k * 4 + i / 10) * 0.5f - 3.0f});
+        });
+        Draw();
+        return stats_;
+    };
+    const FrameStats few = build(2);
+    const FrameStats many = build(40);
+    EXPECT_EQ(many.drawCalls, few.drawCalls);
+    EXPECT_EQ(many.meshInstances, 120);
+    EXPECT_LT(many.drawCalls, 10);
+#endif
+}
+
+// ---- The UI ----
+
+// A dark cover with a round hole, the way the scene-change overlay is built.
+Image* BuildOverlay(Scene& s, Vec2 holeSize, bool invertByMaterial) {
+    SceneObject& overlay = s.CreateObject("Overlay");
+    overlay.AddComponent<Canvas>().sortingOrder = 100;
+    SceneObject& hole = overlay.CreateChild("Hole");
+    PlaceRect(hole, {0.5f, 0.5f}, Vec2(0.0f), holeSize);
+    auto& holeImage = hole.AddComponent<Image>();
+    holeImage.sprite = ids::kSpriteCircle;
+    holeImage.maskRole = MaskRole::MaskHole;
+    SceneObject& cover = hole.CreateChild("Cover");
+    PlaceRect(cover, {0.5f, 0.5f}, Vec2(0.0f), {1080.0f, 1920.0f});
+    auto& coverImage = cover.AddComponent<Image>();
+    coverImage.sprite = ids::kSpriteSolid;
+    coverImage.color = {0.09f, 0.07f, 0.12f, 1.0f};
+    if (invertByMaterial) {
+        // The overlay's own component says "outside the hole" through the material's stencil test.
+        coverImage.material = std::make_shared<Material>("Masked", Color(1.0f), ShaderKind::UI);
+        coverImage.material->SetInt("_StencilComp", 6);
+    } else {
+        coverImage.maskRole = MaskRole::OutsideMask;
+    }
+    return &holeImage;
+}
+
+void BuildBrightScene(Scene& s) {
+    AddCamera(s, {0.0f, 1.2f, 3.0f}, {0.0f, 0.45f, 0.0f}).clearColor = {0.53f, 0.81f, 0.92f, 1.0f};
+    AddSun(s);
+    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 40.0f});
+}
+
+TEST_F(RenderTest, ClosedOverlayCoversTheWholeScreenInItsColour) {
+    for (const bool byMaterial : {false, true}) {
+        Open([&](Scene& s) {
+            BuildBrightScene(s);
+            BuildOverlay(s, Vec2(0.0f), byMaterial);
+        });
+        const auto frame = Draw();
+        ASSERT_FALSE(frame.empty());
+        const Rgb dark{23, 18, 31};
+        EXPECT_EQ(Count(frame, [&](Rgb c) { return !Near(c, dark, 3); }), 0) << (byMaterial ? "material" : "mask role");
+    }
+}
+
+TEST_F(RenderTest, OpenOverlayShowsTheSceneThroughItsHole) {
+    Image* hole = nullptr;
+    Open([&](Scene& s) {
+        BuildBrightScene(s);
+        hole = BuildOverlay(s, {700.0f, 700.0f}, false);
+    });
+    const auto frame = Draw();
+    ASSERT_FALSE(frame.empty());
+    const Rgb dark{23, 18, 31};
+    // Canvas units are half the frame's pixels here (1080 wide on 270): the hole is 175 px across.
+    EXPECT_FALSE(Near(At(frame, kWidth / 2, kHeight / 2), dark, 20));
+    EXPECT_FALSE(Near(At(frame, kWidth / 2 + 70, kHeight / 2), dark, 20));
+    EXPECT_TRUE(Near(At(frame, 3, 3), dark, 3));
+    EXPECT_TRUE(Near(At(frame, kWidth / 2, kHeight / 2 + 100), dark, 3));
+    // The hole is round: its bounding square's corner stays covered.
+    EXPECT_TRUE(Near(At(frame, kWidth / 2 + 80, kHeight / 2 + 80), dark, 3));
+    // A hole of another mask group cuts nothing out of this cover.
+    hole->maskGroup = 3;
+    EXPECT_TRUE(Near(At(Draw(), kWidth / 2, kHeight / 2), dark, 3));
+}
+
+TEST_F(RenderTest, TextAndImagesDrawInsideTheirRectangles) {
+    Open([](Scene& s) {
+        SceneObject& hud = s.CreateObject("HUD");
+        hud.AddComponent<Canvas>();
+        SceneObject& panel = hud.CreateChild("Panel");
+        PlaceRect(panel, {0.5f, 1.0f}, {0.0f, -40.0f}, {1000.0f, 200.0f});
+        auto& image = panel.AddComponent<Image>();
+        image.sprite = ids::kSpritePanel;
+        image.color = {1.0f, 0.0f, 0.0f, 1.0f};
+        SceneObject& label = hud.CreateChild("Label");
+        PlaceRect(label, {0.5f, 0.5f}, Vec2(0.0f), {1000.0f, 200.0f});
+        auto& text = label.AddComponent<Text>();
+        text.text = "MUNCH 123";
+        text.fontSize = 120;
+        text.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    });
+    const auto frame = Draw();
+    ASSERT_FALSE(frame.empty());
+    auto red = [](Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; };
+    // The panel: 250 × 50 px at the top, corners rounded off.
+    EXPECT_TRUE(red(At(frame, kWidth / 2, 10 + 25)));
+    EXPECT_FALSE(red(At(frame, kWidth / 2 - 124, 10 + 1))) << "rounded corner";
+    EXPECT_FALSE(red(At(frame, kWidth / 2, 70)));
+    int inked = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb c = At(frame, x, y);
+            if (c.r < 120 || c.g < 120) continue;  // white-ish ink only
+            const bool inRect = y > kHeight / 2 - 25 && y < kHeight / 2 + 25;
+            (inRect ? inked : outside) += 1;
+        }
+    EXPECT_GT(inked, 300) << "the label's glyphs are drawn";
+    EXPECT_EQ(outside, 0) << "and only inside its rectangle";
+}
+
+TEST_F(RenderTest, PressedButtonIsTinted) {
+    Image* image = nullptr;
+    Open([&](Scene& s) {
+        SceneObject& hud = s.CreateObject("HUD");
+        hud.AddComponent<Canvas>();
+        SceneObject& buttonObject = hud.CreateChild("Button");
+        PlaceRect(buttonObject, {0.5f, 0.5f}, Vec2(0.0f), {600.0f, 600.0f});
+        image = &buttonObject.AddComponent<Image>();
+        image->sprite = ids::kSpriteSolid;
+        buttonObject.AddComponent<Button>();
+    });
+    const Rgb idle = At(Draw(), kWidth / 2, kHeight / 2);
+    engine_.input().PushPointerDown({kWidth / 2.0f, kHeight / 2.0f});
+    engine_.Step(1.0 / 60.0);
+    const Rgb held = At(Draw(), kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(idle, {255, 255, 255}, 2));
+    EXPECT_TRUE(Near(held, {199, 199, 199}, 3)) << held.r;
+}
+
+TEST_F(RenderTest, SliderFillsFromTheLeftByItsValue) {
+    Slider* slider = nullptr;
+    Open([&](Scene& s) {
+        SceneObject& hud = s.CreateObject("HUD");
+        hud.AddComponent<Canvas>();
+        SceneObject& bar = hud.CreateChild("Bar");
+        PlaceRect(bar, {0.5f, 0.5f}, Vec2(0.0f), {800.0f, 120.0f});
+        slider = &bar.AddComponent<Slider>();
+        slider->fillColor = {0.0f, 1.0f, 0.0f, 1.0f};
+        slider->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    });
+    auto green = [](Rgb c) { return c.g > 200 && c.r < 40 && c.b < 40; };
+    slider->SetValue(0.25f);
+    const auto quarter = Draw();
+    EXPECT_TRUE(green(At(quarter, kWidth / 2 - 70, kHeight / 2)));
+    EXPECT_FALSE(green(At(quarter, kWidth / 2 + 10, kHeight / 2)));
+    slider->SetValue(1.0f);
+    EXPECT_TRUE(green(At(Draw(), kWidth / 2 + 70, kHeight / 2)));
+}
+
+TEST_F(RenderTest, WorldCanvasDrawsInTheSceneReadableFromEitherSide) {
+    Open([](Scene& s) {
+        AddCamera(s, {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+        SceneObject& display = s.CreateObject("Display");
+        display.node().SetLocalScale(Vec3(0.005f));
+        display.AddComponent<Canvas>().renderMode = Canvas::RenderMode::WorldSpace;
+        display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
+        SceneObject& left = display.CreateChild("Left");
+        auto& rect = left.AddComponent<UIRect>();
+        rect.anchorMin = {0.0f, 0.0f};
+        rect.anchorMax = {0.5f, 1.0f};
+        rect.sizeDelta = Vec2(0.0f);
+        left.AddComponent<Image>().color = {1.0f, 0.0f, 0.0f, 1.0f};
+    });
+    const auto front = Draw();
+    auto red = [](Rgb c) { return c.r > 200 && c.g < 40; };
+    // The panel's left half is red; seen from its front it is on the viewer's left.
+    int leftSide = 0, rightSide = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (red(At(front, x, y))) (x < kWidth / 2 ? leftSide : rightSide) += 1;
+    EXPECT_GT(leftSide, 200);
+    EXPECT_EQ(rightSide, 0);
+    // From behind, the panel is laid out mirrored, so its left still shows on the viewer's left.
+    Open([](Scene& s) {
+        AddCamera(s, {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+        SceneObject& display = s.CreateObject("Display");
+        display.node().SetLocalScale(Vec3(0.005f));
+        display.AddComponent<Canvas>().renderMode = Canvas::RenderMode::WorldSpace;
+        display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
+        SceneObject& left = display.CreateChild("Left");
+        auto& rect = left.AddComponent<UIRect>();
+        rect.anchorMin = {0.0f, 0.0f};
+        rect.anchorMax = {0.5f, 1.0f};
+        rect.sizeDelta = Vec2(0.0f);
+        left.AddComponent<Image>().color = {1.0f, 0.0f, 0.0f, 1.0f};
+    });
+    const auto back = Draw();
+    leftSide = rightSide = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (red(At(back, x, y))) (x < kWidth / 2 ? leftSide : rightSide) += 1;
+    EXPECT_GT(leftSide, 200);
+    EXPECT_EQ(rightSide, 0);
+}
+
+// ---- A busy race frame ----
+
+ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color, float size, Vec3 at) {
+    SceneObject& object = s.CreateObject("Effect", parent);
+    object.node().SetLocalPosition(at);
+    auto& fx = object.AddComponent<ParticleEffect>();
+    fx.kind = kind;
+    fx.color = color;
+    fx.size = size;
+    fx.loop = true;
+    fx.duration = 2.0f;
+    fx.Play();
+    return fx;
+}
+
+// Four hamsters on their platforms, each with a conveyor of vines full of leaves, the scoreboard and
+// the lean buttons, laid out like the race (the content's numbers, rebuilt here so the test stands
+// on its own).
+void BuildRaceLikeScene(Scene& s) {
+    AddCamera(s, {1.5f, 4.5f, 12.0f}, {1.5f, 0.3f, -1.0f}, 55.0f);
+    AddSun(s);
+    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 80.0f});
+    const auto stem = Paint("Vine Stem", {0.24f, 0.5f, 0.2f, 1.0f});
+    const auto leaves = std::vector<std::pair<const char*, std::shared_ptr<Material>>>{
+        {ids::kLeafNormal, Paint("Leaf Fresh", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf)},
+        {ids::kLeafBoost, Paint("Leaf Golden", {1.0f, 0.78f, 0.18f, 1.0f}, ShaderKind::Leaf)},
+        {ids::kLeafStun, Paint("Leaf Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf)}};
+    const auto dew = Paint("Dew", {0.85f, 0.95f, 1.0f, 0.7f}, ShaderKind::Glow);
+    const auto wood = Paint("Platform Wood", {0.72f, 0.52f, 0.33f, 1.0f});
+    struct Look {
+        Color fur;
+        const char* cloth;
+        Color clothColour;
+        const char* hat;
+        Color hatColour;
+    };
+    const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Overalls", {0.3f, 0.45f, 0.8f, 1.0f}, ids::kHatCap, {0.9f, 0.25f, 0.25f, 1.0f}},
+                          {{0.99f, 0.92f, 0.8f, 1.0f}, "Cloth Hoodie", {0.9f, 0.4f, 0.35f, 1.0f}, ids::kHatBeanie, {0.4f, 0.75f, 0.5f, 1.0f}},
+                          {{0.55f, 0.36f, 0.22f, 1.0f}, "Cloth Sweater", {0.95f, 0.85f, 0.4f, 1.0f}, ids::kHatCrown, {1.0f, 0.84f, 0.2f, 1.0f}},
+                          {{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Raincoat", {1.0f, 0.9f, 0.1f, 1.0f}, ids::kHatFlower, {1.0f, 0.55f, 0.75f, 1.0f}}};
+    const float lanes[] = {0.0f, -3.0f, 3.0f, 6.0f};
+    std::uint32_t seed = 1;
+    for (int h = 0; h < 4; ++h) {
+        const float x = lanes[h];
+        const Look& look = looks[h];
+        SkinnedMesh& body = AddHamster(s, {x, 0.0f, 5.35f}, 180.0f, look.fur, look.cloth, look.clothColour, look.hat, look.hatColour);
+        body.GetComponent<BubbleDeformer>()->radius = 0.04f * static_cast<float>(h);
+        std::vector<SkinnedMesh*> parts;
+        body.sceneObject().GetComponentsInChildren<SkinnedMesh>(parts);
+        for (SkinnedMesh* part : parts)
+            if (part->mesh == ids::kHamsterCheeks) part->SetBlendShapeWeight(0, 30.0f * static_cast<float>(h));
+        // The platform and its display.
+        MeshRenderer& platform = AddMesh(s, ids::kPlatform, wood, {x, 0.0f, 5.6f});
+        SceneObject& display = s.CreateObject("Display", &platform.node());
+        display.node().SetLocalPosition({0.0f, 1.7f, -1.15f});
+        display.node().SetLocalScale(Vec3(0.005f));
+        display.AddComponent<Canvas>().renderMode = Canvas::RenderMode::WorldSpace;
+        display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
+        SceneObject& label = display.CreateChild("Label");
+        auto& labelRect = label.AddComponent<UIRect>();
+        labelRect.anchorMin = {0.0f, 0.5f};
+        labelRect.anchorMax = {1.0f, 1.0f};
+        labelRect.sizeDelta = Vec2(0.0f);
+        auto& text = label.AddComponent<Text>();
+        const char* names[] = {"You", "Nibbles", "Peanut", "Mochi"};
+        text.text = std::string(names[h]) + ": " + std::to_string(4 + 3 * h);
+        text.fontSize = 44;
+        text.color = {1.0f, 1.0f, 1.0f, 1.0f};
+        SceneObject& bar = display.CreateChild("Progress");
+        auto& barRect = bar.AddComponent<UIRect>();
+        barRect.anchorMin = {0.05f, 0.1f};
+        barRect.anchorMax = {0.95f, 0.4f};
+        barRect.sizeDelta = Vec2(0.0f);
+        auto& slider = bar.AddComponent<Slider>();
+        slider.fillColor = {0.45f, 0.85f, 0.3f, 1.0f};
+        slider.SetValue(0.2f + 0.2f * static_cast<float>(h));
+        // The conveyor: vines every six units, leaves on their spawn points.
+        for (int v = 0; v < 5; ++v) {
+            SceneObject& vine = s.CreateObject("Vine");
+            vine.node().SetLocalPosition({x, 0.0f, 3.6f - 6.0f * static_cast<float>(v)});
+            auto& stemRenderer = AddMesh(s, ids::kVineStem, stem, {0.0f, 0.35f, 0.0f}, {90.0f, 0.0f, 0.0f}, {0.12f, 3.0f, 0.12f},
+                                         &vine.node());
+            (void)stemRenderer;
+            for (int i = 0; i < 8; ++i)
+                for (const float side : {-1.0f, 1.0f}) {
+                    seed = seed * 1103515245u + 12345u;
+                    const int roll = static_cast<int>((seed >> 16) & 15u);
+                    if (roll > 10) continue;
+                    const auto& [mesh, material] = leaves[roll < 8 ? 0 : (roll < 10 ? 1 : 2)];
+                    const float z = -1.4f + 0.4f * static_cast<float>(i);
+                    MeshRenderer& leaf = AddMesh(s, mesh, material, {side * 0.5f, 0.5f, z},
+                                                 {0.0f, side * static_cast<float>(10 + 7 * (i % 3)), -side * 30.0f}, Vec3(1.0f),
+                                                 &vine.node());
+                    AddEffect(s, &leaf.node(), ParticleKind::Sparkles, {0.8f, 1.0f, 0.6f, 1.0f}, 0.3f, Vec3(0.0f));
+                    if (roll < 8) {
+                        AddMesh(s, ids::kLeafDew, dew, {0.05f, 0.06f, 0.0f}, Vec3(0.0f), Vec3(0.25f), &leaf.node());
+                    }
+                }
+        }
+    }
+    // The player got a boost: sparks at the mouth.
+    AddEffect(s, nullptr, ParticleKind::Glow, {1.0f, 0.75f, 0.2f, 1.0f}, 0.6f, {0.0f, 0.5f, 5.0f});
+
+    SceneObject& hud = s.CreateObject("HUD");
+    hud.AddComponent<Canvas>();
+    SceneObject& board = hud.CreateChild("Scoreboard");
+    PlaceRect(board, {0.5f, 1.0f}, {0.0f, -40.0f}, {1040.0f, 150.0f});
+    auto& boardImage = board.AddComponent<Image>();
+    boardImage.sprite = ids::kSpritePanel;
+    boardImage.color = {1.0f, 1.0f, 1.0f, 0.45f};
+    const char* cards[] = {"You\n4", "Nibbles\n7", "Peanut\n10", "Mochi\n13"};
+    for (int i = 0; i < 4; ++i) {
+        SceneObject& card = board.CreateChild("Card");
+        PlaceRect(card, {0.0f, 0.5f}, {20.0f + 255.0f * static_cast<float>(i), 0.0f}, {240.0f, 120.0f});
+        auto& cardImage = card.AddComponent<Image>();
+        cardImage.sprite = ids::kSpritePanel;
+        cardImage.color = {1.0f, 1.0f, 1.0f, 0.85f};
+        auto& cardText = card.AddComponent<Text>();
+        cardText.text = cards[i];
+        cardText.fontSize = 40;
+    }
+    for (const bool left : {true, false}) {
+        SceneObject& button = hud.CreateChild(left ? "LeftButton" : "RightButton");
+        PlaceRect(button, {left ? 0.0f : 1.0f, 0.0f}, {left ? 40.0f : -40.0f, 60.0f}, {420.0f, 420.0f});
+        auto& image = button.AddComponent<Image>();
+        image.sprite = left ? ids::kSpriteButtonLeft : ids::kSpriteButtonRight;
+        image.color = {1.0f, 1.0f, 1.0f, 0.8f};
+        button.AddComponent<Button>();
+    }
+    SceneObject& coin = hud.CreateChild("Coins");
+    PlaceRect(coin, {1.0f, 1.0f}, {-40.0f, -220.0f}, {90.0f, 90.0f}).pivot = {1.0f, 1.0f};
+    coin.AddComponent<Image>().sprite = "coin";
+    SceneObject& coinText = hud.CreateChild("CoinText");
+    PlaceRect(coinText, {1.0f, 1.0f}, {-150.0f, -220.0f}, {200.0f, 90.0f}).pivot = {1.0f, 1.0f};
+    auto& coins = coinText.AddComponent<Text>();
+    coins.text = "128";
+    coins.fontSize = 64;
+    coins.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    coins.alignment = TextAlignment::MiddleRight;
+    BuildOverlay(s, {2800.0f, 2800.0f}, false);
+}
+
+TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
+#ifdef MUNCH_HAVE_WINDOW
+    engine_.input().SetScreenSize(540, 960);
+    Open(BuildRaceLikeScene);
+    // The first frame builds the meshes and paints the sprites; the second is a frame of the race.
+    ASSERT_FALSE(Draw(540, 960).empty());
+    const auto frame = Draw(540, 960);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_LT(stats_.drawCalls, 60);
+    EXPECT_GT(stats_.meshInstances, 200);
+    EXPECT_GT(stats_.particles, 500);
+    std::printf("busy race frame: %d draw calls, %d mesh instances, %d triangles, %d particles, %d UI quads, %.2f ms CPU\n",
+                stats_.drawCalls, stats_.meshInstances, stats_.triangles, stats_.particles, stats_.uiQuads,
+                stats_.cpuMilliseconds);
+    // For the record only, never asserted: whole frames including the software rasteriser's work.
+    const auto started = std::chrono::steady_clock::now();
+    constexpr int kFrames = 10;
+    double building = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        Draw(540, 960);
+        building += stats_.cpuMilliseconds;
+    }
+    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf("busy race frame: %.1f ms a frame drawn and read back, %.1f ms of it building and submitting\n",
+                total / kFrames, building / kFrames);
+    // MUNCH_SCREENSHOT=<file.png> writes this frame at the window's size, for the docs.
+    if (const char* path = std::getenv("MUNCH_SCREENSHOT"); path && *path) {
+        std::string error;
+        EXPECT_TRUE(RenderScreenshot(engine_, path, 540, 960, error)) << error;
+    }
+#endif
+}
+
+// The podium after a race: every outfit, the ranking tower and the rank effects in one frame.
+void BuildPodiumScene(Scene& s) {
+    AddCamera(s, {0.9f, 2.4f, -5.2f}, {0.9f, 1.0f, 0.0f}, 50.0f);
+    AddSun(s);
+    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 40.0f});
+    AddMesh(s, "ranking_tower", Paint("Tower", {0.55f, 0.62f, 0.95f, 1.0f}), Vec3(0.0f));
+    struct Look {
+        Color fur;
+        const char* cloth;
+        Color clothColour;
+        const char* hat;
+        Color hatColour;
+    };
+    const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Overalls", {0.3f, 0.45f, 0.8f, 1.0f}, ids::kHatCrown, {1.0f, 0.84f, 0.2f, 1.0f}},
+                          {{0.99f, 0.92f, 0.8f, 1.0f}, "Cloth Hoodie", {0.9f, 0.4f, 0.35f, 1.0f}, ids::kHatBeanie, {0.4f, 0.75f, 0.5f, 1.0f}},
+                          {{0.55f, 0.36f, 0.22f, 1.0f}, "Cloth Sweater", {0.95f, 0.85f, 0.4f, 1.0f}, ids::kHatCap, {0.2f, 0.5f, 0.9f, 1.0f}},
+                          {{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Raincoat", {1.0f, 0.9f, 0.1f, 1.0f}, ids::kHatFlower, {1.0f, 0.55f, 0.75f, 1.0f}}};
+    for (int rank = 0; rank < 4; ++rank) {
+        const Look& look = looks[rank];
+        SkinnedMesh& body = AddHamster(s, RankingTowerPlace(rank), 180.0f, look.fur, look.cloth, look.clothColour, look.hat,
+                                       look.hatColour);
+        std::vector<SkinnedMesh*> parts;
+        body.sceneObject().GetComponentsInChildren<SkinnedMesh>(parts);
+        for (SkinnedMesh* part : parts)
+            if (part->mesh == ids::kHamsterCheeks) part->SetBlendShapeWeight(0, rank == 0 ? 100.0f : 25.0f);
+    }
+    ParticleEffect& confetti = AddEffect(s, nullptr, ParticleKind::Confetti, {1.0f, 0.85f, 0.2f, 1.0f}, 1.0f, {0.0f, 2.6f, 0.0f});
+    confetti.duration = 1.0f;
+    AddEffect(s, nullptr, ParticleKind::Stars, {1.0f, 0.9f, 0.3f, 1.0f}, 1.2f, {0.0f, 2.3f, 0.0f});
+    AddEffect(s, nullptr, ParticleKind::Flame, {1.0f, 0.6f, 0.2f, 1.0f}, 1.0f, {2.1f, 0.35f, -0.9f});
+    const char* leafMeshes[] = {ids::kLeafNormal, ids::kLeafBoost, ids::kLeafStun};
+    const Color leafColours[] = {{0.36f, 0.74f, 0.29f, 1.0f}, {1.0f, 0.78f, 0.18f, 1.0f}, {0.52f, 0.32f, 0.62f, 1.0f}};
+    for (int i = 0; i < 3; ++i)
+        AddMesh(s, leafMeshes[i], Paint("Leaf", leafColours[i], ShaderKind::Leaf),
+                {1.4f - 0.6f * static_cast<float>(i), 0.1f, -1.3f}, {0.0f, 180.0f, 0.0f}, Vec3(1.2f));
+    SceneObject& panel = s.CreateObject("EndPanel");
+    panel.AddComponent<Canvas>();
+    SceneObject& title = panel.CreateChild("Title");
+    PlaceRect(title, {0.5f, 1.0f}, {0.0f, -60.0f}, {900.0f, 200.0f});
+    auto& titleImage = title.AddComponent<Image>();
+    titleImage.sprite = ids::kSpritePanel;
+    titleImage.color = {1.0f, 0.6f, 0.25f, 0.95f};
+    auto& titleText = title.AddComponent<Text>();
+    titleText.text = "You win!";
+    titleText.fontSize = 110;
+    titleText.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    const char* icons[] = {"retry", "home", "next", "trophy", "star", "coin", "gear", "sound_on"};
+    for (int i = 0; i < 8; ++i) {
+        SceneObject& icon = panel.CreateChild(icons[i]);
+        PlaceRect(icon, {0.0f, 0.0f}, {30.0f + 130.0f * static_cast<float>(i), 40.0f}, {120.0f, 120.0f}).pivot = {0.0f, 0.0f};
+        icon.AddComponent<Image>().sprite = icons[i];
+    }
+}
+
+TEST_F(RenderTest, PodiumDrawsEveryOutfitMeshAndTheRankEffects) {
+#ifdef MUNCH_HAVE_WINDOW
+    engine_.input().SetScreenSize(540, 960);
+    Scene& scene = Open(BuildPodiumScene);
+    std::vector<MeshRenderer*> plain;
+    std::vector<SkinnedMesh*> skinned;
+    scene.FindObjectsOfType<MeshRenderer>(plain);
+    scene.FindObjectsOfType<SkinnedMesh>(skinned);
+    const auto frame = Draw(540, 960);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(stats_.meshInstances, static_cast<int>(plain.size() + skinned.size())) << "every mesh id is known";
+    EXPECT_GT(stats_.particles, 40);
+    if (const char* path = std::getenv("MUNCH_PODIUM_SCREENSHOT"); path && *path) {
+        std::string error;
+        EXPECT_TRUE(RenderScreenshot(engine_, path, 540, 960, error)) << error;
+    }
+#endif
+}
+
+// ---- The content's procedural assets ----
+
+TEST(ProceduralAssets, EveryMeshBuildsWithValidGeometry) {
+    for (const std::string& id : KnownMeshIds()) {
+        MeshData mesh;
+        ASSERT_TRUE(BuildMesh(id, mesh)) << id;
+        EXPECT_FALSE(mesh.vertices.empty()) << id;
+        EXPECT_EQ(mesh.indices.size() % 3, 0u) << id;
+        for (std::uint32_t index : mesh.indices) ASSERT_LT(index, mesh.vertices.size()) << id;
+        for (const MeshVertex& v : mesh.vertices) {
+            ASSERT_TRUE(IsFinite(v.position) && IsFinite(v.normal)) << id;
+            ASSERT_NEAR(glm::length(v.normal), 1.0f, 1e-3f) << id;
+        }
+        for (const auto& shape : mesh.blendShapes) EXPECT_EQ(shape.size(), mesh.vertices.size()) << id;
+    }
+    MeshData none;
+    EXPECT_FALSE(BuildMesh("no_such_mesh", none));
+    EXPECT_TRUE(none.vertices.empty());
+}
+
+TEST(ProceduralAssets, CheeksPuffOutwardsAndClothCutFollowsTheMaterial) {
+    MeshData cheeks;
+    ASSERT_TRUE(BuildMesh(ids::kHamsterCheeks, cheeks));
+    ASSERT_EQ(cheeks.blendShapes.size(), 1u);
+    float widest = 0.0f, widestPuffed = 0.0f;
+    for (std::size_t i = 0; i < cheeks.vertices.size(); ++i) {
+        widest = std::max(widest, std::abs(cheeks.vertices[i].position.x));
+        widestPuffed = std::max(widestPuffed, std::abs(cheeks.vertices[i].position.x + cheeks.blendShapes[0][i].x));
+    }
+    EXPECT_GT(widestPuffed, widest + 0.1f);
+    EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "Cloth Overalls (Instance) (Instance)"), "hamster_cloth_overalls");
+    EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "Cloth Raincoat"), "hamster_cloth_raincoat");
+    EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "No Cloths"), ids::kHamsterCloth);
+    EXPECT_EQ(MeshVariantFor(ids::kLeafBoost, "Cloth Overalls"), ids::kLeafBoost);
+}
+
+TEST(ProceduralAssets, LeafKindsHaveDifferentOutlines) {
+    // Told apart by shape as well as colour: the outlines' footprints differ clearly.
+    auto footprint = [](const char* id) {
+        MeshData m;
+        EXPECT_TRUE(BuildMesh(id, m));
+        return m.boundsMax - m.boundsMin;
+    };
+    const Vec3 normal = footprint(ids::kLeafNormal), boost = footprint(ids::kLeafBoost), stun = footprint(ids::kLeafStun);
+    EXPECT_GT(normal.z / normal.x, 1.4f) << "the normal leaf is long and narrow";
+    EXPECT_LT(std::abs(boost.z / boost.x - 1.0f), 0.15f) << "the boost star is about as wide as long";
+    EXPECT_GT(boost.y, normal.y) << "the star is chunky";
+    EXPECT_NE(stun.x, normal.x);
+}
+
+TEST(ProceduralAssets, SpritesDescribeThemselvesAndPicturesPaint) {
+    for (const char* id : {ids::kSpriteButtonLeft, ids::kSpriteButtonRight, ids::kSpritePanel, ids::kSpriteCircle, ids::kSpriteSolid}) {
+        SpriteInfo info;
+        EXPECT_TRUE(DescribeSprite(id, info)) << id;
+    }
+    SpriteInfo info;
+    EXPECT_FALSE(DescribeSprite("no_such_sprite", info));
+    ASSERT_TRUE(DescribeSprite(ids::kSpriteButtonLeft, info));
+    ASSERT_EQ(info.shape, SpriteShape::Picture);
+    std::vector<std::uint8_t> left, right;
+    ASSERT_TRUE(PaintSprite(ids::kSpriteButtonLeft, 64, left));
+    ASSERT_TRUE(PaintSprite(ids::kSpriteButtonRight, 64, right));
+    ASSERT_EQ(left.size(), 64u * 64u * 4u);
+    EXPECT_EQ(left[(32 * 64 + 32) * 4 + 3], 255) << "the button's middle is opaque";
+    EXPECT_EQ(left[3], 0) << "its corner is clear";
+    EXPECT_NE(left, right) << "the two arrows point different ways";
+    EXPECT_FALSE(PaintSprite(ids::kSpriteSolid, 64, left)) << "plain shapes are drawn by the renderer, not painted";
+}
+
+}  // namespace
+}  // namespace munch
