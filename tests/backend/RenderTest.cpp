@@ -530,7 +530,7 @@ ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color
 // Four hamsters on their platforms, each with a conveyor of vines full of leaves, the scoreboard and
 // the lean buttons, laid out like the race (the content's numbers, rebuilt here so the test stands
 // on its own).
-void BuildRaceLikeScene(Scene& s) {
+[[maybe_unused]] void BuildRaceLikeScene(Scene& s) {
     AddCamera(s, {1.5f, 4.5f, 12.0f}, {1.5f, 0.3f, -1.0f}, 55.0f);
     AddSun(s);
     AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 80.0f});
@@ -688,7 +688,7 @@ TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
 }
 
 // The podium after a race: every outfit, the ranking tower and the rank effects in one frame.
-void BuildPodiumScene(Scene& s) {
+[[maybe_unused]] void BuildPodiumScene(Scene& s) {
     AddCamera(s, {0.9f, 2.4f, -5.2f}, {0.9f, 1.0f, 0.0f}, 50.0f);
     AddSun(s);
     AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 40.0f});
