@@ -11,6 +11,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/RaceWatch.h"
+#include "app/SessionBot.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
 #include "platform/Engine.h"
@@ -29,8 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-// After the winning bite, a moment for the race-end reactions to run before the result is printed.
-constexpr double kAfterRaceSeconds = 1.5;
+constexpr int32_t kSessionRaces = 3;
+// The ceremony after the winning bite (admiring the winner, the booster, the overlay closing and
+// opening on the podium) takes about 5.3 s; one that has not opened on the podium by this much later
+// has gone wrong.
+constexpr double kCeremonyLimitSeconds = 30.0;
 // No level takes anything like this long; a race still running then has gone wrong.
 constexpr double kRaceLimitSeconds = 15.0 * 60.0;
 
@@ -65,11 +69,16 @@ void PrintRace(int index, const RaceWatch& watch) {
     const bool won = !watch.ranking.empty() && watch.ranking.front().isPlayer;
     std::printf("  %s after %.2f s of race time (%lld frames)\n", won ? "you win" : "you lose",
                 watch.raceSeconds(), static_cast<long long>(watch.endFrame - watch.startFrame));
+    // Counted from 1, as the level line above; the store holds them counted from 0.
+    std::printf("  stored level: current %d, unlocked %d\n", GameProgressManager::currentLevel() + 1,
+                GameProgressManager::unlockedLevel() + 1);
     std::fflush(stdout);
 }
 
 // The fixed-step loop: as fast as the machine goes, the same frames for the same seed.
 int RunHeadless(Engine& engine, const AppOptions& options) {
+    // Without --race, autoplay plays whole sessions: splash, menu, races and end panels.
+    if (options.autoplay && !options.race) return RunSession(engine, options);
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     Ref<RaceWatch> watch;
     engine.SetSceneLoadedHook([&watch](Scene& scene) {
@@ -88,7 +97,13 @@ int RunHeadless(Engine& engine, const AppOptions& options) {
             continue;
         }
         if (watch->ended()) {
-            if (engine.time().gameTime - watch->endTime < kAfterRaceSeconds) continue;
+            // Each race runs through its ceremony until the overlay has opened on the podium.
+            if (!watch->overlayOpen()) {
+                if (engine.time().gameTime - watch->endTime <= kCeremonyLimitSeconds) continue;
+                std::fprintf(stderr, "munch-lanes: race %d: the race-end ceremony did not finish in %.0f s\n",
+                             finished + 1, kCeremonyLimitSeconds);
+                return 3;
+            }
             PrintRace(++finished, *watch);
             watch = nullptr;
             // Every race is a fresh load of the race scene, as the end panel's buttons do it.
@@ -180,13 +195,15 @@ int RunApp(int argc, char** argv) {
     auto* seed =
         cli.add_option("--seed", options.seed, "seed of the game's random generator (same seed, same race)");
     cli.add_flag("--autoplay", options.autoplay, "let the bot play the player's hamster");
-    cli.add_option("--races", options.races, "headless: how many races to run before quitting")
-        ->check(CLI::PositiveNumber);
+    auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
+                      ->check(CLI::PositiveNumber);
     cli.add_option("--data-dir", dataDir, "where the progress, coins and settings are stored");
     cli.add_option("--assets", assets, "the assets folder to load the levels from");
     cli.add_flag("--has-window", options.hasWindow, "exit 0 when this build can open a window");
     CLI11_PARSE(cli, argc, argv);
     options.seedGiven = seed->count() > 0;
+    // A session shows a few races, the menu's shop and the end panel's choices unless told otherwise.
+    if (options.autoplay && !options.race && races->count() == 0) options.races = kSessionRaces;
     options.dataDir = dataDir;
     options.assets = assets;
 

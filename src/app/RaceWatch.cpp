@@ -7,17 +7,34 @@
 #include "race/GameManager.h"
 #include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
+#include "screens/CutoutHole_UITransition.h"
+#include "screens/CutoutMaskUI_Manager.h"
 
 namespace munch {
 
 void RaceWatch::OnActivate() {
     GameManager::OnGameStart.Subscribe(this, &RaceWatch::OnGameStart);
     ScoreManager::OnGameEndEvent.Subscribe(this, &RaceWatch::OnGameEnd);
+    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Subscribe(this, &RaceWatch::OnCeremonyDelayDone);
 }
 
 void RaceWatch::OnDeactivate() {
     GameManager::OnGameStart.Unsubscribe(this, &RaceWatch::OnGameStart);
     ScoreManager::OnGameEndEvent.Unsubscribe(this, &RaceWatch::OnGameEnd);
+    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Unsubscribe(this, &RaceWatch::OnCeremonyDelayDone);
+}
+
+void RaceWatch::OnCeremonyDelayDone() {
+    if (++ceremonies == 1) ceremonyTime = Time::time();
+}
+
+bool RaceWatch::overlayOpen() const {
+    if (ceremonies == 0) return false;
+    const CutoutMaskUI_Manager* overlay = Engine::Get().scenes().FindObjectOfType<CutoutMaskUI_Manager>();
+    if (!overlay || overlay->cutouts.empty() || !overlay->cutouts.front()) return true;
+    const CutoutHole_UITransition& hole = *overlay->cutouts.front();
+    // Hole 0's opening is the one the overlay's follow-ups wait for; it ends exactly on its size.
+    return hole.rectTransform && hole.rectTransform->sizeDelta == hole.openSize;
 }
 
 void RaceWatch::OnGameStart() {

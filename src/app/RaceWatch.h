@@ -31,9 +31,15 @@ public:
     int32_t targetScore = 0;
     std::string levelName;
     int32_t levelNumber = 0;  // counted from 1, as players count
+    // The ceremony after the ranking: the delay after the hamsters went onto the podium is over and
+    // the overlay has started to open on the ranking view.
+    int ceremonies = 0;
+    double ceremonyTime = 0.0;
 
     bool ended() const { return endings > 0; }
     double raceSeconds() const { return endTime - startTime; }
+    // The ceremony has run and the overlay's first hole has opened all the way.
+    bool overlayOpen() const;
 
     void OnActivate() override;
     void OnDeactivate() override;
@@ -41,6 +47,7 @@ public:
 private:
     void OnGameStart();
     void OnGameEnd(const std::vector<Character*>& ranked);
+    void OnCeremonyDelayDone();
 };
 
 }  // namespace munch

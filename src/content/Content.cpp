@@ -39,8 +39,9 @@ std::optional<ContentError> RegisterContent(Engine& engine, const ContentOptions
         return error;
 
     SceneManager& scenes = engine.scenes();
-    scenes.Register(kSplashScene, "Splash", [](Scene& scene) { BuildSplashScene(scene); });
-    scenes.Register(kStartMenuScene, "StartMenu", [](Scene& scene) { BuildStartMenuScene(scene); });
+    scenes.Register(kSplashScene, "Splash", [library](Scene& scene) { BuildSplashScene(scene, *library); });
+    scenes.Register(kStartMenuScene, "StartMenu",
+                    [library](Scene& scene) { BuildStartMenuScene(scene, *library); });
     scenes.Register(kRaceScene, "Race", [library](Scene& scene) { BuildRaceScene(scene, *library); });
     return std::nullopt;
 }

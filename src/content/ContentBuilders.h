@@ -21,6 +21,8 @@ class AIController;
 class LeafParent;
 class Vine;
 class Scorecard;
+class SceneObject;
+class GameProgressManager;
 
 // Every material the content uses, made once and shared by the templates; the game copies a
 // material before it changes one.
@@ -73,8 +75,17 @@ enum class HamsterRole { Player, Opponent };
 Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
                         const ContentLibrary& library);
 
-void BuildSplashScene(Scene& scene);
-void BuildStartMenuScene(Scene& scene);
+void BuildSplashScene(Scene& scene, const ContentLibrary& library);
+void BuildStartMenuScene(Scene& scene, const ContentLibrary& library);
 void BuildRaceScene(Scene& scene, const ContentLibrary& library);
+
+// The overlay every scene change after the splash hides behind (RaceScene.cpp).
+void BuildCutoutOverlay(Scene& scene);
+// The music manager and the persisting canvas: every scene carries them, the first of each survives.
+void BuildPersistentObjects(Scene& scene, const ContentLibrary& library);
+// The race's screens on top of the scene's HUD canvas: level progress, countdown, bite meter, faces,
+// the first races' tap hint, and the end panel whose buttons call `progress`.
+void BuildRaceScreens(Scene& scene, SceneObject& hud, GameProgressManager& progress,
+                      const ContentLibrary& library);
 
 }  // namespace munch

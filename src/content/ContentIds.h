@@ -18,6 +18,7 @@ inline constexpr const char* kLeafStun = "leaf_stun";
 inline constexpr const char* kLeafDew = "leaf_dew";
 inline constexpr const char* kPlatform = "platform";
 inline constexpr const char* kGround = "ground";
+inline constexpr const char* kRankingTower = "ranking_tower";
 
 // Sprites, drawn by code as well.
 inline constexpr const char* kSpriteButtonLeft = "button_left";
@@ -25,5 +26,29 @@ inline constexpr const char* kSpriteButtonRight = "button_right";
 inline constexpr const char* kSpritePanel = "panel_rounded";
 inline constexpr const char* kSpriteCircle = "circle";
 inline constexpr const char* kSpriteSolid = "solid";
+
+// The screens' icons and pictures; Sprites.cpp draws each under the same name.
+inline constexpr const char* kSpriteRoundedRect = "rounded_rect";
+inline constexpr const char* kSpritePill = "pill";
+inline constexpr const char* kSpriteBar = "bar";
+inline constexpr const char* kSpriteCoin = "coin";
+inline constexpr const char* kSpriteGear = "gear";
+inline constexpr const char* kSpriteSoundOn = "sound_on";
+inline constexpr const char* kSpriteVibrationOn = "vibration_on";
+inline constexpr const char* kSpriteCross = "cross";
+inline constexpr const char* kSpriteRetry = "retry";
+inline constexpr const char* kSpriteHome = "home";
+inline constexpr const char* kSpriteNext = "next";
+inline constexpr const char* kSpritePlay = "play";
+inline constexpr const char* kSpriteTrophy = "trophy";
+inline constexpr const char* kSpriteShirt = "shirt";
+inline constexpr const char* kSpriteHandTap = "hand_tap";
+inline constexpr const char* kSpriteLevelComplete = "level_complete";
+inline constexpr const char* kSpriteLevelInProgress = "level_inprogress";
+inline constexpr const char* kSpriteLevelLocked = "level_locked";
+inline constexpr const char* kSpriteFaceHappy = "face_happy";
+inline constexpr const char* kSpriteFaceWink = "face_wink";
+inline constexpr const char* kSpriteFaceEating = "face_eating";
+inline constexpr const char* kSpriteFaceSurprised = "face_surprised";
 
 }  // namespace munch::ids

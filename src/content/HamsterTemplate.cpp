@@ -5,6 +5,8 @@
 #include "content/PhysicsLayers.h"
 #include "content/RaceLayout.h"
 #include "hamsters/AIController.h"
+#include "hamsters/BodyShapeController.h"
+#include "hamsters/CheekController.h"
 #include "hamsters/EatController.h"
 #include "hamsters/FoodDetector.h"
 #include "hamsters/HamsterAnimationController.h"
@@ -49,6 +51,29 @@ AnimationCurve OutfitPriceCurve() {
                            {1.0f, 1.0f, 0.6f, 0.0f}});
 }
 
+// The booster pushes 2500 up in every 0.02 s physics step, so after n steps the body has risen
+// n (n + 1) / (2 × mass). With 500: 2.5 units after the first second, 5.7 when the overlay starts to
+// close (1.5 s) and 10 at booster end (2 s): a clear lift-off that the camera, 7.5 away and turning
+// to follow, keeps in the picture until the overlay has covered it.
+constexpr float kBodyMass = 500.0f;
+
+// The cheeks fill fast with the first bites, so a hamster's lead shows early, and ease into the full
+// pouch at the target. The weight is the blend shape's 0..100; 85 at the target stays a little short
+// of the mesh's fullest pouch, because the body's bubble pushes the cheeks outwards as well.
+constexpr float kCheekWeightAtTarget = 85.0f;
+AnimationCurve CheekInflation() {
+    return AnimationCurve({{0.0f, 0.0f, 0.0f, 1.6f}, {1.0f, 1.0f, 0.4f, 0.0f}});
+}
+
+// The body swells mostly in the second half of the race, after the cheeks. The radius is in the body
+// mesh's units (it is 0.88 wide): the bubble from the belly, fading over 0.6, pushes the flanks out
+// by about half its radius and leaves head and feet alone, so 0.25 makes the waist about a quarter
+// wider at the target: round, still a hamster, and far from the neighbouring lanes.
+constexpr float kBodyRadiusAtTarget = 0.25f;
+AnimationCurve BodyInflation() {
+    return AnimationCurve({{0.0f, 0.0f, 0.0f, 0.6f}, {1.0f, 1.0f, 1.4f, 0.0f}});
+}
+
 // The model: the body (the rigid body the booster launches), its cheeks, cloth and hats, the
 // animation machine, the booster flame and the rank effects. The inflation components go on "Body"
 // (beside its bubble deformer) and on "Cheeks" (beside the mesh whose blend shape 0 puffs them out).
@@ -58,7 +83,8 @@ void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& l
     // Back up the lane from the mouth, turned to face down the conveyor.
     body.node().SetLocalPosition({0.0f, 0.0f, 0.35f});
     body.node().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
-    body.AddComponent<RigidBody>();  // kinematic and weightless in the race; the booster frees it
+    // Kinematic in the race; the booster frees it.
+    body.AddComponent<RigidBody>().mass = kBodyMass;
     auto& bodyMesh = body.AddComponent<SkinnedMesh>();
     bodyMesh.mesh = ids::kHamsterBody;
     bodyMesh.SetMaterials({palette.bodies[0], palette.bodies[0], palette.bodies[0]});
@@ -66,6 +92,10 @@ void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& l
     auto& bubble = body.AddComponent<BubbleDeformer>();
     bubble.center = {0.0f, 0.35f, 0.0f};
     bubble.falloff = 0.6f;
+    auto& bodyShape = body.AddComponent<BodyShapeController>();
+    bodyShape.inflationCurve = BodyInflation();
+    bodyShape.inflateMultiplier = kBodyRadiusAtTarget;
+    bodyShape.deflationTime = 1.0f;
     character.charTransform = &body.node();
 
     SceneObject& cheeks = body.CreateChild("Cheeks");
@@ -74,6 +104,10 @@ void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& l
     cheekMesh.mesh = ids::kHamsterCheeks;
     cheekMesh.SetMaterial(palette.cheeks);
     cheekMesh.SetBlendShapeWeight(0, 0.0f);  // blend shape 0 puffs the cheeks out
+    auto& cheekShape = cheeks.AddComponent<CheekController>();
+    cheekShape.inflationCurve = CheekInflation();
+    cheekShape.inflateMultiplier = kCheekWeightAtTarget;
+    cheekShape.deflationTime = 1.0f;
 
     SceneObject& cloth = body.CreateChild("Cloth");
     auto& clothMesh = cloth.AddComponent<SkinnedMesh>();

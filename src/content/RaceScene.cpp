@@ -4,10 +4,12 @@
 #include "content/Content.h"
 #include "content/ContentBuilders.h"
 #include "content/ContentIds.h"
-#include "content/PlaceholderScreen.h"
+#include "content/Meshes.h"
 #include "content/RaceLayout.h"
 #include "hamsters/AIController.h"
+#include "camera/CameraMovement.h"
 #include "hamsters/GameplayButtons.h"
+#include "hamsters/RankingTower.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
@@ -28,6 +30,21 @@ namespace {
 // The progress clock divides the race's real seconds by this; the levels' speed curves are drawn
 // over it, and a race that runs longer keeps the curve's last value.
 constexpr float kLevelLength = 40.0f;
+
+// The race camera stands behind the row of hamsters, looking down their conveyors over their backs.
+// The point it looks at, in the middle of the row a few vines up-stream, is also what it backs away
+// from when the race is won.
+constexpr Vec3 kRaceCameraAt{1.5f, 4.5f, layout::kMouthZ + 7.0f};
+constexpr Vec3 kRaceCameraLooksAt{1.5f, 0.3f, layout::kMouthZ - 6.0f};
+
+// The podium stands where the conveyors ran (they are switched off by then), its step numbers and
+// the hamsters facing -z, so the ranking view looks at it from that side. The camera keeps turning
+// to the winner on the top step; from here, 10 units off and a little above, all four places and
+// their hamsters fit across even a portrait phone screen.
+constexpr Vec3 kPodiumAt{1.5f, 0.0f, 2.0f};
+constexpr Vec3 kRankingCameraAt{1.5f, 3.4f, -8.0f};
+// One place per hamster of the race: the player and one per spawn point.
+constexpr int kPodiumPlaces = 4;
 
 const std::vector<std::string>& OpponentNames() {
     static const std::vector<std::string> names = {"Nibbles", "Peanut", "Biscuit", "Hazel",
@@ -60,6 +77,8 @@ GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlB
     return buttons;
 }
 
+}  // namespace
+
 // The overlay every scene change hides behind: one round hole in a dark cover.
 void BuildCutoutOverlay(Scene& scene) {
     SceneObject& overlay = scene.CreateObject("CutoutOverlay");
@@ -88,25 +107,6 @@ void BuildCutoutOverlay(Scene& scene) {
     cover.maskRole = MaskRole::OutsideMask;
 }
 
-}  // namespace
-
-void BuildSplashScene(Scene& scene) {
-    SceneObject& splash = scene.CreateObject("Splash");
-    auto& placeholder = splash.AddComponent<PlaceholderScreen>();
-    placeholder.nextScene = kStartMenuScene;
-    placeholder.delay = 0.5f;
-    splash.AddComponent<Camera>();
-    BuildCutoutOverlay(scene);
-}
-
-void BuildStartMenuScene(Scene& scene) {
-    // Until the menu exists, the start menu goes straight on to the race.
-    SceneObject& menu = scene.CreateObject("StartMenu");
-    menu.AddComponent<PlaceholderScreen>().nextScene = kRaceScene;
-    menu.AddComponent<Camera>();
-    BuildCutoutOverlay(scene);
-}
-
 void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     // The conductor first: its creation finds the player, and set-up runs on its first frame.
     SceneObject& conductor = scene.CreateObject("GameManager");
@@ -131,9 +131,17 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     BuildHamster(scene, HamsterRole::Player, kPlayerName, library);
 
     SceneObject& cameraObject = scene.CreateObject("Camera");
-    cameraObject.node().SetPosition({1.5f, 4.5f, layout::kMouthZ + 7.0f});
-    cameraObject.node().LookAt({1.5f, 0.3f, layout::kMouthZ - 6.0f});
+    cameraObject.node().SetPosition(kRaceCameraAt);
+    cameraObject.node().LookAt(kRaceCameraLooksAt);
     cameraObject.AddComponent<Camera>().fieldOfView = 55.0f;
+    SceneObject& cameraTarget = scene.CreateObject("CameraTarget");
+    cameraTarget.node().SetPosition(kRaceCameraLooksAt);
+    auto& cameraMoves = cameraObject.AddComponent<CameraMovement>();
+    // The camera has no parent, so its race pose in world terms is its local one.
+    cameraMoves.origPos = cameraObject.node().localPosition();
+    cameraMoves.origRot = cameraObject.node().localEulerAngles();
+    cameraMoves.targetToFollow = &cameraTarget.node();
+    cameraMoves.rankingCamPos = kRankingCameraAt;
 
     SceneObject& sun = scene.CreateObject("Sun");
     sun.node().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
@@ -164,6 +172,7 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
 
     RaceButton(hud, "LeftButton", GameplayControlButton::LeftButton);
     RaceButton(hud, "RightButton", GameplayControlButton::RightButton);
+    BuildRaceScreens(scene, hud, *conductor.GetComponent<GameProgressManager>(), library);
 
     // Up while the race is being laid out, gone once it starts.
     SceneObject& getReady = hud.CreateChild("GetReady");
@@ -173,11 +182,21 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     getReadyText.fontSize = 96;
     game.disableOnGameStart.emplace_back(&getReady);
 
-    // The ranking view, switched on once the race-end sequence has closed the overlay. Its podium
-    // comes with the ranking screen; for now the group only marks where it goes.
+    // The ranking view, switched on once the race-end sequence has closed the overlay, before the
+    // hamsters look for their places on the podium.
     SceneObject& raceEnd = scene.CreateObject("RaceEnd");
-    raceEnd.node().SetPosition({1.5f, 0.0f, layout::kMouthZ + 2.0f});
-    raceEnd.CreateChild("PodiumPlace");
+    SceneObject& podium = raceEnd.CreateChild("RankingTower");
+    podium.node().SetPosition(kPodiumAt);
+    auto& podiumRenderer = podium.AddComponent<MeshRenderer>();
+    podiumRenderer.mesh = ids::kRankingTower;
+    podiumRenderer.SetMaterial(library.palette.platform);
+    auto& tower = podium.AddComponent<RankingTower>();
+    for (int rank = 0; rank < kPodiumPlaces; ++rank) {
+        // On top of each step of the mesh: the hamsters' feet are their body node's origin.
+        SceneObject& place = podium.CreateChild("Place" + std::to_string(rank + 1));
+        place.node().SetLocalPosition(RankingTowerPlace(rank));
+        tower.rankedPosition.emplace_back(&place.node());
+    }
     raceEnd.SetActive(false);
     game.enableOnGameEnd.emplace_back(&raceEnd);
 

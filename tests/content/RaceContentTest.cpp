@@ -4,10 +4,16 @@
 
 #include <cmath>
 
+#include "camera/CameraMovement.h"
 #include "content/Content.h"
 #include "content/Meshes.h"
 #include "content/Sprites.h"
 #include "hamsters/AIController.h"
+#include "hamsters/BodyShapeController.h"
+#include "hamsters/CheekController.h"
+#include "hamsters/Character.h"
+#include "hamsters/Platform.h"
+#include "hamsters/RankingTower.h"
 #include "hamsters/EatController.h"
 #include "hamsters/FoodDetector.h"
 #include "hamsters/GameplayButtons.h"
@@ -18,6 +24,7 @@
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
+#include "race/GameManager.h"
 #include "vines/Vine.h"
 #include "vines/VineController.h"
 
@@ -159,6 +166,66 @@ TEST(RaceContent, EveryMeshAndSpriteTheRaceNamesCanBeDrawn) {
         SpriteInfo sprite;
         EXPECT_TRUE(DescribeSprite(image->sprite, sprite))
             << image->sceneObject().name() << " names sprite \"" << image->sprite << "\"";
+    }
+}
+
+TEST(RaceContent, TheCeremonyHasACameraAPodiumPlaceForEveryHamsterAndShapesThatGrowWithinReason) {
+    RaceScene race;
+    const CameraMovement* camera = race.Find<CameraMovement>();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->targetToFollow);
+    EXPECT_GT(glm::length(camera->node().position() - camera->targetToFollow->position()), 1.0f)
+        << "the camera backs away from this point along the line through itself";
+
+    // The podium is among the objects the race end switches on, one place per hamster.
+    const GameManager* game = race.Find<GameManager>();
+    ASSERT_NE(game, nullptr);
+    const RankingTower* tower = nullptr;
+    for (const Ref<SceneObject>& object : game->enableOnGameEnd)
+        if (object && !tower) tower = object->GetComponentInChildren<RankingTower>(true);
+    ASSERT_NE(tower, nullptr);
+    const auto hamsters = race.engine.scenes().FindObjectsOfType<Character>();
+    ASSERT_EQ(hamsters.size(), 4u);
+    ASSERT_GE(tower->rankedPosition.size(), hamsters.size());
+    for (std::size_t rank = 0; rank < hamsters.size(); ++rank) {
+        const Node* place = tower->GetRankPosition(static_cast<int32_t>(rank));
+        ASSERT_NE(place, nullptr);
+        EXPECT_GT(glm::length(place->position() - camera->rankingCamPos), 3.0f) << "rank " << rank;
+    }
+
+    for (const Character* c : hamsters) {
+        SCOPED_TRACE(c->displayName());
+        EXPECT_FALSE(c->firstRank.empty());
+        EXPECT_FALSE(c->secondRank.empty());
+        EXPECT_FALSE(c->thirdRank.empty());
+        ASSERT_TRUE(c->boosterFX && c->rb && c->charTransform);
+        EXPECT_EQ(&c->rb->node(), c->charTransform.Get());
+        EXPECT_TRUE(c->rb->isKinematic);
+        EXPECT_FALSE(c->disableOnBoosterEnd.empty());
+        const Platform* platform = c->GetComponentInChildren<Platform>();
+        ASSERT_TRUE(platform && platform->worldCanvas && platform->levelText && platform->progressSlider);
+
+        // Both shapes stay at rest until the first score and grow with it, to a round hamster at the
+        // target and no further past it.
+        const CheekController* cheeks = c->GetComponentInChildren<CheekController>();
+        const BodyShapeController* body = c->GetComponentInChildren<BodyShapeController>();
+        ASSERT_TRUE(cheeks && cheeks->skinnedMesh && body && body->bodyBubble);
+        float lastCheeks = 0.0f, lastBody = 0.0f;
+        for (float t = 0.1f; t <= 1.001f; t += 0.1f) {
+            const float weight = cheeks->inflationCurve.Evaluate(t) * cheeks->inflateMultiplier;
+            const float radius = body->inflationCurve.Evaluate(t) * body->inflateMultiplier;
+            EXPECT_GT(weight, lastCheeks);
+            EXPECT_GT(radius, lastBody);
+            lastCheeks = weight;
+            lastBody = radius;
+        }
+        EXPECT_EQ(cheeks->inflationCurve.Evaluate(0.0f), 0.0f);
+        EXPECT_EQ(body->inflationCurve.Evaluate(0.0f), 0.0f);
+        EXPECT_GE(lastCheeks, 60.0f);
+        EXPECT_LE(lastCheeks, 100.0f) << "a blend weight past 100 is beyond the pouch's shape";
+        EXPECT_GE(lastBody, 0.1f);
+        EXPECT_LE(lastBody, 0.3f) << "the body is 0.88 wide; much more and it stops being a hamster";
+        EXPECT_EQ(cheeks->inflationCurve.Evaluate(1.5f), cheeks->inflationCurve.Evaluate(1.0f));
     }
 }
 

@@ -1,0 +1,156 @@
+#include "app/SessionBot.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/App.h"
+#include "content/Content.h"
+#include "content/ScreenKit.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+#include "wardrobe/CoinManager.h"
+
+namespace munch {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+// No scene of the game waits anything like this long for a press; past it the session has stalled.
+constexpr double kStallSeconds = 15.0 * 60.0;
+// Between two presses in the same scene: the first one's effect (a purchase, a price update) lands.
+constexpr int kPressCooldownFrames = 6;
+
+Button* FindButton(Scene& scene, const char* name) {
+    SceneObject* object = scene.FindObject(name);
+    return object ? object->GetComponent<Button>() : nullptr;
+}
+
+void PrintRace(const SessionRace& race) {
+    std::printf("race %d: level %d:", race.number, race.level);
+    int place = 1;
+    for (const RaceWatch::Place& p : race.ranking)
+        std::printf(" %d. %s %d%s", place++, p.name.c_str(), p.score, p.isPlayer ? " (you)" : "");
+    std::printf(" | %s, coins %d\n", race.won ? "won" : "lost", race.coins);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+SessionBot::SessionBot(Policy policy) : policy_(std::move(policy)) {}
+
+void SessionBot::Attach(Engine& engine, std::function<void(Scene&)> alsoOnLoad) {
+    engine.SetSceneLoadedHook([this, alsoOnLoad = std::move(alsoOnLoad)](Scene& scene) {
+        ++loads_;
+        cooldown_ = 0;
+        reported_ = false;
+        watch_ = nullptr;
+        if (scene.buildIndex() == kRaceScene)
+            watch_ = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
+        if (alsoOnLoad) alsoOnLoad(scene);
+    });
+}
+
+void SessionBot::Detach(Engine& engine) {
+    engine.SetSceneLoadedHook({});
+}
+
+bool SessionBot::Reachable(Engine& engine, Button* button) const {
+    if (!button || !button->interactable || !button->sceneObject().activeInHierarchy()) return false;
+    Vec2 centre;
+    if (!UiSystem::ScreenCentre(*button, centre)) return false;
+    return engine.ui().ButtonAt(centre) == button;
+}
+
+bool SessionBot::Press(Engine& engine, Button* button) {
+    if (!Reachable(engine, button) || !engine.ui().PressAt(*button)) return false;
+    cooldown_ = kPressCooldownFrames;
+    return true;
+}
+
+void SessionBot::AfterFrame(Engine& engine) {
+    Scene* scene = engine.scenes().activeScene();
+    if (!scene || pressedAtLoad_ == loads_) return;
+    if (cooldown_ > 0) {
+        --cooldown_;
+        return;
+    }
+    if (scene->buildIndex() == kStartMenuScene) InMenu(engine);
+    if (scene->buildIndex() == kRaceScene) InRace(engine);
+}
+
+void SessionBot::InMenu(Engine& engine) {
+    Scene& scene = *engine.scenes().activeScene();
+    // The button greys itself out once the purse no longer covers the next outfit.
+    if (policy_.buyOutfits) {
+        Button* buy = FindButton(scene, screens::kOutfitButton);
+        if (Reachable(engine, buy)) {
+            if (Press(engine, buy)) ++purchases_;
+            return;
+        }
+    }
+    if (Press(engine, FindButton(scene, screens::kStartButton))) pressedAtLoad_ = loads_;
+}
+
+void SessionBot::InRace(Engine& engine) {
+    Scene& scene = *engine.scenes().activeScene();
+    const int number = static_cast<int>(races_.size()) + (reported_ ? 0 : 1);
+    if (!reported_ && (!policy_.plays || policy_.plays(number))) racer_.AfterFrame(engine);
+
+    // The race is over for the bot once the end panel is up and its buttons take touches.
+    Button* retry = FindButton(scene, screens::kRetryButton);
+    if (!Reachable(engine, retry)) return;
+    Button* next = FindButton(scene, screens::kNextLevelButton);
+    if (!reported_) {
+        SessionRace race;
+        race.number = number;
+        if (watch_) {
+            race.level = watch_->levelNumber;
+            race.ranking = watch_->ranking;
+            race.won = !race.ranking.empty() && race.ranking.front().isPlayer;
+        }
+        race.coins = CoinManager::coinCount();
+        const bool shop = policy_.menuEvery > 0 && race.number % policy_.menuEvery == 0;
+        race.choice = shop ? "menu" : Reachable(engine, next) ? "next" : "retry";
+        races_.push_back(race);
+        reported_ = true;
+        if (onRaceEnd) onRaceEnd(races_.back());
+    }
+    const std::string& choice = races_.back().choice;
+    Button* target = choice == "menu"   ? FindButton(scene, screens::kMenuButton)
+                     : choice == "next" ? next
+                                        : retry;
+    if (Press(engine, target)) pressedAtLoad_ = loads_;
+}
+
+int RunSession(Engine& engine, const AppOptions& options) {
+    SessionBot bot;
+    bool stop = false;
+    bot.onRaceEnd = [&](const SessionRace& race) {
+        PrintRace(race);
+        if (race.number >= options.races) stop = true;
+    };
+    bot.Attach(engine);
+    engine.scenes().LoadScene(kSplashScene);
+    double lastProgress = engine.time().gameTime;
+    std::size_t seen = 0;
+    while (!stop) {
+        engine.Step(kFrame);
+        if (stop) break;
+        bot.AfterFrame(engine);
+        if (bot.races().size() != seen) {
+            seen = bot.races().size();
+            lastProgress = engine.time().gameTime;
+        }
+        if (engine.time().gameTime - lastProgress > kStallSeconds) {
+            std::fprintf(stderr, "munch-lanes: race %zu: no end panel after %.0f s\n", seen + 1,
+                         kStallSeconds);
+            bot.Detach(engine);
+            return 3;
+        }
+    }
+    bot.Detach(engine);
+    return 0;
+}
+
+}  // namespace munch

@@ -1,0 +1,278 @@
+// The splash and the start menu, and the two objects every scene carries for the whole run.
+#include <string>
+
+#include "content/Content.h"
+#include "content/ContentBuilders.h"
+#include "content/ContentIds.h"
+#include "content/RaceLayout.h"
+#include "content/ScreenKit.h"
+#include "hamsters/PlayerController.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Curve.h"
+#include "platform/Rendering.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+#include "screens/LevelPanel.h"
+#include "screens/LevelTicker.h"
+#include "screens/PersistingCanvas.h"
+#include "screens/SettingsWidget.h"
+#include "screens/SplashView.h"
+#include "screens/StartScreenManager.h"
+#include "screens/UISlideAnimation_Drawer.h"
+#include "screens/UISpinAnimation.h"
+#include "sound/BGMManager.h"
+#include "wardrobe/CoinUI.h"
+#include "wardrobe/RandomizePriceUI.h"
+
+namespace munch {
+
+namespace {
+
+using screens::Label;
+using screens::Picture;
+using screens::Pin;
+using screens::PlateButton;
+
+constexpr int kLevelTickers = 5;
+// How long the splash shows before the menu takes over.
+constexpr float kSplashSeconds = 1.5f;
+
+const Color kInk{0.25f, 0.18f, 0.12f, 1.0f};
+const Color kCream{1.0f, 0.96f, 0.86f, 1.0f};
+const Color kGreen{0.36f, 0.72f, 0.32f, 1.0f};
+const Color kOrange{0.98f, 0.62f, 0.22f, 1.0f};
+
+std::shared_ptr<const AnimatorController> SplashAnimation() {
+    // The title pops in and settles; the clip's last moment hands over to the menu.
+    auto clip = std::make_shared<AnimationClip>("Splash", kSplashSeconds + 0.1f, false);
+    clip->AddChannel("squash", {{0.0f, 0.0f}, {0.3f, 1.0f}, {0.6f, 0.4f}, {kSplashSeconds, 0.0f}});
+    clip->AddEvent(kSplashSeconds, "OnAnimationComplete");
+    auto machine = std::make_shared<AnimatorController>();
+    machine->AddState("Splash", clip);
+    return machine;
+}
+
+SoundSource& UiSoundSource(Scene& scene) {
+    return scene.CreateObject("UiSound").AddComponent<SoundSource>();
+}
+
+// Five level entries in a row under the title; the panel fills in their numbers and pictures.
+void BuildLevelPanel(SceneObject& canvas) {
+    SceneObject& panelObject = canvas.CreateChild("LevelPanel");
+    Pin(panelObject, {0.5f, 1.0f}, {0.0f, -430.0f}, {1000.0f, 200.0f});
+    Picture(panelObject, ids::kSpritePill, {1.0f, 1.0f, 1.0f, 0.35f});
+    auto& panel = panelObject.AddComponent<LevelPanel>();
+    constexpr float kStep = 190.0f;
+    for (int i = 0; i < kLevelTickers; ++i) {
+        SceneObject& entry = panelObject.CreateChild("LevelTicker" + std::to_string(i + 1));
+        Pin(entry, {0.5f, 0.5f}, {(static_cast<float>(i) - 2.0f) * kStep, 0.0f}, {160.0f, 160.0f});
+        Picture(entry, ids::kSpriteLevelLocked);
+        auto& ticker = entry.AddComponent<LevelTicker>();
+        ticker.levelComplete = ids::kSpriteLevelComplete;
+        ticker.levelInprogress = ids::kSpriteLevelInProgress;
+        ticker.levelNotComplete = ids::kSpriteLevelLocked;
+        ticker.levelText = &Label(entry, "Number", "", 64, kInk);
+        panel.levelTickers.emplace_back(&ticker);
+    }
+}
+
+// The purse in the top-left corner.
+void BuildCoinLabel(SceneObject& canvas) {
+    SceneObject& purse = canvas.CreateChild("Coins");
+    Pin(purse, {0.0f, 1.0f}, {40.0f, -50.0f}, {360.0f, 130.0f});
+    Picture(purse, ids::kSpritePill, {0.0f, 0.0f, 0.0f, 0.35f});
+    SceneObject& icon = purse.CreateChild("CoinIcon");
+    Pin(icon, {0.0f, 0.5f}, {15.0f, 0.0f}, {100.0f, 100.0f});
+    Picture(icon, ids::kSpriteCoin);
+    SceneObject& count = purse.CreateChild("Count");
+    auto& countRect = Pin(count, {1.0f, 0.5f}, {-20.0f, 0.0f}, {220.0f, 110.0f});
+    (void)countRect;
+    auto& text = count.AddComponent<Text>();
+    text.fontSize = 68;
+    text.color = {1.0f, 0.9f, 0.4f, 1.0f};
+    text.alignment = TextAlignment::MiddleRight;
+    // Before the label's own creation, which shows the stored purse at once.
+    purse.AddComponent<CoinUI>().coinCountText = &text;
+}
+
+// The gear in the top-right corner folds a drawer down with the vibration and sound switches.
+void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary& library) {
+    SceneObject& widgetObject = canvas.CreateChild("Settings");
+    Pin(widgetObject, {1.0f, 1.0f}, {-40.0f, -50.0f}, {170.0f, 170.0f});
+
+    // Behind the gear, so it slides out from under it.
+    SceneObject& drawerObject = widgetObject.CreateChild("Drawer");
+    auto& drawerRect = Pin(drawerObject, {0.5f, 1.0f}, {0.0f, 0.0f}, {170.0f, 420.0f});
+    auto& drawerImage = Picture(drawerObject, ids::kSpritePill, {1.0f, 1.0f, 1.0f, 0.85f});
+    drawerImage.enabled = false;
+    auto& drawer = drawerObject.AddComponent<UISlideAnimation_Drawer>();
+    drawer.rect = &drawerRect;
+    drawer.animationTimeBase = 0.25f;
+    drawer.closeAnchorPos = {0.0f, 0.0f, 0.0f};
+    drawer.openAnchorPos = {0.0f, -190.0f, 0.0f};
+
+    auto& widget = widgetObject.AddComponent<SettingsWidget>();
+    const struct {
+        const char* name;
+        const char* icon;
+        float y;
+    } switches[] = {{"VibrationButton", ids::kSpriteVibrationOn, -150.0f},
+                    {"SoundButton", ids::kSpriteSoundOn, -300.0f}};
+    for (const auto& s : switches) {
+        SceneObject& buttonObject = drawerObject.CreateChild(s.name);
+        Pin(buttonObject, {0.5f, 1.0f}, {0.0f, s.y + 130.0f}, {140.0f, 140.0f});
+        auto& image = buttonObject.AddComponent<Image>();
+        image.sprite = s.icon;
+        auto& button = buttonObject.AddComponent<Button>();
+        screens::ClickSound(button, click, library.sounds.Get("click"));
+        // A red cross over the icon while the switch is off.
+        SceneObject& off = buttonObject.CreateChild("Disabled");
+        off.AddComponent<UIRect>().StretchToParent();
+        auto& cross = Picture(off, ids::kSpriteCross);
+        if (s.name == std::string("VibrationButton")) {
+            widget.vibrationDisabledIndicator = &cross;
+            button.onClick.Add(&widget, &SettingsWidget::ToggleVibration);
+        } else {
+            widget.soundDisabledIndicator = &cross;
+            button.onClick.Add(&widget, &SettingsWidget::ToggleSound);
+        }
+        drawer.toggleOnOpen.emplace_back(&buttonObject);
+        // Shown by the drawer's first opening.
+        buttonObject.SetActive(false);
+    }
+
+    SceneObject& gearObject = widgetObject.CreateChild("Gear");
+    gearObject.AddComponent<UIRect>().StretchToParent();
+    auto& gearImage = gearObject.AddComponent<Image>();
+    gearImage.sprite = ids::kSpriteGear;
+    auto& gear = gearObject.AddComponent<Button>();
+    gearObject.AddComponent<UISpinAnimation>();
+    gear.onClick.Add(&widget, &SettingsWidget::ToggleSettings);
+    screens::ClickSound(gear, click, library.sounds.Get("click"));
+}
+
+// Below the hamster: the price of the next random outfit and the button that buys it.
+void BuildOutfitShop(SceneObject& canvas, PlayerController& player, SoundSource& click,
+                     const ContentLibrary& library) {
+    Button& buy = PlateButton(canvas, screens::kOutfitButton, {0.5f, 0.0f}, {0.0f, 520.0f}, {640.0f, 190.0f},
+                              kOrange, ids::kSpriteShirt, "");
+    SceneObject& priceObject = buy.sceneObject().CreateChild("Price");
+    Pin(priceObject, {1.0f, 0.5f}, {-30.0f, 0.0f}, {400.0f, 150.0f});
+    auto& price = priceObject.AddComponent<Text>();
+    price.fontSize = 80;
+    price.color = kCream;
+    price.alignment = TextAlignment::MiddleRight;
+    SceneObject& coin = buy.sceneObject().CreateChild("CoinIcon");
+    Pin(coin, {0.5f, 0.5f}, {-60.0f, 0.0f}, {90.0f, 90.0f});
+    Picture(coin, ids::kSpriteCoin);
+
+    // Live from the scene's start, so it hears the price the hamster announces on its first frame.
+    auto& priceUi = buy.sceneObject().AddComponent<RandomizePriceUI>();
+    priceUi.coinText = &price;
+    priceUi.purchaseButton = &buy;
+    buy.onClick.Add(&player, &PlayerController::RandomizeEquipment);
+    screens::ClickSound(buy, click, library.sounds.Get("coin"));
+}
+
+}  // namespace
+
+void BuildPersistentObjects(Scene& scene, const ContentLibrary& library) {
+    // The source first: the manager finds it on creation.
+    SceneObject& music = scene.CreateObject("Music");
+    auto& source = music.AddComponent<SoundSource>();
+    source.loop = true;
+    source.SetEnabled(SettingsWidget::isSoundActive());
+    auto& manager = music.AddComponent<BGMManager>();
+    manager.menuBGM = library.sounds.Get("music_menu");
+    manager.gameplayBGM = library.sounds.Get("music_race");
+    manager.winnerBGM = library.sounds.Get("music_winner");
+    manager.loseBGM = library.sounds.Get("music_loser");
+    manager.boosterSFX = library.sounds.Get("booster");
+    // The roar starts under the fanfare and swells to full as the winner rises.
+    manager.boosterVolumeCurve = AnimationCurve::Linear(0.0f, 0.35f, 1.0f, 1.0f);
+
+    // Screen-wide elements that must not blink out during a load hang here; above the scenes' own
+    // canvases but below the transition overlay.
+    SceneObject& kept = scene.CreateObject("PersistingCanvas");
+    auto& canvas = kept.AddComponent<Canvas>();
+    canvas.sortingOrder = 90;
+    kept.AddComponent<PersistingCanvas>();
+}
+
+void BuildSplashScene(Scene& scene, const ContentLibrary& library) {
+    scene.CreateObject("Camera").AddComponent<Camera>();
+    BuildPersistentObjects(scene, library);
+
+    SceneObject& splash = scene.CreateObject("Splash");
+    auto& canvas = splash.AddComponent<Canvas>();
+    (void)canvas;
+    SceneObject& back = splash.CreateChild("Background");
+    back.AddComponent<UIRect>().StretchToParent();
+    Picture(back, ids::kSpriteSolid, {0.55f, 0.8f, 0.45f, 1.0f});
+    SceneObject& logo = splash.CreateChild("Logo");
+    Pin(logo, {0.5f, 0.5f}, {0.0f, 120.0f}, {900.0f, 700.0f});
+    SceneObject& face = logo.CreateChild("Hamster");
+    Pin(face, {0.5f, 1.0f}, {0.0f, 0.0f}, {420.0f, 420.0f});
+    Picture(face, ids::kSpriteFaceEating);
+    SceneObject& title = logo.CreateChild("Title");
+    Pin(title, {0.5f, 0.0f}, {0.0f, 40.0f}, {900.0f, 220.0f});
+    auto& titleText = title.AddComponent<Text>();
+    titleText.text = "Munch Lanes";
+    titleText.fontSize = 140;
+    titleText.color = kCream;
+
+    // The view on the animated object hears the clip's closing event.
+    logo.AddComponent<Animator>(SplashAnimation());
+    auto& view = logo.AddComponent<SplashView>();
+    view.autoNextScene = true;
+    view.nextSceneIndex = kStartMenuScene;
+}
+
+void BuildStartMenuScene(Scene& scene, const ContentLibrary& library) {
+    BuildPersistentObjects(scene, library);
+
+    SceneObject& cameraObject = scene.CreateObject("Camera");
+    cameraObject.node().SetPosition({0.0f, 1.4f, layout::kMouthZ - 4.2f});
+    cameraObject.node().LookAt({0.0f, 0.6f, layout::kMouthZ});
+    cameraObject.AddComponent<Camera>().fieldOfView = 50.0f;
+    SceneObject& sun = scene.CreateObject("Sun");
+    sun.node().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+    sun.AddComponent<LightSource>().intensity = 1.1f;
+    SceneObject& ground = scene.CreateObject("Ground");
+    ground.node().SetLocalScale({40.0f, 1.0f, 80.0f});
+    auto& groundRenderer = ground.AddComponent<MeshRenderer>();
+    groundRenderer.mesh = ids::kGround;
+    groundRenderer.SetMaterial(library.palette.ground);
+
+    // The player's own hamster, wearing the stored outfit from its first frame. With no race
+    // conductor in this scene its conveyor stays empty and nothing starts it.
+    auto& player =
+        static_cast<PlayerController&>(BuildHamster(scene, HamsterRole::Player, kPlayerName, library));
+    SoundSource& click = UiSoundSource(scene);
+
+    SceneObject& canvasObject = scene.CreateObject("MenuCanvas");
+    canvasObject.AddComponent<Canvas>();
+    auto& manager = canvasObject.AddComponent<StartScreenManager>();
+
+    SceneObject& title = canvasObject.CreateChild("Title");
+    Pin(title, {0.5f, 1.0f}, {0.0f, -190.0f}, {1000.0f, 200.0f});
+    auto& titleText = title.AddComponent<Text>();
+    titleText.text = "Munch Lanes";
+    titleText.fontSize = 120;
+    titleText.color = kCream;
+
+    BuildCoinLabel(canvasObject);
+    BuildLevelPanel(canvasObject);
+    BuildOutfitShop(canvasObject, player, click, library);
+    BuildSettings(canvasObject, click, library);
+
+    Button& start = PlateButton(canvasObject, screens::kStartButton, {0.5f, 0.0f}, {0.0f, 160.0f},
+                                {820.0f, 280.0f}, kGreen, ids::kSpritePlay, "PLAY", 120);
+    start.onClick.Add(&manager, &StartScreenManager::StartGame);
+    screens::ClickSound(start, click, library.sounds.Get("click"));
+
+    BuildCutoutOverlay(scene);
+}
+
+}  // namespace munch

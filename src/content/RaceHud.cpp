@@ -1,0 +1,216 @@
+// The race's screens: level progress, countdown, bite meter, faces, the tap hint and the end panel.
+#include <string>
+#include <vector>
+
+#include "content/ContentBuilders.h"
+#include "content/ContentIds.h"
+#include "content/ScreenKit.h"
+#include "hamsters/GameplayButtons.h"
+#include "platform/Audio.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+#include "race/GameProgressManager.h"
+#include "screens/CountdownTimerUI.h"
+#include "screens/CuteFaces.h"
+#include "screens/EatBiteLevelSection.h"
+#include "screens/EatBiteTimer.h"
+#include "screens/EndGameCanvas.h"
+#include "screens/FTUESystem.h"
+#include "screens/LevelProgressPanel.h"
+#include "screens/UISlideAnimation.h"
+
+namespace munch {
+
+namespace {
+
+using screens::Label;
+using screens::Picture;
+using screens::Pin;
+using screens::PlateButton;
+
+const Color kCream{1.0f, 0.96f, 0.86f, 1.0f};
+
+// Under the scoreboard: "Level N" and the player's way to the target. Slides up and away when the
+// race is won, and lets the faces banner in.
+void BuildLevelProgress(SceneObject& hud) {
+    SceneObject& panelObject = hud.CreateChild("LevelProgress");
+    Pin(panelObject, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 150.0f});
+    Picture(panelObject, ids::kSpritePill, {0.0f, 0.0f, 0.0f, 0.35f});
+    auto& slide = panelObject.AddComponent<UISlideAnimation>();
+    slide.slideType = SlideType::TopSlideIn;
+
+    SceneObject& levelObject = panelObject.CreateChild("Level");
+    Pin(levelObject, {0.0f, 0.5f}, {30.0f, 0.0f}, {280.0f, 120.0f});
+    auto& level = levelObject.AddComponent<Text>();
+    level.fontSize = 60;
+    level.color = kCream;
+    level.alignment = TextAlignment::MiddleLeft;
+
+    SceneObject& barObject = panelObject.CreateChild("Progress");
+    Pin(barObject, {1.0f, 0.5f}, {-30.0f, 0.0f}, {540.0f, 56.0f});
+    auto& bar = barObject.AddComponent<Slider>();
+    bar.interactable = false;
+    bar.fillColor = {0.45f, 0.85f, 0.3f, 1.0f};
+
+    auto& panel = panelObject.AddComponent<LevelProgressPanel>();
+    panel.levelText = &level;
+    panel.progressSlider = &bar;
+
+    // Pops up from below once someone reaches the target.
+    SceneObject& bannerObject = hud.CreateChild("FacesBanner");
+    Pin(bannerObject, {0.5f, 0.5f}, {0.0f, 300.0f}, {360.0f, 360.0f});
+    Picture(bannerObject, ids::kSpriteFaceHappy);
+    auto& faces = bannerObject.AddComponent<CuteFaces>();
+    faces.cuteFaceSprites = {ids::kSpriteFaceHappy, ids::kSpriteFaceWink, ids::kSpriteFaceEating,
+                             ids::kSpriteFaceSurprised};
+    faces.cycleTime = 0.4f;
+    auto& bannerSlide = bannerObject.AddComponent<UISlideAnimation>();
+    bannerSlide.slideType = SlideType::BottonSlideIn;
+    bannerObject.SetActive(false);
+    panel.showOnLevelComplete.emplace_back(&bannerSlide);
+}
+
+void BuildCountdown(SceneObject& hud) {
+    SceneObject& object = hud.CreateChild("Countdown");
+    Pin(object, {0.5f, 0.5f}, {0.0f, 150.0f}, {800.0f, 400.0f});
+    auto& text = object.AddComponent<Text>();
+    text.fontSize = 260;
+    text.color = kCream;
+    object.AddComponent<CountdownTimerUI>().countText = &text;
+}
+
+// Above the lean buttons: five coloured sections with a needle sweeping across them.
+UISlideAnimation& BuildBiteMeter(SceneObject& hud) {
+    SceneObject& meterObject = hud.CreateChild("BiteMeter");
+    Pin(meterObject, {0.5f, 0.0f}, {0.0f, 560.0f}, {820.0f, 90.0f});
+    Picture(meterObject, ids::kSpriteBar, {0.0f, 0.0f, 0.0f, 0.4f});
+    auto& slide = meterObject.AddComponent<UISlideAnimation>();
+    slide.slideType = SlideType::BottonSlideIn;
+    slide.slideOnEnable = false;
+
+    SceneObject& levelsObject = meterObject.CreateChild("Levels");
+    auto& levels = levelsObject.AddComponent<UIRect>();
+    levels.StretchToParent();
+
+    // The sections are cloned from this one; it stays in an inactive holder so it never shows.
+    SceneObject& holder = meterObject.CreateChild("Prefabs");
+    SceneObject& prefabObject = holder.CreateChild("Section");
+    Pin(prefabObject, {0.5f, 0.5f}, {0.0f, 0.0f}, {100.0f, 60.0f});
+    Picture(prefabObject, ids::kSpriteSolid);
+    auto& prefab = prefabObject.AddComponent<EatBiteLevelSection>();
+    holder.SetActive(false);
+
+    SceneObject& needleObject = meterObject.CreateChild("Needle");
+    auto& needle = Pin(needleObject, {0.5f, 0.5f}, {0.0f, 0.0f}, {18.0f, 110.0f});
+    Picture(needleObject, ids::kSpriteSolid, {1.0f, 1.0f, 1.0f, 1.0f});
+
+    auto& timer = meterObject.AddComponent<EatBiteTimer>();
+    timer.levels = &levels;
+    timer.eatBiteSectionPrefab = &prefab;
+    timer.pointer = &needle;
+    timer.pointerStart = -390.0f;
+    timer.pointerEnd = 390.0f;
+    timer.pointerSpeed = 900.0f;
+    const Color red{0.9f, 0.3f, 0.3f, 1.0f}, yellow{0.98f, 0.8f, 0.3f, 1.0f}, green{0.4f, 0.8f, 0.35f, 1.0f};
+    timer.eatBiteSection = {{160.0f, -320.0f, 1.0f, red},
+                            {160.0f, -160.0f, 0.8f, yellow},
+                            {160.0f, 0.0f, 0.5f, green},
+                            {160.0f, 160.0f, 0.8f, yellow},
+                            {160.0f, 320.0f, 1.0f, red}};
+    return slide;
+}
+
+// A hand hopping between the two lean buttons until the player taps, on the races of the first level
+// until it has been won once: after that the player knows.
+void BuildTapHint(SceneObject& hud) {
+    if (GameProgressManager::unlockedLevel() != 0 || GameProgressManager::currentLevel() != 0) return;
+    SceneObject& hintObject = hud.CreateChild("TapHint");
+    hintObject.AddComponent<UIRect>().StretchToParent();
+    SceneObject& caption = hintObject.CreateChild("Caption");
+    Pin(caption, {0.5f, 0.0f}, {0.0f, 700.0f}, {900.0f, 140.0f});
+    auto& text = caption.AddComponent<Text>();
+    text.text = "Tap left or right to eat!";
+    text.fontSize = 72;
+    text.color = kCream;
+    SceneObject& handObject = hintObject.CreateChild("Hand");
+    auto& hand = Pin(handObject, {0.5f, 0.0f}, {-290.0f, 230.0f}, {220.0f, 220.0f});
+    Picture(handObject, ids::kSpriteHandTap);
+
+    auto& ftue = hud.AddComponent<FTUESystem>();
+    ftue.pointingHand = &hand;
+    ftue.disableOnTap.emplace_back(&hintObject);
+    // Over the left and then the right lean button.
+    ftue.rectCyclePositions = {{-290.0f, 230.0f, 0.0f}, {290.0f, 230.0f, 0.0f}};
+    ftue.cycleTime = 0.6f;
+}
+
+// Slides up from below over the ranking tower: the result and the three ways on.
+void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<UISlideAnimation>> leaving,
+                   const ContentLibrary& library) {
+    SceneObject& canvasObject = scene.CreateObject("EndGameCanvas");
+    canvasObject.AddComponent<Canvas>().sortingOrder = 10;
+    auto& end = canvasObject.AddComponent<EndGameCanvas>();
+    end.disableOnGameEnd = std::move(leaving);
+
+    SoundSource& click = scene.CreateObject("UiSound").AddComponent<SoundSource>();
+    const auto clickClip = library.sounds.Get("click");
+
+    SceneObject& panelObject = canvasObject.CreateChild(screens::kEndPanel);
+    Pin(panelObject, {0.5f, 0.0f}, {0.0f, 80.0f}, {980.0f, 1040.0f});
+    Picture(panelObject, ids::kSpritePanel, {1.0f, 0.98f, 0.92f, 0.95f});
+    auto& slide = panelObject.AddComponent<UISlideAnimation>();
+    slide.slideType = SlideType::BottonSlideIn;
+    end.enabledOnGameEnd.emplace_back(&slide);
+
+    SceneObject& trophy = panelObject.CreateChild("Trophy");
+    Pin(trophy, {0.5f, 1.0f}, {0.0f, -30.0f}, {180.0f, 180.0f});
+    Picture(trophy, ids::kSpriteTrophy);
+    SceneObject& announcement = panelObject.CreateChild("Announcement");
+    Pin(announcement, {0.5f, 1.0f}, {0.0f, -220.0f}, {920.0f, 160.0f});
+    auto& text = announcement.AddComponent<Text>();
+    text.fontSize = 56;
+    text.color = {0.25f, 0.18f, 0.12f, 1.0f};
+    end.announcementText = &text;
+
+    const Color green{0.36f, 0.72f, 0.32f, 1.0f}, orange{0.98f, 0.62f, 0.22f, 1.0f},
+        blue{0.35f, 0.55f, 0.9f, 1.0f};
+    Button& next = PlateButton(panelObject, screens::kNextLevelButton, {0.5f, 1.0f}, {0.0f, -410.0f},
+                               {820.0f, 200.0f}, green, ids::kSpriteNext, "Next Level");
+    Button& retry = PlateButton(panelObject, screens::kRetryButton, {0.5f, 1.0f}, {0.0f, -630.0f},
+                                {820.0f, 180.0f}, orange, ids::kSpriteRetry, "Retry");
+    Button& menu = PlateButton(panelObject, screens::kMenuButton, {0.5f, 1.0f}, {0.0f, -830.0f},
+                               {820.0f, 160.0f}, blue, ids::kSpriteHome, "Menu");
+    next.onClick.Add(&progress, &GameProgressManager::ContinueNextLevel);
+    retry.onClick.Add(&progress, &GameProgressManager::RetryLevel);
+    menu.onClick.Add(&progress, &GameProgressManager::MainMenu);
+    for (Button* b : {&next, &retry, &menu}) screens::ClickSound(*b, click, clickClip);
+    end.nextLevelButton = &next;
+
+    // Switched on by the race-end sequence.
+    panelObject.SetActive(false);
+}
+
+}  // namespace
+
+void BuildRaceScreens(Scene& scene, SceneObject& hud, GameProgressManager& progress,
+                      const ContentLibrary& library) {
+    BuildPersistentObjects(scene, library);
+    BuildLevelProgress(hud);
+    BuildCountdown(hud);
+    UISlideAnimation& meter = BuildBiteMeter(hud);
+    BuildTapHint(hud);
+
+    // The lean buttons and the meter make way for the end panel.
+    std::vector<Ref<UISlideAnimation>> leaving{&meter};
+    std::vector<GameplayButtons*> buttons;
+    hud.GetComponentsInChildren<GameplayButtons>(buttons);
+    for (GameplayButtons* b : buttons) {
+        auto& s = b->sceneObject().AddComponent<UISlideAnimation>();
+        s.slideType = SlideType::BottonSlideIn;
+        s.slideOnEnable = false;
+        leaving.emplace_back(&s);
+    }
+    BuildEndPanel(scene, progress, std::move(leaving), library);
+}
+
+}  // namespace munch
