@@ -9,7 +9,10 @@ namespace munch {
 namespace {
 
 GlDevice* g_window = nullptr;
-std::unique_ptr<GlDevice> g_hidden;
+// The hidden device for offscreen frames lives until the process ends and is never destroyed: by the
+// time static destructors run, the GL driver and SDL may already have torn themselves down, and
+// releasing GL objects then crashes. The system reclaims everything at exit.
+GlDevice* g_hidden = nullptr;
 
 bool HasDisplay() {
     const char* x11 = std::getenv("DISPLAY");
@@ -83,7 +86,7 @@ std::unique_ptr<GlDevice> GlDevice::Open(const DeviceOptions& options, std::stri
 
 GlDevice* GlDevice::Current() {
     if (g_window) return g_window;
-    return g_hidden.get();
+    return g_hidden;
 }
 
 GlDevice* GlDevice::ForOffscreen(std::string& error) {
@@ -93,8 +96,8 @@ GlDevice* GlDevice::ForOffscreen(std::string& error) {
     options.width = 64;
     options.height = 64;
     options.title = "Munch Lanes (offscreen)";
-    g_hidden = Open(options, error);
-    return g_hidden.get();
+    g_hidden = Open(options, error).release();
+    return g_hidden;
 }
 
 GlDevice::~GlDevice() {
