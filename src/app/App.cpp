@@ -11,13 +11,20 @@
 
 #include "app/AutoplayBot.h"
 #include "app/RaceWatch.h"
+#include "app/KeyboardControls.h"
 #include "app/SessionBot.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "race/GameProgressManager.h"
+
+#ifdef MUNCH_HAVE_WINDOW
+#include "backend/sdl/Offscreen.h"
+#endif
 
 #ifndef MUNCH_SOURCE_ASSETS
 #define MUNCH_SOURCE_ASSETS ""
@@ -123,6 +130,7 @@ int RunHeadless(Engine& engine, const AppOptions& options) {
 // The window's loop: real frame times, the backend's input and drawing, until the player closes it.
 int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options) {
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
+    KeyboardControls keys;
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
@@ -131,10 +139,38 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options) {
         const double dt = backend.Paused() ? 0.0 : now - last;
         last = now;
         engine.Step(dt);
+        keys.AfterFrame(engine);
         if (bot) bot->AfterFrame(engine);
     }
     engine.SetRenderHook({});
     return 0;
+}
+
+// One offscreen frame at a set game time, for the README's pictures and for looking at the game on a
+// machine without a display.
+int RunScreenshot(Engine& engine, const AppOptions& options) {
+#ifdef MUNCH_HAVE_WINDOW
+    std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
+    const int scene = options.scene >= 0 ? options.scene : (options.race ? kRaceScene : kSplashScene);
+    engine.input().SetScreenSize(static_cast<float>(options.width), static_cast<float>(options.height));
+    engine.scenes().LoadScene(scene);
+    while (engine.time().gameTime + 1e-9 < options.screenshotAt) {
+        engine.Step(1.0 / 60.0);
+        if (bot) bot->AfterFrame(engine);
+    }
+    std::string error;
+    if (!RenderScreenshot(engine, options.screenshot, options.width, options.height, error)) {
+        std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width, options.height,
+                engine.time().gameTime);
+    return 0;
+#else
+    (void)engine;
+    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n", options.screenshot.c_str());
+    return 1;
+#endif
 }
 
 }  // namespace
@@ -173,10 +209,17 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     for (const std::string& problem : engine.prefs().Diagnostics())
         std::fprintf(stderr, "munch-lanes: %s\n", problem.c_str());
 
+    if (options.mute) AudioSettings::masterMute = true;
+    if (!options.screenshot.empty()) return RunScreenshot(engine, options);
     if (!options.headless) {
         std::unique_ptr<Backend> window = CreateWindowBackend();
         std::string why;
-        if (window && window->Open(BackendConfig{}, why)) return RunWindowed(engine, *window, options);
+        BackendConfig windowConfig;
+        windowConfig.width = options.width;
+        windowConfig.height = options.height;
+        windowConfig.fullscreen = options.fullscreen;
+        windowConfig.mute = options.mute;
+        if (window && window->Open(windowConfig, why)) return RunWindowed(engine, *window, options);
         std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
                      window ? why.c_str() : "this build has no window");
     }
@@ -200,7 +243,27 @@ int RunApp(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "where the progress, coins and settings are stored");
     cli.add_option("--assets", assets, "the assets folder to load the levels from");
     cli.add_flag("--has-window", options.hasWindow, "exit 0 when this build can open a window");
+    std::string windowSize;
+    cli.add_option("--window", windowSize, "window size in pixels, WxH (default 540x960)");
+    cli.add_flag("--fullscreen", options.fullscreen, "start fullscreen (F11 toggles)");
+    cli.add_flag("--mute", options.mute, "start silent without changing the stored sound setting");
+    cli.add_option("--screenshot", options.screenshot, "render one frame offscreen into this PNG and quit");
+    cli.add_option("--at", options.screenshotAt, "with --screenshot: game seconds to run first (default 3)")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--scene", options.scene, "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
+        ->check(CLI::Range(0, 2));
     CLI11_PARSE(cli, argc, argv);
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char x = 0;
+        if (std::sscanf(windowSize.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+            h < 64 || w > 16384 || h > 16384) {
+            std::fprintf(stderr, "munch-lanes: --window wants WxH, for example 540x960\n");
+            return 2;
+        }
+        options.width = w;
+        options.height = h;
+    }
     options.seedGiven = seed->count() > 0;
     // A session shows a few races, the menu's shop and the end panel's choices unless told otherwise.
     if (options.autoplay && !options.race && races->count() == 0) options.races = kSessionRaces;

@@ -18,6 +18,15 @@ struct AppOptions {
     int32_t races = 1;
     std::filesystem::path dataDir;
     std::filesystem::path assets;
+    // The window.
+    int32_t width = 540;
+    int32_t height = 960;
+    bool fullscreen = false;
+    bool mute = false;  // silent from the start; the stored sound setting is left as it is
+    // Offscreen frame: written to this PNG once `screenshotAt` seconds of game time have run.
+    std::string screenshot;
+    double screenshotAt = 3.0;
+    int32_t scene = -1;  // the scene to start in; -1 follows --race
 };
 
 // The assets folder: the one given, else assets/ beside the executable, else the source tree's.

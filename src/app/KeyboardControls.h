@@ -1,0 +1,16 @@
+// Keys for players at a desktop: lean with Left/A and Right/D, confirm with Enter or Space, go back
+// with Escape.
+#pragma once
+
+namespace munch {
+
+class Engine;
+
+class KeyboardControls {
+public:
+    // Looks at this frame's key presses and presses the matching on-screen button, through the same
+    // reach check as a touch at its centre (a closed overlay blocks keys as it blocks fingers).
+    void AfterFrame(Engine& engine);
+};
+
+}  // namespace munch
