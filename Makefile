@@ -4,7 +4,8 @@ BUILD ?= build
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
-.PHONY: play test build release setup clean bench
+.PHONY: play test build release setup clean bench test-armhf
+.PHONY: test-asan fuzz
 
 setup:
 	@scripts/setup
@@ -29,3 +30,46 @@ bench: setup
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) build-bench
+
+# Cross build for 32-bit Arm, tests under qemu-arm (own build folder: build-armhf).
+test-armhf:
+	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/test-armhf
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, with g++ (own build folder).
+# The options reach the test listing at build time, ctest, and the game binary the end-to-end tests
+# start; a report stops the program, so it fails the test it happened in.
+ASAN_BUILD ?= build-asan
+test-asan: export ASAN_OPTIONS := halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1
+test-asan: export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
+test-asan: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUNCH_SANITIZE=ON \
+	  $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer programs of tests/fuzz, built with clang, each run for FUZZ_SECONDS from its seed corpus.
+# New inputs go to build-fuzz/corpus/<name>, so the committed seeds stay as they are; a crash, hang
+# (-timeout) or sanitizer report stops the run and leaves the input in build-fuzz/artifacts/<name>/.
+# Warnings stay warnings here: clang and g++ warn about different things, and this build checks behaviour.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(basename $(notdir $(wildcard tests/fuzz/*.cpp)))
+fuzz: export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
+fuzz:
+	@scripts/setup fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUNCH_FUZZ=ON \
+	  -DMUNCH_TESTS=OFF -DMUNCH_WERROR=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts/$$t; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  log=$(FUZZ_BUILD)/fuzz-$$t.log; \
+	  if $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+	       -close_fd_mask=2 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t/ \
+	       $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t >$$log 2>&1; then \
+	    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' $$log; \
+	  else \
+	    tail -n 80 $$log; echo "fuzz: $$t failed; the input is in $(FUZZ_BUILD)/artifacts/$$t/"; exit 1; \
+	  fi; \
+	done
+
