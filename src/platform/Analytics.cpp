@@ -1,5 +1,7 @@
 #include "platform/Analytics.h"
 
+#include "platform/FileWrite.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,26 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+using filewrite::ErrnoText;
+using filewrite::WriteAll;
+
 
 int64_t UnixSeconds() {
     using namespace std::chrono;
     return static_cast<int64_t>(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/Prefs.h"
 
+#include "platform/FileWrite.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,10 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using filewrite::ErrnoText;
+using filewrite::WriteAll;
+
 constexpr const char* kFileName = "prefs.json";
 constexpr const char* kSessionOnly = "; changes are kept for this session only";
 
-std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the JSON writer rejects
 // exactly these, and a string that cannot be written must be refused when it is set, not at the flush.
@@ -84,21 +88,6 @@ bool PathTaken(const fs::path& path) {
     // symlink_status, so that even a dangling link counts as taken and is never replaced.
     const fs::file_status status = fs::symlink_status(path, ec);
     return status.type() != fs::file_type::not_found;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Why the document is not a store we wrote; empty when it is one.
