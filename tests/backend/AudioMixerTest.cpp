@@ -452,8 +452,8 @@ TEST(AudioMixerDeviceTest, PlaysTheGameSourcesThroughTheDevice) {
     mixer.SetMuted(true);
     mixer.Update(engine);
     waitCallbacks(5);
+    const std::size_t block = static_cast<std::size_t>(mixer.blockFrames()) * 2;  // one callback, both channels
     mixer.Close();
-    const std::uint32_t callbacks = mixer.callbacksDone();
     ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("SDL_DISKAUDIOFILE");
     ::unsetenv("SDL_DISKAUDIODELAY");
@@ -463,9 +463,11 @@ TEST(AudioMixerDeviceTest, PlaysTheGameSourcesThroughTheDevice) {
     float value = 0.0f;
     while (in.read(reinterpret_cast<char*>(&value), sizeof value)) samples.push_back(value);
     std::filesystem::remove(file);
-    ASSERT_GT(callbacks, 0u);
-    ASSERT_EQ(samples.size() % (2 * callbacks), 0u);
-    const std::size_t block = samples.size() / callbacks;  // one callback's worth, both channels
+    // The file driver writes each block after its callback returns, so the last callback may not have
+    // reached the file when the device closed: count the blocks that did.
+    ASSERT_GT(block, 0u);
+    const auto callbacks = static_cast<std::uint32_t>(samples.size() / block);
+    ASSERT_GT(callbacks, back);
     const auto peakOfCallback = [&](std::uint32_t n) {     // the n-th callback, from 1
         float peak = 0.0f;
         for (std::size_t i = (n - 1) * block; i < n * block; ++i)

@@ -50,6 +50,7 @@ bool AudioMixer::Open(std::string& error) {
     // A clip that left the snapshot may still be read by the callback running now and, fading out, by
     // the callbacks that follow; a few more callbacks of margin cost nothing.
     const std::uint32_t block = have.samples > 0 ? have.samples : kCallbackFrames;
+    blockFrames_ = static_cast<int>(block);
     retainCallbacks_ = static_cast<std::uint32_t>(core_.fadeFrames()) / block + 4;
     for (Snapshot& slot : slots_) slot.inputs.clear();
     back_ = 0;

@@ -311,6 +311,8 @@ public:
     void Close();
     bool isOpen() const { return device_ != 0; }
     int deviceRate() const { return deviceRate_; }
+    // Frames the device asks for in each callback.
+    int blockFrames() const { return blockFrames_; }
 
     // Silence on top of AudioSettings::masterMute, for the command line's --mute: nothing stored changes.
     void SetMuted(bool muted) { forceMute_ = muted; }
@@ -346,6 +348,7 @@ private:
 
     std::uint32_t device_ = 0;
     int deviceRate_ = 0;
+    int blockFrames_ = 0;
     bool forceMute_ = false;
     bool paused_ = false;      // asked for by SetPaused
     bool heldPaused_ = false;  // paused by a long hold
