@@ -17,6 +17,7 @@
 #include "race/GameManager.h"
 #include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
+#include "platform/HorizontalLayout.h"
 #include "race/Scoreboard.h"
 #include "race/Scorecard.h"
 #include "screens/CutoutHole_UITransition.h"
@@ -165,6 +166,8 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     auto& scoreboard = board.AddComponent<Scoreboard>();
     SceneObject& content = board.CreateChild("Content");
     content.AddComponent<UIRect>().StretchToParent();
+    // The cards stand in a row in the order the race set-up gives them (left to right as the hamsters stand).
+    content.AddComponent<HorizontalLayout>().spacing = 16.0f;
     scoreboard.scoreBoardContent = &content.node();
     // Shown by the race set-up.
     board.SetActive(false);

@@ -353,3 +353,41 @@ TEST_F(UIButtonTest, DeliveringTouchesDoesNotAllocateOnceWarm) {
 
 }  // namespace
 }  // namespace munch
+
+#include "platform/HorizontalLayout.h"
+
+namespace munch {
+namespace {
+
+TEST(HorizontalLayoutTest, CentresTheRowInSiblingOrderAndSkipsInactiveChildren) {
+    Engine engine;
+    HorizontalLayout* row = nullptr;
+    std::vector<UIRect*> cards;
+    engine.scenes().OpenScene([&](Scene& s) {
+        auto& canvas = s.CreateObject("Canvas");
+        canvas.AddComponent<Canvas>();
+        auto& content = canvas.CreateChild("Row");
+        content.AddComponent<UIRect>().StretchToParent();
+        row = &content.AddComponent<HorizontalLayout>();
+        row->spacing = 20.0f;
+        for (int i = 0; i < 3; ++i) {
+            auto& card = content.CreateChild("Card" + std::to_string(i)).AddComponent<UIRect>();
+            card.sizeDelta = {100.0f, 50.0f};
+            cards.push_back(&card);
+        }
+    });
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(cards[0]->anchoredPosition, Vec2(-120.0f, 0.0f));
+    EXPECT_EQ(cards[1]->anchoredPosition, Vec2(0.0f, 0.0f));
+    EXPECT_EQ(cards[2]->anchoredPosition, Vec2(120.0f, 0.0f));
+
+    // The board's order follows the sibling index, as a race's set-up orders its cards.
+    cards[2]->node().SetSiblingIndex(0);
+    cards[1]->sceneObject().SetActive(false);
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(cards[2]->anchoredPosition, Vec2(-60.0f, 0.0f));
+    EXPECT_EQ(cards[0]->anchoredPosition, Vec2(60.0f, 0.0f));
+}
+
+}  // namespace
+}  // namespace munch

@@ -1,0 +1,33 @@
+#include "platform/HorizontalLayout.h"
+
+#include "platform/SceneObject.h"
+#include "platform/UI.h"
+
+namespace munch {
+
+void HorizontalLayout::Arrange() {
+    const auto& children = node().childObjects();
+    float total = 0.0f;
+    int count = 0;
+    for (const auto& child : children) {
+        if (!child->activeSelf()) continue;
+        if (const UIRect* rect = child->GetComponent<UIRect>()) {
+            total += rect->sizeDelta.x;
+            ++count;
+        }
+    }
+    if (count == 0) return;
+    total += spacing * static_cast<float>(count - 1);
+    float left = -0.5f * total;
+    for (const auto& child : children) {
+        if (!child->activeSelf()) continue;
+        UIRect* rect = child->GetComponent<UIRect>();
+        if (!rect) continue;
+        // Centre-anchored, so the row stays centred in the parent whatever its size.
+        rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
+        rect->anchoredPosition = {left + rect->pivot.x * rect->sizeDelta.x, 0.0f};
+        left += rect->sizeDelta.x + spacing;
+    }
+}
+
+}  // namespace munch

@@ -1,0 +1,19 @@
+// Lays out the UI rectangles of its children in a centred row, in sibling order.
+#pragma once
+
+#include "platform/Component.h"
+
+namespace munch {
+
+class HorizontalLayout : public Component {
+    MUNCH_COMPONENT(HorizontalLayout)
+public:
+    // Canvas units between neighbours.
+    float spacing = 16.0f;
+
+    // Places the children now; also done every frame, so reordering or adding children shows at once.
+    void Arrange();
+    void OnFrame() override { Arrange(); }
+};
+
+}  // namespace munch
