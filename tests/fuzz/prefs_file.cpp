@@ -2,7 +2,7 @@
 // up without crashing, never lose those bytes (they are the player's progress), and give back exactly
 // what it accepted, also after writing it out and reading it again. The same bytes, cut in two, are
 // also set as a key and a value, which must be refused exactly when the file could not hold them.
-#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,18 +36,23 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     FUZZ_CHECK(out.good(), "cannot write the input file");
 }
 
-// One directory for the whole run, on tmpfs where there is one: the store fsyncs every write.
+// One directory for the whole run, on tmpfs where there is one: the store fsyncs every write. libFuzzer
+// ends with _Exit, so no exit handler could remove it: it is named after the process instead, and each
+// run removes the ones left by runs that are over.
 const fs::path& DataDir() {
     static const fs::path dir = [] {
         std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "munch-prefs-fuzz-XXXXXX").string();
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make a temporary directory");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(DataDir(), ignored);
-        });
-        return fs::path(pattern);
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const std::string prefix = "munch-prefs-fuzz-";
+        for (const auto& entry : fs::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            if (!fs::exists("/proc/" + name.substr(prefix.size()), ec)) fs::remove_all(entry.path(), ec);
+        }
+        const fs::path made = base / (prefix + std::to_string(::getpid()));
+        fs::remove_all(made, ec);
+        FUZZ_CHECK(fs::create_directory(made, ec), "cannot make " + made.string() + ": " + ec.message());
+        return made;
     }();
     return dir;
 }
