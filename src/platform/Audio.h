@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/ResetOnCopy.h"
 
 namespace munch {
 
@@ -63,11 +64,8 @@ private:
         double position = 0.0;
         int count = 0;
         bool playing = false;
-        Playback() = default;
-        Playback(const Playback&) {}
-        Playback& operator=(const Playback&) { return *this; }
     };
-    Playback state_;
+    ResetOnCopy<Playback> state_;
     float volume_ = 1.0f;
     bool enabled_ = true;
 };

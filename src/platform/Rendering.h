@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/ResetOnCopy.h"
 #include "platform/Math.h"
 
 namespace munch {
@@ -124,11 +125,8 @@ private:
         double elapsed = 0.0;
         int count = 0;
         bool playing = false;
-        Playback() = default;
-        Playback(const Playback&) {}
-        Playback& operator=(const Playback&) { return *this; }
     };
-    Playback state_;
+    ResetOnCopy<Playback> state_;
 };
 
 class Camera : public Component {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/StandInHamsters.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -32,23 +34,8 @@ void StepUntil(Engine& engine, double gameTime) {
 }
 
 // Hamsters that only stand for their identity: the panel reads nothing else of them.
-class StandInPlayer : public PlayerController {
-    MUNCH_COMPONENT(StandInPlayer)
-public:
-    void OnCreate() override {}
-    void OnFirstFrame() override {}
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-};
-
-class StandInOpponent : public AIController {
-    MUNCH_COMPONENT(StandInOpponent)
-public:
-    void OnCreate() override {}
-    void OnFirstFrame() override {}
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-};
+using test::StandInOpponent;
+using test::StandInPlayer;
 
 // ---- Level progress -----------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/StandInHamsters.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,23 +57,8 @@ std::string Playing(const BGMManager& bgm) {
     return s.isPlaying() && s.clip ? s.clip->name : "silence";
 }
 
-class StandInPlayer : public PlayerController {
-    MUNCH_COMPONENT(StandInPlayer)
-public:
-    void OnCreate() override {}
-    void OnFirstFrame() override {}
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-};
-
-class StandInOpponent : public AIController {
-    MUNCH_COMPONENT(StandInOpponent)
-public:
-    void OnCreate() override {}
-    void OnFirstFrame() override {}
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-};
+using test::StandInOpponent;
+using test::StandInPlayer;
 
 // Scene 1 is a start menu and scene 2 a race; both carry a music manager of their own, as content may.
 void RegisterScenes(Engine& engine, const Music& m) {
