@@ -5,7 +5,7 @@ RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
 .PHONY: play test build release setup clean bench test-armhf
-.PHONY: test-asan fuzz
+.PHONY: test-asan fuzz bench-peer
 
 setup:
 	@scripts/setup
@@ -27,6 +27,15 @@ play: release
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMUNCH_TESTS=OFF -DMUNCH_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
+	@scripts/bench build-bench
+
+# Our race workload against the same workload in Godot 3 (headless), size by size: time per simulated
+# race second, start-up to the first frame, peak memory. Not part of `make test` or CI.
+bench-peer:
+	@scripts/setup peer
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMUNCH_TESTS=OFF -DMUNCH_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS) --target peer_ours
+	@bench/peer/run build-bench
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) build-bench

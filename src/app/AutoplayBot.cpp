@@ -39,6 +39,13 @@ float PointSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
 
 }  // namespace
 
+AutoplayBot::AutoplayBot() {
+    // Room for any level's leaves, so that the frames of a race allocate nothing here.
+    near_.reserve(512);
+    caughtNext_.reserve(512);
+    for (Lane& lane : judged_) lane.caught.reserve(512);
+}
+
 bool AutoplayBot::Attach(Engine& engine) {
     SceneManager& scenes = engine.scenes();
     if (scenes.activeScene() == scene_ && player_ && lanes_ && conveyor_ && mouth_ && animator_ &&
@@ -73,47 +80,27 @@ bool AutoplayBot::Attach(Engine& engine) {
     return lanes_ && conveyor_ && mouth_ && animator_ && buttons_[kLeftSide] && buttons_[kRightSide];
 }
 
-AutoplayBot::Lane AutoplayBot::Judge(int side, float frame) const {
-    Lane lane;
-    const LaneSwitcher& lanes = *lanes_;
+void AutoplayBot::Scan(float frame) {
+    near_.clear();
     const VineController& conveyor = *conveyor_;
-    if (lanes.lanes.size() < 3) return lane;
-
     const TriggerVolume::WorldShape mouth = mouth_->ComputeWorldShape();
-    // Where a lean to this side takes the mouth, in the world, from the middle where it is now.
-    const Node* rig = lanes.node().parent();
-    const Vec3 localLean = lanes.lanes[static_cast<std::size_t>(side)] - lanes.node().localPosition();
-    const Vec3 lean = rig ? rig->rotation() * (localLean * rig->lossyScale()) : localLean;
+    mouthA_ = mouth.a;
+    mouthB_ = mouth.b;
+    mouthRadius_ = mouth.radius;
     // The conveyor carries its vines along its own +z.
-    const Vec3 travel = conveyor.node().forward();
-    const float speed = conveyor.speedOverLevelDuration.Evaluate(conveyor.progress) * conveyor.maxSpeed *
-                        ((conveyor.animSpeed + 1.0f) * 0.8f);
+    travel_ = conveyor.node().forward();
+    speed_ = conveyor.speedOverLevelDuration.Evaluate(conveyor.progress) * conveyor.maxSpeed *
+             ((conveyor.animSpeed + 1.0f) * 0.8f);
     const float animSpeed = std::max(animator_->speed(), 0.01f);
 
     // A press now lands next frame; the bite then opens its mouth `open` frames on and shuts it
     // `shut` frames on. In the physics step of frame i after the press, the leaves have moved i - 1
     // times and the lean has run for i - 1 frames.
-    const int open = static_cast<int>(std::ceil(biteStart_ / (animSpeed * frame)));
-    const int shut = static_cast<int>(std::ceil(biteEnd_ / (animSpeed * frame)));
-    const float leanTime = std::max(lanes.laneSwitchSpeed, 1e-3f);
-
-    auto reaches = [&](const Vec3& leafAt, float leafRadius, int delay, int from, int to, float margin) {
-        for (int j = from; j <= to; ++j) {
-            if (j < 0) continue;
-            const float share =
-                EaseValue(Ease::OutQuad, std::min(1.0f, static_cast<float>(j) * frame / leanTime));
-            const Vec3 shift = lean * share;
-            const Vec3 leaf = leafAt + travel * (speed * frame * static_cast<float>(j + delay));
-            if (PointSegmentDistance(leaf, mouth.a + shift, mouth.b + shift) <=
-                mouth.radius + leafRadius + margin)
-                return true;
-        }
-        return false;
-    };
+    open_ = static_cast<int>(std::ceil(biteStart_ / (animSpeed * frame)));
+    shut_ = static_cast<int>(std::ceil(biteEnd_ / (animSpeed * frame)));
 
     const Vec3 mouthCentre = 0.5f * (mouth.a + mouth.b);
-    const float horizon = speed * frame * static_cast<float>(shut + 3) + 2.0f;
-    std::vector<const Leaf*> caughtNext;
+    const float horizon = speed_ * frame * static_cast<float>(shut_ + 3) + 2.0f;
     for (const Ref<Vine>& vine : conveyor.spawnedVines) {
         if (!vine) continue;
         for (const Ref<LeafParent>& parent : vine->spawnedLeaves) {
@@ -122,22 +109,50 @@ AutoplayBot::Lane AutoplayBot::Judge(int side, float frame) const {
             // An eaten leaf has its volume switched off until its vine comes round again.
             if (!volume || !volume->enabled() || !volume->isLive()) continue;
             const TriggerVolume::WorldShape body = volume->ComputeWorldShape();
-            const float along = glm::dot(body.a - mouthCentre, travel);
+            const float along = glm::dot(body.a - mouthCentre, travel_);
             if (along > 1.0f || along < -horizon) continue;
-            if (leaf->GetFoodType() == FoodType::StunEffect) {
-                lane.stunNow =
-                    lane.stunNow || reaches(body.a, body.radius, 0, open - 1, shut + 1, kStunMargin);
-                lane.stunNext =
-                    lane.stunNext || reaches(body.a, body.radius, 1, open - 1, shut + 1, kStunMargin);
-                continue;
-            }
-            if (reaches(body.a, body.radius, 0, open + 1, shut - 1, kGoodMargin)) lane.caught.push_back(leaf);
-            if (reaches(body.a, body.radius, 1, open + 1, shut - 1, kGoodMargin)) caughtNext.push_back(leaf);
+            near_.push_back(Near{leaf, body.a, body.radius, leaf->GetFoodType() == FoodType::StunEffect});
         }
     }
+}
+
+void AutoplayBot::Judge(int side, float frame, Lane& lane) {
+    lane.caught.clear();
+    lane.stunNow = lane.stunNext = lane.losesLeaf = false;
+    const LaneSwitcher& lanes = *lanes_;
+    if (lanes.lanes.size() < 3) return;
+
+    // Where a lean to this side takes the mouth, in the world, from the middle where it is now.
+    const Node* rig = lanes.node().parent();
+    const Vec3 localLean = lanes.lanes[static_cast<std::size_t>(side)] - lanes.node().localPosition();
+    const Vec3 lean = rig ? rig->rotation() * (localLean * rig->lossyScale()) : localLean;
+    const float leanTime = std::max(lanes.laneSwitchSpeed, 1e-3f);
+
+    auto reaches = [&](const Vec3& leafAt, float leafRadius, int delay, int from, int to, float margin) {
+        for (int j = from; j <= to; ++j) {
+            if (j < 0) continue;
+            const float share =
+                EaseValue(Ease::OutQuad, std::min(1.0f, static_cast<float>(j) * frame / leanTime));
+            const Vec3 shift = lean * share;
+            const Vec3 leaf = leafAt + travel_ * (speed_ * frame * static_cast<float>(j + delay));
+            if (PointSegmentDistance(leaf, mouthA_ + shift, mouthB_ + shift) <= mouthRadius_ + leafRadius + margin)
+                return true;
+        }
+        return false;
+    };
+
+    caughtNext_.clear();
+    for (const Near& n : near_) {
+        if (n.stun) {
+            lane.stunNow = lane.stunNow || reaches(n.at, n.radius, 0, open_ - 1, shut_ + 1, kStunMargin);
+            lane.stunNext = lane.stunNext || reaches(n.at, n.radius, 1, open_ - 1, shut_ + 1, kStunMargin);
+            continue;
+        }
+        if (reaches(n.at, n.radius, 0, open_ + 1, shut_ - 1, kGoodMargin)) lane.caught.push_back(n.leaf);
+        if (reaches(n.at, n.radius, 1, open_ + 1, shut_ - 1, kGoodMargin)) caughtNext_.push_back(n.leaf);
+    }
     for (const Leaf* leaf : lane.caught)
-        if (std::find(caughtNext.begin(), caughtNext.end(), leaf) == caughtNext.end()) lane.losesLeaf = true;
-    return lane;
+        if (std::find(caughtNext_.begin(), caughtNext_.end(), leaf) == caughtNext_.end()) lane.losesLeaf = true;
 }
 
 void AutoplayBot::AfterFrame(Engine& engine) {
@@ -148,7 +163,11 @@ void AutoplayBot::AfterFrame(Engine& engine) {
     if (!conveyor_->countdownHasEnded) return;
 
     const float frame = engine.time().deltaTime > 0.0f ? engine.time().deltaTime : 1.0f / 60.0f;
-    const Lane judged[2] = {Judge(kLeftSide, frame), Judge(kRightSide, frame)};
+    if (lanes.lanes.size() < 3) return;
+    Scan(frame);
+    Judge(kLeftSide, frame, judged_[kLeftSide]);
+    Judge(kRightSide, frame, judged_[kRightSide]);
+    const Lane* judged = judged_;
     int pick = -1;
     for (int side : {kLeftSide, kRightSide}) {
         const Lane& l = judged[side];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Math.h"
 #include "platform/Object.h"
 
 namespace munch {
@@ -25,6 +26,7 @@ class VineController;
 // go through the UI's pointer path, the way a finger's do, so they land in the next frame.
 class AutoplayBot {
 public:
+    AutoplayBot();
     // Call after every frame. Queues at most one press, which the next frame delivers.
     void AfterFrame(Engine& engine);
 
@@ -37,9 +39,18 @@ private:
         bool stunNext = false;            // ... or by one started a frame later
         bool losesLeaf = false;           // waiting a frame would let one of `caught` pass
     };
+    // A leaf near enough to the mouth to matter, as both lanes see it this frame.
+    struct Near {
+        const Leaf* leaf;
+        Vec3 at;
+        float radius;
+        bool stun;
+    };
 
     bool Attach(Engine& engine);
-    Lane Judge(int side, float frame) const;
+    // The leaves in reach of a bite from either lane, the mouth, and how the conveyor moves them.
+    void Scan(float frame);
+    void Judge(int side, float frame, Lane& lane);
 
     Scene* scene_ = nullptr;
     Ref<PlayerController> player_;
@@ -52,6 +63,15 @@ private:
     float biteStart_ = 0.15f;  // the bite clip's eating window, read from the animation
     float biteEnd_ = 0.45f;
     int presses_ = 0;
+    // This frame's scan, kept between frames so that a frame allocates nothing once they have grown.
+    std::vector<Near> near_;
+    std::vector<const Leaf*> caughtNext_;
+    Lane judged_[2];
+    Vec3 mouthA_{0.0f}, mouthB_{0.0f};
+    float mouthRadius_ = 0.0f;
+    Vec3 travel_{0.0f};
+    float speed_ = 0.0f;
+    int open_ = 0, shut_ = 0;
 };
 
 }  // namespace munch

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
+#include "platform/ClassEvent.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
@@ -21,17 +22,15 @@ constexpr double kStallSeconds = 15.0 * 60.0;
 // Between two presses in the same scene: the first one's effect (a purchase, a price update) lands.
 constexpr int kPressCooldownFrames = 6;
 
-Button* FindButton(Scene& scene, const char* name) {
-    SceneObject* object = scene.FindObject(name);
-    return object ? object->GetComponent<Button>() : nullptr;
-}
 
-void PrintRace(const SessionRace& race) {
+void PrintRace(const SessionRace& race, bool reportEvents) {
     std::printf("race %d: level %d:", race.number, race.level);
     int place = 1;
     for (const RaceWatch::Place& p : race.ranking)
         std::printf(" %d. %s %d%s", place++, p.name.c_str(), p.score, p.isPlayer ? " (you)" : "");
-    std::printf(" | %s, coins %d\n", race.won ? "won" : "lost", race.coins);
+    std::printf(" | %s, coins %d", race.won ? "won" : "lost", race.coins);
+    if (reportEvents) std::printf(" | class events %zu", race.classEventEntries);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -39,10 +38,27 @@ void PrintRace(const SessionRace& race) {
 
 SessionBot::SessionBot(Policy policy) : policy_(std::move(policy)) {}
 
+// The bot asks for the same few buttons every frame; a search of the whole scene by name each time
+// would cost more than the frame. The object found is kept until the next load or its destruction.
+Button* SessionBot::FindButton(Scene& scene, const char* name) {
+    Found* slot = nullptr;
+    for (Found& f : found_)
+        if (f.name == name || !f.name) {
+            slot = &f;
+            break;
+        }
+    if (slot && slot->name == name && slot->load == loads_ && slot->object)
+        return slot->object->GetComponent<Button>();
+    SceneObject* object = scene.FindObject(name);
+    if (slot && object) *slot = Found{name, object, loads_};
+    return object ? object->GetComponent<Button>() : nullptr;
+}
+
 void SessionBot::Attach(Engine& engine, std::function<void(Scene&)> alsoOnLoad) {
     engine.SetSceneLoadedHook([this, alsoOnLoad = std::move(alsoOnLoad)](Scene& scene) {
         ++loads_;
         cooldown_ = 0;
+        purchasesThisVisit_ = 0;
         reported_ = false;
         watch_ = nullptr;
         if (scene.buildIndex() == kRaceScene)
@@ -82,10 +98,13 @@ void SessionBot::AfterFrame(Engine& engine) {
 void SessionBot::InMenu(Engine& engine) {
     Scene& scene = *engine.scenes().activeScene();
     // The button greys itself out once the purse no longer covers the next outfit.
-    if (policy_.buyOutfits) {
+    if (policy_.buyOutfits && purchasesThisVisit_ < policy_.maxPurchasesPerVisit) {
         Button* buy = FindButton(scene, screens::kOutfitButton);
         if (Reachable(engine, buy)) {
-            if (Press(engine, buy)) ++purchases_;
+            if (Press(engine, buy)) {
+                ++purchases_;
+                ++purchasesThisVisit_;
+            }
             return;
         }
     }
@@ -94,7 +113,7 @@ void SessionBot::InMenu(Engine& engine) {
 
 void SessionBot::InRace(Engine& engine) {
     Scene& scene = *engine.scenes().activeScene();
-    const int number = static_cast<int>(races_.size()) + (reported_ ? 0 : 1);
+    const int number = racesReported_ + (reported_ ? 0 : 1);
     if (!reported_ && (!policy_.plays || policy_.plays(number))) racer_.AfterFrame(engine);
 
     // The race is over for the bot once the end panel is up and its buttons take touches.
@@ -110,9 +129,13 @@ void SessionBot::InRace(Engine& engine) {
             race.won = !race.ranking.empty() && race.ranking.front().isPlayer;
         }
         race.coins = CoinManager::coinCount();
+        race.classEventEntries = ClassEventCensus::TotalEntries();
         const bool shop = policy_.menuEvery > 0 && race.number % policy_.menuEvery == 0;
         race.choice = shop ? "menu" : Reachable(engine, next) ? "next" : "retry";
+        if (policy_.keepRaces > 0 && races_.size() >= policy_.keepRaces)
+            races_.erase(races_.begin(), races_.end() - static_cast<std::ptrdiff_t>(policy_.keepRaces - 1));
         races_.push_back(race);
+        ++racesReported_;
         reported_ = true;
         if (onRaceEnd) onRaceEnd(races_.back());
     }
@@ -123,27 +146,30 @@ void SessionBot::InRace(Engine& engine) {
     if (Press(engine, target)) pressedAtLoad_ = loads_;
 }
 
-int RunSession(Engine& engine, const AppOptions& options) {
-    SessionBot bot;
+int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& problems) {
+    SessionBot::Policy policy;
+    policy.keepRaces = 8;
+    SessionBot bot(policy);
     bool stop = false;
     bot.onRaceEnd = [&](const SessionRace& race) {
-        PrintRace(race);
+        PrintRace(race, options.reportEvents);
         if (race.number >= options.races) stop = true;
     };
     bot.Attach(engine);
     engine.scenes().LoadScene(kSplashScene);
     double lastProgress = engine.time().gameTime;
-    std::size_t seen = 0;
+    int seen = 0;
     while (!stop) {
         engine.Step(kFrame);
+        problems.ReportNew(engine.prefs());
         if (stop) break;
         bot.AfterFrame(engine);
-        if (bot.races().size() != seen) {
-            seen = bot.races().size();
+        if (bot.racesReported() != seen) {
+            seen = bot.racesReported();
             lastProgress = engine.time().gameTime;
         }
         if (engine.time().gameTime - lastProgress > kStallSeconds) {
-            std::fprintf(stderr, "munch-lanes: race %zu: no end panel after %.0f s\n", seen + 1,
+            std::fprintf(stderr, "munch-lanes: race %d: no end panel after %.0f s\n", seen + 1,
                          kStallSeconds);
             bot.Detach(engine);
             return 3;

@@ -22,6 +22,7 @@ float SoundClip::length() const {
 }
 
 void SoundSource::Play() {
+    SetFrameIdle(false);
     if (!clip || !enabled_ || !sceneObject().activeInHierarchy()) return;
     state_.position = 0.0;
     state_.playing = true;
@@ -52,7 +53,10 @@ void SoundSource::OnActivate() {
 }
 
 void SoundSource::OnFrame() {
-    if (!state_.playing) return;
+    if (!state_.playing) {
+        SetFrameIdle(true);  // until the next Play
+        return;
+    }
     const double length = clip ? static_cast<double>(clip->length()) : 0.0;
     state_.position += static_cast<double>(Time::deltaTime());
     if (length <= 0.0) {

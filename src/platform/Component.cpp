@@ -16,6 +16,12 @@ Component::~Component() {
 
 Node& Component::node() const { return owner_->node(); }
 
+void Component::SetFrameIdle(bool idle) {
+    if (frameIdle_ == idle) return;
+    frameIdle_ = idle;
+    if (liveSlot_ >= 0 && Engine::Exists()) Engine::Get().SetFrameWanted(liveSlot_, !idle);
+}
+
 void Component::StartSequence(Sequence seq) {
     std::shared_ptr<SequenceState> state = seq.Release();
     if (!state) return;

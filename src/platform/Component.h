@@ -1,8 +1,11 @@
 // Base of every behaviour attached to a scene object, with the lifecycle moments and sequences.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Object.h"
@@ -25,6 +28,9 @@ public:
     // Deep copy for cloning; every concrete component declares MUNCH_COMPONENT(ClassName).
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
     virtual const char* TypeName() const = 0;
+    // Whether this component's class has an OnFrame of its own; the frame loop calls only those. A
+    // class without its own MUNCH_COMPONENT declaration is taken to have one.
+    virtual bool HasFrameCall() const { return true; }
 
     SceneObject& sceneObject() const { return *owner_; }
     Node& node() const;
@@ -50,6 +56,10 @@ public:
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
 
+    // A component whose OnFrame has nothing to do for a while (an effect that is not playing) may say
+    // so; the frame loop then skips it until it says otherwise. It keeps its place in the frame order.
+    void SetFrameIdle(bool idle);
+
     // Starts a sequence and runs it to its first wait. Ignored unless the component is live.
     void StartSequence(Sequence seq);
     // Ends every sequence of this component without running the rest of them.
@@ -69,6 +79,9 @@ private:
     bool created_ = false;
     bool live_ = false;
     bool firstFrameDone_ = false;
+    // Where the engine's frame list holds this component; -1 while it is not in that list.
+    int32_t liveSlot_ = -1;
+    bool frameIdle_ = false;
     std::vector<std::shared_ptr<SequenceState>> sequences_;
 };
 
@@ -80,7 +93,11 @@ public:                                                                         
     std::unique_ptr<::munch::Component> CloneComponent() const override {                 \
         return std::make_unique<ClassName>(*this);                                        \
     }                                                                                     \
-    const char* TypeName() const override { return #ClassName; }
+    const char* TypeName() const override { return #ClassName; }                         \
+    bool HasFrameCall() const override {                                                  \
+        return typeid(*this) != typeid(ClassName) ||                                      \
+               !std::is_same_v<decltype(&ClassName::OnFrame), void (::munch::Component::*)()>; \
+    }
 
 #include "platform/SceneObject.h"
 

@@ -26,6 +26,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     gEngine = this;
     time_.fixedDeltaTime = config_.fixedDeltaTime;
     live_.reserve(1024);
+    liveFlags_.reserve(1024);
     prefs_ = std::make_unique<PreferenceStore>(config_.dataDir);
     analytics_ = std::make_unique<Analytics>(config_.dataDir);
     haptics_ = std::make_unique<Haptics>();
@@ -56,42 +57,81 @@ Engine& Engine::Get() {
 
 bool Engine::Exists() { return gEngine != nullptr; }
 
-void Engine::RegisterLive(Component* c) { live_.push_back(c); }
+void Engine::RegisterLive(Component* c) {
+    c->liveSlot_ = static_cast<int32_t>(live_.size());
+    live_.push_back(c);
+    uint8_t flags = 0;
+    if (!c->firstFrameDone_) flags |= kPendingFirstFrame;
+    if (c->HasFrameCall() && !c->frameIdle_) flags |= kFrameWanted;
+    liveFlags_.push_back(flags);
+    ++liveCount_;
+}
 
 void Engine::UnregisterLive(Component* c) {
-    auto it = std::find(live_.begin(), live_.end(), c);
-    if (it != live_.end()) {
-        *it = nullptr;
+    if (liveCount_ > 0) --liveCount_;
+    const int32_t slot = c->liveSlot_;
+    c->liveSlot_ = -1;
+    if (slot >= 0 && static_cast<std::size_t>(slot) < live_.size() && live_[static_cast<std::size_t>(slot)] == c) {
+        live_[static_cast<std::size_t>(slot)] = nullptr;
+        liveFlags_[static_cast<std::size_t>(slot)] = 0;
         liveHasHoles_ = true;
     }
 }
 
-std::size_t Engine::liveComponentCount() const {
-    return static_cast<std::size_t>(std::count_if(live_.begin(), live_.end(), [](Component* c) { return c; }));
+void Engine::SetFrameWanted(int32_t slot, bool wanted) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= liveFlags_.size()) return;
+    uint8_t& flags = liveFlags_[static_cast<std::size_t>(slot)];
+    Component* c = live_[static_cast<std::size_t>(slot)];
+    if (!c) return;
+    if (wanted && c->HasFrameCall()) {
+        flags |= kFrameWanted;
+    } else {
+        flags &= static_cast<uint8_t>(~kFrameWanted);
+    }
 }
+
+std::size_t Engine::liveComponentCount() const { return liveCount_; }
 
 void Engine::CompactLive() {
     if (!liveHasHoles_) return;
-    live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < live_.size(); ++i) {
+        Component* c = live_[i];
+        if (!c) continue;
+        c->liveSlot_ = static_cast<int32_t>(kept);
+        live_[kept] = c;
+        liveFlags_[kept] = liveFlags_[i];
+        ++kept;
+    }
+    live_.resize(kept);
+    liveFlags_.resize(kept);
     liveHasHoles_ = false;
 }
 
 void Engine::RunFrameCalls() {
     // First-frame calls for everything live now; components that become live during these calls
-    // get theirs next frame, before their first frame call.
+    // get theirs next frame, before their first frame call. A component without an OnFrame of its own
+    // leaves the list once it has had its first frame.
     const std::size_t firstCount = live_.size();
     for (std::size_t i = 0; i < firstCount; ++i) {
+        if (!(liveFlags_[i] & kPendingFirstFrame)) continue;
         Component* c = live_[i];
-        if (c && !c->firstFrameDone_) {
-            c->firstFrameDone_ = true;
-            c->OnFirstFrame();
+        liveFlags_[i] &= static_cast<uint8_t>(~kPendingFirstFrame);
+        c->firstFrameDone_ = true;
+        const bool stays = c->HasFrameCall();
+        c->OnFirstFrame();
+        // Only compared, never followed: the call may have deactivated it, or even destroyed it.
+        if (!stays && live_[i] == c) {
+            live_[i] = nullptr;
+            liveFlags_[i] = 0;
+            c->liveSlot_ = -1;
+            liveHasHoles_ = true;
         }
     }
+    // Frame calls for those that have had their first frame and have something to do.
     const std::size_t frameCount = live_.size();
-    for (std::size_t i = 0; i < frameCount; ++i) {
-        Component* c = live_[i];
-        if (c && c->firstFrameDone_) c->OnFrame();
-    }
+    for (std::size_t i = 0; i < frameCount; ++i)
+        if ((liveFlags_[i] & (kPendingFirstFrame | kFrameWanted)) == kFrameWanted) live_[i]->OnFrame();
     CompactLive();
 }
 

@@ -68,10 +68,13 @@ public:
     // Called right after a scene load has been applied.
     void SetSceneLoadedHook(std::function<void(Scene&)> hook) { sceneLoadedHook_ = std::move(hook); }
 
-    // The frame loop's list of live components, in activation order.
+    // The frame loop's list of live components, in activation order. Every live component gets its
+    // first-frame call from it; only those with an OnFrame of their own stay in it after that.
     void RegisterLive(Component* c);
     void UnregisterLive(Component* c);
     std::size_t liveComponentCount() const;
+    // A live component's frame call switched on or off (Component::SetFrameIdle).
+    void SetFrameWanted(int32_t slot, bool wanted);
 
     // A frame-rate target the content may set; the windowed loop honours it as a cap.
     int targetFrameRate = 60;
@@ -94,7 +97,11 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<AnimationSystem> animation_;
     std::unique_ptr<SceneManager> scenes_;
+    // Per slot of live_, beside it so that the frame loop's tests touch no component memory.
+    enum : uint8_t { kPendingFirstFrame = 1, kFrameWanted = 2 };
     std::vector<Component*> live_;
+    std::vector<uint8_t> liveFlags_;
+    std::size_t liveCount_ = 0;
     bool liveHasHoles_ = false;
     std::function<void()> renderHook_;
     std::function<void(Scene&)> sceneLoadedHook_;

@@ -48,6 +48,7 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
 
     Scene* targetScene = newParent ? newParent->sceneObject().scene() : owner_->scene();
     parent_ = newParent;
+    ForgetWorld();
     if (newParent) {
         newParent->children_.push_back(std::move(self));
     } else {
@@ -61,6 +62,7 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.0f);
         auto safeDiv = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
         localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+        matrixStamp_ = 0;
     }
     owner_->SyncActivation();
 }
@@ -93,18 +95,52 @@ Mat4 Node::LocalMatrix() const {
     return m;
 }
 
-Mat4 Node::WorldMatrix() const { return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix(); }
+namespace {
+uint64_t lastWorldStamp = 0;
+}
+
+const Mat4& Node::WorldMatrix() const {
+    if (parent_) {
+        const Mat4& parentWorld = parent_->WorldMatrix();
+        if (matrixStamp_ == 0 || matrixParentStamp_ != parent_->matrixStamp_) {
+            worldMatrix_ = parentWorld * LocalMatrix();
+            matrixParentStamp_ = parent_->matrixStamp_;
+            matrixStamp_ = ++lastWorldStamp;
+        }
+    } else if (matrixStamp_ == 0) {
+        worldMatrix_ = LocalMatrix();
+        matrixParentStamp_ = 0;
+        matrixStamp_ = ++lastWorldStamp;
+    }
+    return worldMatrix_;
+}
 
 Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 void Node::SetPosition(const Vec3& world) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    matrixStamp_ = 0;
 }
 
-Quat Node::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
+Quat Node::rotation() const {
+    if (parent_) {
+        const Quat parentRotation = parent_->rotation();
+        if (rotationStamp_ == 0 || rotationParentStamp_ != parent_->rotationStamp_) {
+            worldRotation_ = glm::normalize(parentRotation * localRotation_);
+            rotationParentStamp_ = parent_->rotationStamp_;
+            rotationStamp_ = ++lastWorldStamp;
+        }
+    } else if (rotationStamp_ == 0) {
+        worldRotation_ = localRotation_;
+        rotationParentStamp_ = 0;
+        rotationStamp_ = ++lastWorldStamp;
+    }
+    return worldRotation_;
+}
 
 void Node::SetRotation(const Quat& world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    matrixStamp_ = rotationStamp_ = 0;
 }
 
 Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

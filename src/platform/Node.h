@@ -1,6 +1,7 @@
 // A scene object's place in the hierarchy: parent, children, local and world placement.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,17 +39,31 @@ public:
 
     // Local placement.
     const Vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        matrixStamp_ = 0;
+    }
     const Quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        matrixStamp_ = rotationStamp_ = 0;
+    }
     Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
-    void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+    void SetLocalEulerAngles(const Vec3& degrees) {
+        localRotation_ = EulerToQuat(degrees);
+        matrixStamp_ = rotationStamp_ = 0;
+    }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        matrixStamp_ = 0;
+    }
 
-    // World placement.
+    // World placement. The world matrix and rotation are kept once computed and recomputed when this
+    // node's local placement or parent changed, or its parent's were recomputed since; they are the
+    // same values an uncached computation through the parents gives.
     Mat4 LocalMatrix() const;
-    Mat4 WorldMatrix() const;
+    const Mat4& WorldMatrix() const;
     Vec3 position() const;
     void SetPosition(const Vec3& world);
     Quat rotation() const;
@@ -70,8 +85,19 @@ private:
     friend class SceneManager;
     friend SceneObject& Clone(const SceneObject&, Node*);
 
+    // A moved node costs nothing more than forgetting its own stamp: every world query walks up to the
+    // root, and a node whose parent has a newer computation than the one it was computed from computes
+    // again. Stamps come from one counter, so a stamp names one computation; 0 is none.
+    void ForgetWorld() { matrixStamp_ = rotationStamp_ = 0; }
+
     SceneObject* owner_;
     Node* parent_ = nullptr;
+    mutable Mat4 worldMatrix_{1.0f};
+    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable uint64_t matrixStamp_ = 0;
+    mutable uint64_t matrixParentStamp_ = 0;
+    mutable uint64_t rotationStamp_ = 0;
+    mutable uint64_t rotationParentStamp_ = 0;
     std::vector<std::unique_ptr<SceneObject>> children_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

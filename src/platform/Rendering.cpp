@@ -57,6 +57,7 @@ void SkinnedMesh::SetBlendShapeWeight(int index, float weight) {
 }
 
 void ParticleEffect::Play() {
+    SetFrameIdle(false);
     state_.elapsed = 0.0;
     state_.playing = true;
     state_.count += 1;
@@ -72,7 +73,10 @@ void ParticleEffect::OnActivate() {
 }
 
 void ParticleEffect::OnFrame() {
-    if (!state_.playing) return;
+    if (!state_.playing) {
+        SetFrameIdle(true);  // until the next Play
+        return;
+    }
     state_.elapsed += static_cast<double>(Time::deltaTime()) * static_cast<double>(simulationSpeed);
     // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
     // its n-th frame and not one later.

@@ -63,9 +63,27 @@ void SceneObject::CollectSubtree(std::vector<Ref<SceneObject>>& out) {
     for (const auto& child : node_.children_) child->CollectSubtree(out);
 }
 
+namespace {
+// One list per nesting depth (an activation call may activate other objects), kept with its capacity so
+// that switching objects on and off during a race allocates nothing once the lists have grown.
+std::vector<std::vector<Ref<SceneObject>>> syncLists;
+std::size_t syncDepth = 0;
+}  // namespace
+
 void SceneObject::SyncActivation() {
     if (!scene_ || !scene_->isLive()) return;
-    std::vector<Ref<SceneObject>> subtree;
+    if (syncLists.size() <= syncDepth) syncLists.resize(syncDepth + 1);
+    std::vector<Ref<SceneObject>> subtree = std::move(syncLists[syncDepth]);
+    subtree.clear();
+    ++syncDepth;
+    struct Leave {
+        std::vector<Ref<SceneObject>>& list;
+        ~Leave() {
+            --syncDepth;
+            list.clear();
+            syncLists[syncDepth] = std::move(list);
+        }
+    } leave{subtree};
     CollectSubtree(subtree);
     for (const auto& o : subtree)
         if (o) o->SyncComponents();
@@ -172,6 +190,7 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
     if (!scene) throw std::logic_error("Clone: no scene to put the copy in");
     SceneObject& ref = *root;
     root->node_.parent_ = parent;
+    root->node_.ForgetWorld();
     root->SetSceneRecursive(scene);
     if (parent) {
         parent->children_.push_back(std::move(root));

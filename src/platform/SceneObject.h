@@ -1,9 +1,12 @@
 // An entity of a scene: a name, an active flag, a node in the hierarchy, and its components.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,40 @@ namespace munch {
 
 class Component;
 class Scene;
+
+namespace detail {
+// The component searches ask "is this component a T?" of many components of a few classes. The answer
+// depends on the component's class only, so it is remembered per class; a dynamic_cast is paid only
+// for a component that is a T (to get its address) and for a class not seen before.
+template <class T>
+struct IsACache {
+    struct Slot {
+        const std::type_info* type;
+        bool isA;
+    };
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kProbes = 8;
+    static inline thread_local Slot slots[kSlots];
+};
+
+template <class T, class From>
+T* ComponentCast(From* c) {
+    const std::type_info* type = &typeid(*c);
+    using Cache = IsACache<std::remove_cv_t<T>>;
+    const std::size_t home = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(type) >> 4);
+    for (std::size_t i = 0; i < Cache::kProbes; ++i) {
+        typename Cache::Slot& slot = Cache::slots[(home + i) % Cache::kSlots];
+        if (slot.type == type) return slot.isA ? dynamic_cast<T*>(c) : nullptr;
+        if (!slot.type) {
+            T* t = dynamic_cast<T*>(c);
+            slot.type = type;
+            slot.isA = t != nullptr;
+            return t;
+        }
+    }
+    return dynamic_cast<T*>(c);
+}
+}  // namespace detail
 
 class SceneObject : public Object {
 public:
@@ -53,24 +90,19 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     // Depth first, this object first. Inactive objects are skipped unless asked for.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchyOrTemplate()) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
-        for (const auto& child : node_.childObjects())
-            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
-        return nullptr;
+        return FindComponentBelow<T>(includeInactive);
     }
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchyOrTemplate()) return;
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (const auto& child : node_.childObjects()) child->GetComponentsInChildren<T>(out, includeInactive);
+        CollectComponentsBelow<T>(out, includeInactive);
     }
 
 private:
@@ -78,6 +110,24 @@ private:
     friend class Scene;
     friend class SceneManager;
     friend SceneObject& Clone(const SceneObject&, Node*);
+
+    // GetComponentsInChildren below an object that passed the activity test: a child shares its
+    // parent's scene and ancestors, so only its own flag is left to test.
+    template <class T>
+    T* FindComponentBelow(bool includeInactive) const {
+        if (T* t = GetComponent<T>()) return t;
+        for (const auto& child : node_.childObjects())
+            if (includeInactive || child->activeSelf_)
+                if (T* t = child->FindComponentBelow<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void CollectComponentsBelow(std::vector<T*>& out, bool includeInactive) const {
+        for (const auto& c : components_)
+            if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
+        for (const auto& child : node_.childObjects())
+            if (includeInactive || child->activeSelf_) child->CollectComponentsBelow<T>(out, includeInactive);
+    }
 
     void Attach(std::unique_ptr<Component> c);
     // Brings every component's live state in line with activeInHierarchy, for this object and below.

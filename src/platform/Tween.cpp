@@ -130,6 +130,18 @@ std::size_t TweenSystem::activeCount() const {
         std::count_if(tweens_.begin(), tweens_.end(), [](const detail::TweenRecord& t) { return !t.dead; }));
 }
 
+namespace {
+void CallSetter(const detail::TweenRecord& t, const Vec4& v) {
+    if (t.setter) {
+        t.setter(v);
+    } else if (t.floatSetter) {
+        t.floatSetter(v.x);
+    } else if (t.vec2Setter) {
+        t.vec2Setter(Vec2(v));
+    }
+}
+}  // namespace
+
 void TweenSystem::Apply(detail::TweenRecord& t, float share) {
     using detail::TweenProperty;
     const Vec4 value = t.from + (t.to - t.from) * share;
@@ -154,7 +166,7 @@ void TweenSystem::Apply(detail::TweenRecord& t, float share) {
             t.node->SetLocalRotation(SlerpShortest(t.fromRotation, t.toRotation, share));
             break;
         case TweenProperty::Custom:
-            if (t.setter) t.setter(value);
+            CallSetter(t, value);
             break;
     }
 }
@@ -182,7 +194,7 @@ void TweenSystem::ApplyEnd(detail::TweenRecord& t) {
             t.node->SetLocalRotation(t.toRotation);
             break;
         case TweenProperty::Custom:
-            if (t.setter) t.setter(t.to);
+            CallSetter(t, t.to);
             break;
     }
 }
@@ -314,7 +326,7 @@ TweenHandle FloatTo(const Object& owner, const std::function<float()>& getter,
     r.duration = duration;
     r.from.x = getter();
     r.to.x = to;
-    r.setter = [set = std::move(setter)](const Vec4& v) { set(v.x); };
+    r.floatSetter = std::move(setter);
     return Engine::Get().tweens().Start(std::move(r));
 }
 
@@ -325,7 +337,7 @@ TweenHandle Vec2To(const Object& owner, const std::function<Vec2()>& getter, std
     r.duration = duration;
     r.from = Vec4(getter(), 0.0f, 0.0f);
     r.to = Vec4(to, 0.0f, 0.0f);
-    r.setter = [set = std::move(setter)](const Vec4& v) { set(Vec2(v)); };
+    r.vec2Setter = std::move(setter);
     return Engine::Get().tweens().Start(std::move(r));
 }
 

@@ -74,7 +74,11 @@ struct TweenRecord {
     // The target's life token: the tween dies with its target and never touches it afterwards.
     std::shared_ptr<LifeToken> target;
     Node* node = nullptr;
-    std::function<void(const Vec4&)> setter;  // Custom only
+    // Custom only: one of the three, by the value the property takes. The float and 2-D setters are kept
+    // as given, so that a small lambda stays inside its std::function and starting a tween allocates nothing.
+    std::function<void(const Vec4&)> setter;
+    std::function<void(float)> floatSetter;
+    std::function<void(Vec2)> vec2Setter;
     Vec4 from{0.0f};
     Vec4 to{0.0f};
     Quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -1,0 +1,87 @@
+// How much faster than real time the game runs headless: one whole race from its scene load to the
+// overlay opening on the podium after the ceremony (in-process, the program's own loop: step, then the
+// bot), and a 100-race autoplay session of the munch-lanes program built beside this one.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "process_run.h"
+#include "race_harness.h"
+
+using namespace munch;
+using namespace munch::bench;
+
+namespace {
+
+constexpr double kSpeedAim = 2000.0;
+constexpr double kSessionAimSeconds = 3.0;
+constexpr int kSessionRaces = 100;
+
+double raceSimulated = 0.0, raceWall = 0.0;
+std::vector<double> raceSpeeds;  // simulated over wall seconds, per race
+ChildRun session;
+
+void BM_WholeRace(benchmark::State& state) {
+    static std::unique_ptr<HeadlessRace> race = std::make_unique<HeadlessRace>(1);
+    double simulated = 0.0, wall = 0.0;
+    raceSpeeds.clear();
+    for (auto _ : state) {
+        const double startReal = race->engine().time().realTime;
+        const auto begin = std::chrono::steady_clock::now();
+        race->Load();
+        // A ceremony that never closes would leave the loop at the limit and show in the figures.
+        for (int frame = 0; frame < 60 * 600 && !race->Closed(); ++frame) race->Frame();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(end - begin));
+        wall += Seconds(end - begin);
+        const double sim = race->engine().time().realTime - startReal;
+        simulated += sim;
+        raceSpeeds.push_back(sim / std::max(Seconds(end - begin), 1e-9));
+    }
+    raceSimulated = simulated;
+    raceWall = wall;
+    state.counters["sim_s_per_race"] = simulated / static_cast<double>(state.iterations());
+    state.counters["x_real_time"] = wall > 0.0 ? simulated / wall : 0.0;
+    // The median race: a race that shared the machine with a burst of other work does not decide it.
+    state.counters["x_real_time_median"] = Percentile(raceSpeeds, 0.5);
+}
+BENCHMARK(BM_WholeRace)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_Session100(benchmark::State& state) {
+    for (auto _ : state) {
+        TempDir dir;
+        session = RunChild({GameBinary().string(), "--headless", "--autoplay", "--races",
+                            std::to_string(kSessionRaces), "--seed", "1", "--data-dir", dir.path()});
+        state.SetIterationTime(session.wallSeconds);
+        if (!session.ok) state.SkipWithError("munch-lanes failed");
+    }
+    state.counters["wall_s"] = session.wallSeconds;
+    state.counters["cpu_s"] = session.cpuSeconds;
+    state.counters["max_rss_mb"] = session.maxRssMb;
+}
+BENCHMARK(BM_Session100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    char text[96];
+    if (raceWall > 0.0) {
+        const double speed = Percentile(raceSpeeds, 0.5);
+        std::snprintf(text, sizeof text, "%.0fx real time (median race)", speed);
+        PrintBudget("whole headless race incl. ceremony", text, ">= 2000x", speed >= kSpeedAim);
+    }
+    if (session.wallSeconds > 0.0) {
+        std::snprintf(text, sizeof text, "%.2f s wall (%.2f s cpu)", session.wallSeconds, session.cpuSeconds);
+        PrintBudget("--headless --autoplay --races 100", text, "< 3 s wall",
+                    session.ok && session.wallSeconds < kSessionAimSeconds);
+    }
+    return 0;
+}

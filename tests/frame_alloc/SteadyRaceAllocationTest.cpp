@@ -1,0 +1,154 @@
+// A race in its steady state allocates nothing per frame: the real race scene, headless, with the
+// autoplay bot pressing the real buttons, counted over a thousand frames once the countdown is over.
+// Counted are the frames in which the conveyors run, the leaves are swept against the mouths, the
+// animations, tweens and sequences advance and the bot judges the lanes; set aside are the frames of a
+// vine looping back, of a bite and its glow's flight (the flight's legs are tweens with completion
+// callbacks, and the coins go into the store) and of a press (the tap hint restarts its timer), which
+// allocate today.
+// This program replaces the global operator new with the platform suite's counting one.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/AutoplayBot.h"
+#include "app/RaceWatch.h"
+#include "content/Content.h"
+#include "hamsters/EatController.h"
+#include "platform/AllocationCounter.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "race/GameProgressManager.h"
+#include "vines/Vine.h"
+#include "vines/VineController.h"
+
+using namespace munch;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kCountedFrames = 1000;
+// Half a second up and a quarter into the eater, and a frame's slack.
+constexpr int kGlowFlightFrames = 46;
+constexpr int kTouchFrames = 3;
+
+struct Counted {
+    std::size_t allocations = 0;  // over the frames counted
+    int frames = 0;               // frames counted
+    int setAside = 0;             // frames with a loop-back, a bite or a press
+    bool endedEarly = false;
+};
+
+// Counts the bites of every hamster.
+class BiteProbe : public Component {
+    MUNCH_COMPONENT(BiteProbe)
+public:
+    int bites = 0;
+    void OnActivate() override { EatController::OnEatEvent.Subscribe(this, &BiteProbe::OnEat); }
+    void OnDeactivate() override { EatController::OnEatEvent.Unsubscribe(this, &BiteProbe::OnEat); }
+    void OnEat(Character*, FoodAttributes) { ++bites; }
+};
+
+Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
+    Counted out;
+    EngineConfig config;
+    config.seed = seed;
+    Engine engine(config);
+    const auto error = RegisterContent(engine, ContentOptions{MUNCH_SOURCE_ASSETS});
+    if (error) {
+        ADD_FAILURE() << error->Message();
+        return out;
+    }
+    GameProgressManager::currentLevel(levelIndex);
+    Ref<RaceWatch> watch;
+    Ref<BiteProbe> probe;
+    engine.SetSceneLoadedHook([&watch, &probe](Scene& scene) {
+        if (scene.buildIndex() != kRaceScene) return;
+        watch = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
+        probe = &scene.CreateObject("BiteProbe").AddComponent<BiteProbe>();
+    });
+    engine.scenes().LoadScene(kRaceScene);
+    AutoplayBot bot;
+
+    std::vector<Ref<VineController>> conveyors;
+    auto running = [&] {
+        if (conveyors.empty())
+            for (VineController* c : engine.scenes().FindObjectsOfType<VineController>()) conveyors.emplace_back(c);
+        if (conveyors.empty()) return false;
+        for (const Ref<VineController>& c : conveyors)
+            if (!c || !c->countdownHasEnded) return false;
+        return true;
+    };
+    for (int i = 0; i < 60 * 30 && !running(); ++i) {
+        engine.Step(kFrame);
+        bot.AfterFrame(engine);
+    }
+    EXPECT_TRUE(running()) << "the countdown never ended";
+    // A second into the race every list the frame uses has grown to its size.
+    for (int i = 0; i < 60; ++i) {
+        engine.Step(kFrame);
+        bot.AfterFrame(engine);
+    }
+
+    std::vector<Vine*> vines;
+    for (const Ref<VineController>& c : conveyors)
+        for (const Ref<Vine>& v : c->spawnedVines)
+            if (v) vines.push_back(v.Get());
+    std::vector<float> before(vines.size());
+    int framesSincePress = kTouchFrames + 1;
+    int framesSinceBite = kGlowFlightFrames + 1;
+    for (int frame = 0; frame < kCountedFrames; ++frame) {
+        for (std::size_t i = 0; i < vines.size(); ++i) before[i] = vines[i]->node().localPosition().z;
+        const int bites = probe ? probe->bites : 0;
+        const int presses = bot.presses();
+        test::AllocationScope scope;
+        engine.Step(kFrame);
+        bot.AfterFrame(engine);
+        const std::size_t made = scope.count();
+        // A press queued now lands in the next frame, and the tap hint answers the touch after that.
+        // A bite's glow flies in two legs, the second one started by the first one's completion.
+        if ((probe ? probe->bites : 0) != bites) framesSinceBite = 0;
+        if (bot.presses() != presses) framesSincePress = 0;
+        const bool eventful = framesSinceBite <= kGlowFlightFrames || framesSincePress <= kTouchFrames;
+        ++framesSinceBite;
+        ++framesSincePress;
+        bool loopBack = false;
+        for (std::size_t i = 0; i < vines.size(); ++i)
+            if (vines[i]->node().localPosition().z < before[i]) loopBack = true;
+        if (eventful || loopBack) {
+            ++out.setAside;
+        } else {
+            ++out.frames;
+            out.allocations += made;
+        }
+        if (!watch || watch->ended()) {
+            out.endedEarly = true;
+            break;
+        }
+    }
+    engine.SetSceneLoadedHook({});
+    return out;
+}
+
+TEST(SteadyRaceAllocation, AThousandRaceFramesAllocateNothing) {
+    struct Case {
+        const char* what;
+        int32_t levelIndex;
+        uint32_t seed;
+    };
+    // The first level, as a new player races it; and the fourth, which has boosts and stuns as well.
+    const Case cases[] = {{"level 1", 0, 1}, {"level 4", 3, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Counted counted = CountSteadyRace(c.levelIndex, c.seed);
+        EXPECT_FALSE(counted.endedEarly) << "the race ended within the counted frames";
+        EXPECT_EQ(counted.frames + counted.setAside, kCountedFrames);
+        // Bites and loop-backs come a few times a second across four conveyors; many frames have none.
+        EXPECT_GT(counted.frames, kCountedFrames / 4);
+        EXPECT_EQ(counted.allocations, 0u) << "over " << counted.frames << " frames";
+    }
+}
+
+}  // namespace
