@@ -13,7 +13,12 @@ class Engine;
 struct ContentOptions {
     // The game's assets folder: the one that holds levels/.
     std::filesystem::path assetsDir;
+    // Opponents in a race, one per spawn point beside the player. The game races three; more (up to
+    // kMaxRaceOpponents) is for measuring how the race scales.
+    int raceOpponents = 3;
 };
+
+inline constexpr int kMaxRaceOpponents = 1024;
 
 // Build indices of the scenes, in the order the game moves through them.
 inline constexpr int kSplashScene = 0;

@@ -36,5 +36,13 @@ inline constexpr float kDetectorLead = 0.8f;
 // The opponents' spawn points, across x; the player stands at x = 0. Three units apart keeps every
 // leaf out of a neighbour's reach.
 inline constexpr float kOpponentX[3] = {-3.0f, 3.0f, 6.0f};
+// A race with more opponents than that (a benchmark's crowd, say) lines the rest up further along +x
+// at the same spacing.
+inline constexpr float kOpponentSpacing = 3.0f;
+constexpr float OpponentX(int index) {
+    if (index < 0) return kOpponentX[0];
+    if (index < 3) return kOpponentX[index];
+    return kOpponentX[2] + kOpponentSpacing * static_cast<float>(index - 2);
+}
 
 }  // namespace munch::layout

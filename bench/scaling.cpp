@@ -1,0 +1,172 @@
+// How the race's per-frame cost grows with the race: 4, 16 and 64 hamsters, each conveyor carrying 8,
+// 32 or 128 vines of four leaves. The race is the real content (race scene, AI opponents, the autoplay
+// bot on the player's side) on a level with a target nobody reaches, timed frame by frame once the
+// countdown is over and the conveyors have looped. The cost per leaf and volume must not grow with
+// the size: a volume tested against every other would make it grow with the size itself.
+//
+// Besides Google Benchmark's table it prints one line per size and BUDGET|name|measured|aim|ok lines.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/RaceWorkload.h"
+
+// Under callgrind (valgrind --tool=callgrind --instr-atstart=no) only the timed frames are counted,
+// which gives instruction counts per frame that cache sizes and other programs cannot blur.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MUNCH_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define MUNCH_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define MUNCH_COUNT_START() ((void)0)
+#define MUNCH_COUNT_STOP() ((void)0)
+#endif
+
+using namespace munch;
+
+namespace {
+
+constexpr int kHamsters[] = {4, 16, 64};
+constexpr int kVinesPerConveyor[] = {8, 32, 128};
+constexpr int kLeavesPerVine = 4;
+// Five seconds of race per size; MUNCH_SCALING_FRAMES sets another count (for profiling one size).
+constexpr int kDefaultTimedFrames = 300;
+// Seconds of race after the countdown before timing; MUNCH_SCALING_WARMUP shortens it for callgrind.
+double WarmUpSeconds() {
+    const char* text = std::getenv("MUNCH_SCALING_WARMUP");
+    const double seconds = text ? std::atof(text) : -1.0;
+    return seconds >= 0.0 ? seconds : workload::kWarmUpSeconds;
+}
+int TimedFrames() {
+    const char* text = std::getenv("MUNCH_SCALING_FRAMES");
+    const int frames = text ? std::atoi(text) : 0;
+    return frames > 0 ? frames : kDefaultTimedFrames;
+}
+// The smallest size is about the game's own race; a frame of it must fit a 60 Hz frame with room for
+// the drawing.
+constexpr double kGameSizeFrameAimMs = 4.0;
+// Frame time against leaves + volumes on a log-log plot: 1 is linear, 2 would be all pairs.
+constexpr double kSlopeAim = 1.15;
+// The cost per leaf + volume of the largest race over the smallest's.
+constexpr double kPerItemGrowthAim = 1.5;
+
+struct Measured {
+    int hamsters = 0;
+    int vines = 0;
+    std::size_t leaves = 0;
+    std::size_t volumes = 0;
+    double pairTestsPerStep = 0.0;
+    double frameSeconds = 0.0;
+    long long eaten = 0;
+    std::size_t items() const { return leaves + volumes; }
+};
+std::vector<Measured> g_results;
+
+void RaceFrame(benchmark::State& state, int hamsters, int vines) {
+    RaceWorkload race({hamsters, vines, kLeavesPerVine});
+    if (!race.ok()) {
+        state.SkipWithError(race.error().c_str());
+        return;
+    }
+    if (!race.RunUntilSteady(WarmUpSeconds())) {
+        state.SkipWithError("the countdown never ended");
+        return;
+    }
+    const long long scoreBefore = race.totalScore();
+    double total = 0.0;
+    double tests = 0.0;
+    int frames = 0;
+    MUNCH_COUNT_START();
+    for (auto _ : state) {
+        const double seconds = race.FrameTimed();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        tests += static_cast<double>(race.pairTests());
+        ++frames;
+    }
+    MUNCH_COUNT_STOP();
+    Measured m;
+    m.hamsters = static_cast<int>(race.hamsters());
+    m.vines = vines;
+    m.leaves = race.leaves();
+    m.volumes = race.volumes();
+    m.pairTestsPerStep = frames ? tests / frames : 0.0;
+    m.frameSeconds = frames ? total / frames : 0.0;
+    m.eaten = race.totalScore() - scoreBefore;
+    g_results.push_back(m);
+    state.counters["leaves"] = static_cast<double>(m.leaves);
+    state.counters["volumes"] = static_cast<double>(m.volumes);
+    state.counters["ns_per_item"] = m.frameSeconds * 1e9 / static_cast<double>(std::max<std::size_t>(m.items(), 1));
+    state.counters["eaten"] = static_cast<double>(m.eaten);
+}
+
+// Least-squares slope of log(frame time) over log(leaves + volumes).
+double LogLogSlope(const std::vector<Measured>& results) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const Measured& m : results) {
+        if (m.frameSeconds <= 0.0 || m.items() == 0) continue;
+        const double x = std::log(static_cast<double>(m.items()));
+        const double y = std::log(m.frameSeconds);
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double d = n * sxx - sx * sx;
+    return n >= 2 && d > 0.0 ? (n * sxy - sx * sy) / d : 0.0;
+}
+
+void Budget(const std::string& name, double measured, const char* unit, double aim, bool ok) {
+    std::printf("BUDGET|%s|%.3g%s|<=%.3g%s|%s\n", name.c_str(), measured, unit, aim, unit, ok ? "ok" : "FAIL");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int timedFrames = TimedFrames();
+    for (int h : kHamsters)
+        for (int v : kVinesPerConveyor)
+            benchmark::RegisterBenchmark(("RaceFrame/hamsters:" + std::to_string(h) + "/vines:" + std::to_string(v)).c_str(),
+                                         [h, v](benchmark::State& state) { RaceFrame(state, h, v); })
+                ->Iterations(timedFrames)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_results.empty()) return 0;
+
+    std::printf("\nscaling: %d leaves per vine, vines counted per conveyor, %d frames of 1/60 s each\n",
+                kLeavesPerVine, timedFrames);
+    std::printf("%8s %6s %8s %8s %10s %10s %12s %8s\n", "hamsters", "vines", "leaves", "volumes", "ms/frame",
+                "ns/item", "tests/step", "eaten");
+    for (const Measured& m : g_results)
+        std::printf("%8d %6d %8zu %8zu %10.3f %10.1f %12.0f %8lld\n", m.hamsters, m.vines, m.leaves, m.volumes,
+                    m.frameSeconds * 1e3, m.frameSeconds * 1e9 / static_cast<double>(m.items()), m.pairTestsPerStep,
+                    m.eaten);
+
+    const Measured* smallest = &g_results.front();
+    const Measured* largest = &g_results.front();
+    for (const Measured& m : g_results) {
+        if (m.items() < smallest->items()) smallest = &m;
+        if (m.items() > largest->items()) largest = &m;
+    }
+    if (smallest->hamsters == kHamsters[0] && smallest->vines == kVinesPerConveyor[0]) {
+        const double ms = smallest->frameSeconds * 1e3;
+        Budget("scaling.frame_4x8", ms, "ms", kGameSizeFrameAimMs, ms <= kGameSizeFrameAimMs);
+    }
+    if (g_results.size() >= 2 && largest != smallest) {
+        const double slope = LogLogSlope(g_results);
+        Budget("scaling.loglog_slope", slope, "", kSlopeAim, slope <= kSlopeAim);
+        const double growth = (largest->frameSeconds / static_cast<double>(largest->items())) /
+                              (smallest->frameSeconds / static_cast<double>(smallest->items()));
+        Budget("scaling.per_item_growth", growth, "x", kPerItemGrowthAim, growth <= kPerItemGrowthAim);
+    }
+    return 0;
+}
