@@ -35,6 +35,9 @@ using screens::Pin;
 using screens::PlateButton;
 
 constexpr int kLevelTickers = 5;
+// The persisting canvas draws over the scenes' own canvases (sorting order 0 or 10) and under the
+// transition overlay (100).
+constexpr int kPersistingCanvasOrder = 90;
 // How long the splash shows before the menu takes over.
 constexpr float kSplashSeconds = 1.5f;
 
@@ -72,12 +75,17 @@ void BuildLevelPanel(SceneObject& canvas) {
         ticker.levelComplete = ids::kSpriteLevelComplete;
         ticker.levelInprogress = ids::kSpriteLevelInProgress;
         ticker.levelNotComplete = ids::kSpriteLevelLocked;
-        ticker.levelText = &Label(entry, "Number", "", 64, kInk);
+        // The number on a badge at the picture's lower right, clear of its tick, arrow or padlock.
+        SceneObject& badge = entry.CreateChild("Badge");
+        Pin(badge, {1.0f, 0.0f}, {14.0f, -10.0f}, {78.0f, 78.0f});
+        Picture(badge, ids::kSpriteCircle, kCream);
+        ticker.levelText = &Label(badge, "Number", "", 48, kInk);
         panel.levelTickers.emplace_back(&ticker);
     }
 }
 
-// The purse in the top-left corner.
+// The purse in the top-left corner, the same in the menu and in the races: the scenes leave that
+// corner to it.
 void BuildCoinLabel(SceneObject& canvas) {
     SceneObject& purse = canvas.CreateChild("Coins");
     Pin(purse, {0.0f, 1.0f}, {40.0f, -50.0f}, {360.0f, 130.0f});
@@ -193,20 +201,22 @@ void BuildPersistentObjects(Scene& scene, const ContentLibrary& library) {
     manager.boosterVolumeCurve = AnimationCurve::Linear(0.0f, 0.35f, 1.0f, 1.0f);
 
     // Screen-wide elements that must not blink out during a load hang here; above the scenes' own
-    // canvases but below the transition overlay.
+    // canvases but below the transition overlay. The purse: the coins a race pays count up in it as
+    // the player's hamster eats, and it shows the same count in the menu's shop.
     SceneObject& kept = scene.CreateObject("PersistingCanvas");
     auto& canvas = kept.AddComponent<Canvas>();
-    canvas.sortingOrder = 90;
+    canvas.sortingOrder = kPersistingCanvasOrder;
     kept.AddComponent<PersistingCanvas>();
+    BuildCoinLabel(kept);
 }
 
 void BuildSplashScene(Scene& scene, const ContentLibrary& library) {
     scene.CreateObject("Camera").AddComponent<Camera>();
     BuildPersistentObjects(scene, library);
 
+    // Over the persisting canvas: the splash shows the title alone, the purse comes with the menu.
     SceneObject& splash = scene.CreateObject("Splash");
-    auto& canvas = splash.AddComponent<Canvas>();
-    (void)canvas;
+    splash.AddComponent<Canvas>().sortingOrder = kPersistingCanvasOrder + 1;
     SceneObject& back = splash.CreateChild("Background");
     back.AddComponent<UIRect>().StretchToParent();
     Picture(back, ids::kSpriteSolid, {0.55f, 0.8f, 0.45f, 1.0f});
@@ -262,7 +272,6 @@ void BuildStartMenuScene(Scene& scene, const ContentLibrary& library) {
     titleText.fontSize = 120;
     titleText.color = kCream;
 
-    BuildCoinLabel(canvasObject);
     BuildLevelPanel(canvasObject);
     BuildOutfitShop(canvasObject, player, click, library);
     BuildSettings(canvasObject, click, library);

@@ -30,24 +30,24 @@ using screens::PlateButton;
 
 const Color kCream{1.0f, 0.96f, 0.86f, 1.0f};
 
-// Under the scoreboard: "Level N" and the player's way to the target. Slides up and away when the
-// race is won, and lets the faces banner in.
+// Top right, beside the purse the persisting canvas keeps in the top-left corner: "Level N" and the
+// player's way to the target. Slides up and away when the race is won, and lets the faces banner in.
 void BuildLevelProgress(SceneObject& hud) {
     SceneObject& panelObject = hud.CreateChild("LevelProgress");
-    Pin(panelObject, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 150.0f});
+    Pin(panelObject, {1.0f, 1.0f}, {-40.0f, -50.0f}, {600.0f, 130.0f});
     Picture(panelObject, ids::kSpritePill, {0.0f, 0.0f, 0.0f, 0.35f});
     auto& slide = panelObject.AddComponent<UISlideAnimation>();
     slide.slideType = SlideType::TopSlideIn;
 
     SceneObject& levelObject = panelObject.CreateChild("Level");
-    Pin(levelObject, {0.0f, 0.5f}, {30.0f, 0.0f}, {280.0f, 120.0f});
+    Pin(levelObject, {0.0f, 0.5f}, {30.0f, 0.0f}, {240.0f, 110.0f});
     auto& level = levelObject.AddComponent<Text>();
-    level.fontSize = 60;
+    level.fontSize = 54;
     level.color = kCream;
     level.alignment = TextAlignment::MiddleLeft;
 
     SceneObject& barObject = panelObject.CreateChild("Progress");
-    Pin(barObject, {1.0f, 0.5f}, {-30.0f, 0.0f}, {540.0f, 56.0f});
+    Pin(barObject, {1.0f, 0.5f}, {-30.0f, 0.0f}, {300.0f, 50.0f});
     auto& bar = barObject.AddComponent<Slider>();
     bar.interactable = false;
     bar.fillColor = {0.45f, 0.85f, 0.3f, 1.0f};
@@ -56,9 +56,10 @@ void BuildLevelProgress(SceneObject& hud) {
     panel.levelText = &level;
     panel.progressSlider = &bar;
 
-    // Pops up from below once someone reaches the target.
+    // Pops up from below once someone reaches the target, into the sky under the scoreboard: clear of
+    // the winner in the admiration shot and of the podium after it.
     SceneObject& bannerObject = hud.CreateChild("FacesBanner");
-    Pin(bannerObject, {0.5f, 0.5f}, {0.0f, 300.0f}, {360.0f, 360.0f});
+    Pin(bannerObject, {0.5f, 1.0f}, {0.0f, -340.0f}, {300.0f, 300.0f});
     Picture(bannerObject, ids::kSpriteFaceHappy);
     auto& faces = bannerObject.AddComponent<CuteFaces>();
     faces.cuteFaceSprites = {ids::kSpriteFaceHappy, ids::kSpriteFaceWink, ids::kSpriteFaceEating,
@@ -70,13 +71,19 @@ void BuildLevelProgress(SceneObject& hud) {
     panel.showOnLevelComplete.emplace_back(&bannerSlide);
 }
 
-void BuildCountdown(SceneObject& hud) {
+// The big numbers in the middle, with a beep for each and a brighter one for the start.
+void BuildCountdown(Scene& scene, SceneObject& hud, const ContentLibrary& library) {
     SceneObject& object = hud.CreateChild("Countdown");
     Pin(object, {0.5f, 0.5f}, {0.0f, 150.0f}, {800.0f, 400.0f});
     auto& text = object.AddComponent<Text>();
     text.fontSize = 260;
     text.color = kCream;
-    object.AddComponent<CountdownTimerUI>().countText = &text;
+    auto& countdown = object.AddComponent<CountdownTimerUI>();
+    countdown.countText = &text;
+    // Apart from the numbers, which put themselves away while the start beep may still ring.
+    countdown.audioSource = &scene.CreateObject("CountdownSound").AddComponent<SoundSource>();
+    countdown.tickSFX = library.sounds.Get("tick");
+    countdown.goSFX = library.sounds.Get("go");
 }
 
 // Above the lean buttons: five coloured sections with a needle sweeping across them.
@@ -126,8 +133,9 @@ void BuildTapHint(SceneObject& hud) {
     if (GameProgressManager::unlockedLevel() != 0 || GameProgressManager::currentLevel() != 0) return;
     SceneObject& hintObject = hud.CreateChild("TapHint");
     hintObject.AddComponent<UIRect>().StretchToParent();
+    // Under the scoreboard, where it hides neither the hamsters nor the buttons the hand points at.
     SceneObject& caption = hintObject.CreateChild("Caption");
-    Pin(caption, {0.5f, 0.0f}, {0.0f, 700.0f}, {900.0f, 140.0f});
+    Pin(caption, {0.5f, 1.0f}, {0.0f, -360.0f}, {900.0f, 120.0f});
     auto& text = caption.AddComponent<Text>();
     text.text = "Tap left or right to eat!";
     text.fontSize = 72;
@@ -144,7 +152,9 @@ void BuildTapHint(SceneObject& hud) {
     ftue.cycleTime = 0.6f;
 }
 
-// Slides up from below over the ranking tower: the result and the three ways on.
+// Slides up from below under the ranking tower, in the lower third of a portrait phone screen so the
+// podium stays in view: the result beside the trophy, the forward action across the whole panel, and
+// retry and menu side by side under it. Every button is a thumb-sized plate.
 void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<UISlideAnimation>> leaving,
                    const ContentLibrary& library) {
     SceneObject& canvasObject = scene.CreateObject("EndGameCanvas");
@@ -156,30 +166,30 @@ void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<
     const auto clickClip = library.sounds.Get("click");
 
     SceneObject& panelObject = canvasObject.CreateChild(screens::kEndPanel);
-    Pin(panelObject, {0.5f, 0.0f}, {0.0f, 80.0f}, {980.0f, 1040.0f});
+    Pin(panelObject, {0.5f, 0.0f}, {0.0f, 40.0f}, {1000.0f, 620.0f});
     Picture(panelObject, ids::kSpritePanel, {1.0f, 0.98f, 0.92f, 0.95f});
     auto& slide = panelObject.AddComponent<UISlideAnimation>();
     slide.slideType = SlideType::BottonSlideIn;
     end.enabledOnGameEnd.emplace_back(&slide);
 
     SceneObject& trophy = panelObject.CreateChild("Trophy");
-    Pin(trophy, {0.5f, 1.0f}, {0.0f, -30.0f}, {180.0f, 180.0f});
+    Pin(trophy, {0.0f, 1.0f}, {40.0f, -30.0f}, {140.0f, 140.0f});
     Picture(trophy, ids::kSpriteTrophy);
     SceneObject& announcement = panelObject.CreateChild("Announcement");
-    Pin(announcement, {0.5f, 1.0f}, {0.0f, -220.0f}, {920.0f, 160.0f});
+    Pin(announcement, {1.0f, 1.0f}, {-30.0f, -30.0f}, {780.0f, 140.0f});
     auto& text = announcement.AddComponent<Text>();
-    text.fontSize = 56;
+    text.fontSize = 50;
     text.color = {0.25f, 0.18f, 0.12f, 1.0f};
     end.announcementText = &text;
 
     const Color green{0.36f, 0.72f, 0.32f, 1.0f}, orange{0.98f, 0.62f, 0.22f, 1.0f},
         blue{0.35f, 0.55f, 0.9f, 1.0f};
-    Button& next = PlateButton(panelObject, screens::kNextLevelButton, {0.5f, 1.0f}, {0.0f, -410.0f},
-                               {820.0f, 200.0f}, green, ids::kSpriteNext, "Next Level");
-    Button& retry = PlateButton(panelObject, screens::kRetryButton, {0.5f, 1.0f}, {0.0f, -630.0f},
-                                {820.0f, 180.0f}, orange, ids::kSpriteRetry, "Retry");
-    Button& menu = PlateButton(panelObject, screens::kMenuButton, {0.5f, 1.0f}, {0.0f, -830.0f},
-                               {820.0f, 160.0f}, blue, ids::kSpriteHome, "Menu");
+    Button& next = PlateButton(panelObject, screens::kNextLevelButton, {0.5f, 1.0f}, {0.0f, -190.0f},
+                               {920.0f, 190.0f}, green, ids::kSpriteNext, "Next Level");
+    Button& retry = PlateButton(panelObject, screens::kRetryButton, {0.0f, 0.0f}, {40.0f, 40.0f},
+                                {450.0f, 170.0f}, orange, ids::kSpriteRetry, "Retry", 64);
+    Button& menu = PlateButton(panelObject, screens::kMenuButton, {1.0f, 0.0f}, {-40.0f, 40.0f},
+                               {450.0f, 170.0f}, blue, ids::kSpriteHome, "Menu", 64);
     next.onClick.Add(&progress, &GameProgressManager::ContinueNextLevel);
     retry.onClick.Add(&progress, &GameProgressManager::RetryLevel);
     menu.onClick.Add(&progress, &GameProgressManager::MainMenu);
@@ -196,7 +206,7 @@ void BuildRaceScreens(Scene& scene, SceneObject& hud, GameProgressManager& progr
                       const ContentLibrary& library) {
     BuildPersistentObjects(scene, library);
     BuildLevelProgress(hud);
-    BuildCountdown(hud);
+    BuildCountdown(scene, hud, library);
     UISlideAnimation& meter = BuildBiteMeter(hud);
     BuildTapHint(hud);
 

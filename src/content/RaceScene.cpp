@@ -32,11 +32,15 @@ namespace {
 // over it, and a race that runs longer keeps the curve's last value.
 constexpr float kLevelLength = 40.0f;
 
-// The race camera stands behind the row of hamsters, looking down their conveyors over their backs.
-// The point it looks at, in the middle of the row a few vines up-stream, is also what it backs away
-// from when the race is won.
-constexpr Vec3 kRaceCameraAt{1.5f, 4.5f, layout::kMouthZ + 7.0f};
-constexpr Vec3 kRaceCameraLooksAt{1.5f, 0.3f, layout::kMouthZ - 6.0f};
+// The race camera stands high behind the row of hamsters, looking down their conveyors over their
+// backs, far enough back that all four racers and their conveyors fit across a portrait phone screen.
+// Looking along -z it sees +x on its left, so the scoreboard runs right to left. From here the hamsters,
+// three units apart, stand 248 canvas units apart at the foot of the screen: the scoreboard cards'
+// pitch (240 + 8), so every card stands above its hamster's conveyor.
+// The point it looks at, in the middle of the row up-stream, is also what it backs away from when the
+// race is won.
+constexpr Vec3 kRaceCameraAt{1.5f, 13.0f, 23.5f};
+constexpr Vec3 kRaceCameraLooksAt{1.5f, 0.0f, 1.0f};
 
 // The podium stands where the conveyors ran (they are switched off by then), its step numbers and
 // the hamsters facing -z, so the ranking view looks at it from that side. The camera keeps turning
@@ -44,7 +48,8 @@ constexpr Vec3 kRaceCameraLooksAt{1.5f, 0.3f, layout::kMouthZ - 6.0f};
 // their hamsters fit across even a portrait phone screen.
 constexpr Vec3 kPodiumAt{1.5f, 0.0f, 2.0f};
 constexpr Vec3 kRankingCameraAt{1.5f, 3.4f, -8.0f};
-// One place per hamster of the race: the player and one per spawn point.
+// One place per hamster of the game's race: the player and its three opponents. A bigger race (built
+// with more spawn points) leaves the hamsters past fourth off the podium.
 constexpr int kPodiumPlaces = 4;
 
 const std::vector<std::string>& OpponentNames() {
@@ -123,9 +128,9 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     scene.CreateObject("Countdown").AddComponent<CountdownTimer>();
 
     SceneObject& spawns = scene.CreateObject("SpawnPoints");
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (int i = 0; i < library.raceOpponents; ++i) {
         SceneObject& point = spawns.CreateChild("SpawnPoint" + std::to_string(i + 1));
-        point.node().SetLocalPosition({layout::kOpponentX[i], 0.0f, 0.0f});
+        point.node().SetLocalPosition({layout::OpponentX(i), 0.0f, 0.0f});
         game.spawnPoints.emplace_back(&point.node());
     }
 
@@ -154,11 +159,12 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     groundRenderer.mesh = ids::kGround;
     groundRenderer.SetMaterial(library.palette.ground);
 
-    // The race HUD: the scoreboard along the top, the two lean buttons in the bottom corners.
+    // The race HUD: the scoreboard across the top, the two lean buttons in the bottom corners.
     SceneObject& hud = scene.CreateObject("HUD");
     hud.AddComponent<Canvas>();
     SceneObject& board = hud.CreateChild("Scoreboard");
-    PlaceRect(board, {0.5f, 1.0f}, {0.0f, -40.0f}, {1040.0f, 120.0f});
+    // Under the top row (the purse and the level's progress), above the conveyors.
+    PlaceRect(board, {0.5f, 1.0f}, {0.0f, -200.0f}, {1040.0f, 120.0f});
     auto& boardImage = board.AddComponent<Image>();
     boardImage.sprite = ids::kSpritePanel;
     boardImage.color = {1.0f, 1.0f, 1.0f, 0.4f};
@@ -166,8 +172,11 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     auto& scoreboard = board.AddComponent<Scoreboard>();
     SceneObject& content = board.CreateChild("Content");
     content.AddComponent<UIRect>().StretchToParent();
-    // The cards stand in a row in the order the race set-up gives them (left to right as the hamsters stand).
-    content.AddComponent<HorizontalLayout>().spacing = 16.0f;
+    // The cards stand in a row in the order the race set-up gives them, from the smallest world x to the
+    // largest: right to left on this camera, as the hamsters stand on the screen.
+    auto& row = content.AddComponent<HorizontalLayout>();
+    row.spacing = 8.0f;
+    row.reverseArrangement = true;
     scoreboard.scoreBoardContent = &content.node();
     // Shown by the race set-up.
     board.SetActive(false);

@@ -68,7 +68,17 @@ inline Button& PlateButton(SceneObject& parent, const std::string& name, Vec2 an
         Pin(iconObject, {0.0f, 0.5f}, {size.y * 0.15f, 0.0f}, {side, side});
         Picture(iconObject, icon);
     }
-    if (!caption.empty()) Label(object, "Caption", caption, fontSize);
+    if (!caption.empty()) {
+        Text& label = Label(object, "Caption", caption, fontSize);
+        if (!icon.empty()) {
+            // Centred in the room right of the icon, so a short plate's caption never runs into it.
+            const float inset = size.y * 0.85f;
+            if (UIRect* rect = label.sceneObject().GetComponent<UIRect>()) {
+                rect->sizeDelta.x = -inset;
+                rect->anchoredPosition.x = inset * 0.5f;
+            }
+        }
+    }
     return button;
 }
 

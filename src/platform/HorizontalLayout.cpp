@@ -25,7 +25,10 @@ void HorizontalLayout::Arrange() {
         if (!rect) continue;
         // Centre-anchored, so the row stays centred in the parent whatever its size.
         rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
-        rect->anchoredPosition = {left + rect->pivot.x * rect->sizeDelta.x, 0.0f};
+        const float x = left + rect->pivot.x * rect->sizeDelta.x;
+        // Mirrored about the parent's centre, a card's pivot keeps its own side of the card.
+        rect->anchoredPosition = {reverseArrangement ? -x + (2.0f * rect->pivot.x - 1.0f) * rect->sizeDelta.x : x,
+                                  0.0f};
         left += rect->sizeDelta.x + spacing;
     }
 }

@@ -1,4 +1,5 @@
-// Lays out the UI rectangles of its children in a centred row, in sibling order.
+// Lays out the UI rectangles of its children in a centred row, in sibling order (left to right, or right
+// to left when reversed).
 #pragma once
 
 #include "platform/Component.h"
@@ -10,6 +11,8 @@ class HorizontalLayout : public Component {
 public:
     // Canvas units between neighbours.
     float spacing = 16.0f;
+    // The first sibling on the right: for a row that must read like a view where +x points left.
+    bool reverseArrangement = false;
 
     // Places the children now; also done every frame, so reordering or adding children shows at once.
     void Arrange();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "race/CountdownTimer.h"
+#include "screens/SettingsWidget.h"
 
 namespace munch {
 
@@ -22,11 +23,20 @@ void CountdownTimerUI::OnDeactivate() {
 
 void CountdownTimerUI::OnCountdownTickListener(int32_t count) {
     if (countText) countText->text = std::to_string(count);
+    Beep(tickSFX);
 }
 
 void CountdownTimerUI::OnCountdownEndListener() {
     if (countText) countText->text = "GO!!";
+    Beep(goSFX);
     StartSequence(HideAfterGo());
+}
+
+// The setting is read at every beep: the player may have switched sounds off in the menu just before.
+void CountdownTimerUI::Beep(const std::shared_ptr<SoundClip>& clip) {
+    if (!audioSource || !clip || !SettingsWidget::isSoundActive()) return;
+    audioSource->clip = clip;
+    audioSource->Play();
 }
 
 // Game seconds, like the countdown itself: a paused start keeps "GO!!" up.

@@ -389,5 +389,31 @@ TEST(HorizontalLayoutTest, CentresTheRowInSiblingOrderAndSkipsInactiveChildren) 
     EXPECT_EQ(cards[0]->anchoredPosition, Vec2(60.0f, 0.0f));
 }
 
+// Reversed, the first sibling stands on the right and every card keeps its own width and pivot.
+TEST(HorizontalLayoutTest, ReversedRowMirrorsTheOrderAboutTheCentre) {
+    Engine engine;
+    std::vector<UIRect*> cards;
+    engine.scenes().OpenScene([&](Scene& s) {
+        auto& content = s.CreateObject("Row");
+        content.AddComponent<UIRect>();
+        auto& row = content.AddComponent<HorizontalLayout>();
+        row.spacing = 20.0f;
+        row.reverseArrangement = true;
+        const struct {
+            float width, pivotX;
+        } shapes[] = {{100.0f, 0.5f}, {60.0f, 0.0f}};
+        for (const auto& shape : shapes) {
+            auto& card = content.CreateChild("Card").AddComponent<UIRect>();
+            card.sizeDelta = {shape.width, 50.0f};
+            card.pivot = {shape.pivotX, 0.5f};
+            cards.push_back(&card);
+        }
+    });
+    engine.Step(1.0 / 60);
+    // In order the two would span [-90, 10] and [30, 90]; mirrored, [-10, 90] and [-90, -30].
+    EXPECT_EQ(cards[0]->anchoredPosition, Vec2(40.0f, 0.0f));
+    EXPECT_EQ(cards[1]->anchoredPosition, Vec2(-90.0f, 0.0f));
+}
+
 }  // namespace
 }  // namespace munch

@@ -9,7 +9,9 @@
 
 #include "hamsters/AIController.h"
 #include "hamsters/PlayerController.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -134,6 +136,49 @@ TEST(CountdownTimerUITest, ShowsEachNumberThenGoAndLeavesOneSecondLater) {
     const double goneAt = runUntil([&] { return !ui->sceneObject().activeSelf(); });
     EXPECT_NEAR(goneAt - goAt, 1.0, kFrame * 1.01);
     EXPECT_EQ(ui->countText->text, "GO!!");
+}
+
+// Each number beeps and the start beeps brighter, on the countdown's own source, while sounds are on;
+// with sounds off nothing starts at all.
+TEST(CountdownTimerUITest, BeepsEachNumberAndTheStartOnlyWhileSoundsAreOn) {
+    struct Case {
+        int stored;
+        bool heard;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.stored);
+        Engine engine;
+        engine.prefs().SetInt("Sounds", c.stored);
+        CountdownTimerUI* ui = nullptr;
+        SoundSource* source = nullptr;
+        const auto tick = SoundClip::FromSamples("tick", 100, std::vector<float>(20, 0.1f));
+        const auto go = SoundClip::FromSamples("go", 100, std::vector<float>(50, 0.1f));
+        engine.scenes().OpenScene([&](Scene& s) {
+            s.CreateObject("Countdown").AddComponent<CountdownTimer>();
+            source = &s.CreateObject("CountdownSound").AddComponent<SoundSource>();
+            auto& object = s.CreateObject("CountdownText");
+            ui = &object.AddComponent<CountdownTimerUI>();
+            ui->countText = &object.AddComponent<Text>();
+            ui->audioSource = source;
+            ui->tickSFX = tick;
+            ui->goSFX = go;
+        });
+
+        // Each start: the clip and the whole second of game time it started in.
+        std::vector<std::pair<std::string, long>> started;
+        int lastCount = 0;
+        while (Time::time() < 4.5) {
+            engine.Step(kFrame);
+            if (source->playCount() != lastCount) {
+                lastCount = source->playCount();
+                started.emplace_back(source->clip ? source->clip->name : "", std::lround(Time::time()));
+            }
+        }
+        using Started = std::vector<std::pair<std::string, long>>;
+        const Started expected =
+            c.heard ? Started{{"tick", 0}, {"tick", 1}, {"tick", 2}, {"go", 3}} : Started{};
+        EXPECT_EQ(started, expected);
+    }
 }
 
 // ---- Bite meter ---------------------------------------------------------------------------------

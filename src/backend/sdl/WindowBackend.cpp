@@ -1,4 +1,4 @@
-// The windowed backend: an SDL window with OpenGL ES drawing, the mixer, and mouse, touch and keys.
+// The windowed backend: an SDL window with OpenGL ES drawing, the mixer, and mouse, touch, keys and gamepads.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -7,10 +7,12 @@
 
 #include "backend/Backend.h"
 #include "backend/sdl/AudioMixer.h"
+#include "backend/sdl/Gamepads.h"
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/GlDevice.h"
 #include "backend/sdl/Renderer.h"
 #include "platform/Engine.h"
+#include "platform/Haptics.h"
 #include "platform/Input.h"
 
 namespace munch {
@@ -48,6 +50,8 @@ public:
         std::string why;
         if (!mixer_.Open(why)) std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
         mixer_.SetMuted(config.mute);
+        // Without controller support the game simply sees no pads.
+        if (!gamepads_.Open()) std::fprintf(stderr, "munch-lanes: no gamepad support (%s)\n", SDL_GetError());
         const char* stats = std::getenv("MUNCH_STATS");
         printStats_ = stats && *stats && *stats != '0';
         start_ = SDL_GetPerformanceCounter();
@@ -57,6 +61,11 @@ public:
 
     bool PumpEvents(Engine& engine) override {
         InputState& input = engine.input();
+        // The pads' rumble plays the game's haptic pulses; with no pad connected a pulse rumbles nothing.
+        if (!servingHaptics_) {
+            gamepads_.ServeHaptics(engine.haptics());
+            servingHaptics_ = true;
+        }
         int drawW = 0, drawH = 0, winW = 0, winH = 0;
         device_->DrawableSize(drawW, drawH);
         SDL_GetWindowSize(device_->window(), &winW, &winH);
@@ -71,6 +80,7 @@ public:
         };
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (gamepads_.Handle(e, input)) continue;
             switch (e.type) {
                 case SDL_QUIT: return false;
                 case SDL_WINDOWEVENT:
@@ -179,6 +189,9 @@ private:
 
     std::unique_ptr<GlDevice> device_;
     AudioMixer mixer_;
+    // After the device: closed (and the haptics given back) before the window goes.
+    Gamepads gamepads_;
+    bool servingHaptics_ = false;
     Uint64 start_ = 0;
     double lastSwap_ = 0.0;
     bool fullscreen_ = false;
