@@ -7,7 +7,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/AutoplayBot.h"
 #include "app/RaceWatch.h"
@@ -16,6 +18,7 @@
 #include "backend/Backend.h"
 #include "content/Content.h"
 #include "platform/Audio.h"
+#include "platform/ClassEvent.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
@@ -67,7 +70,7 @@ void CopyStoreInto(const fs::path& dataDir, PreferenceStore& into) {
             if (it->is_string()) into.SetString(it.key(), it->get<std::string>());
 }
 
-void PrintRace(int index, const RaceWatch& watch) {
+void PrintRace(int index, const RaceWatch& watch, bool reportEvents) {
     std::printf("race %d: level %d (%s), target %d\n", index, watch.levelNumber, watch.levelName.c_str(),
                 watch.targetScore);
     int place = 1;
@@ -77,15 +80,17 @@ void PrintRace(int index, const RaceWatch& watch) {
     std::printf("  %s after %.2f s of race time (%lld frames)\n", won ? "you win" : "you lose",
                 watch.raceSeconds(), static_cast<long long>(watch.endFrame - watch.startFrame));
     // Counted from 1, as the level line above; the store holds them counted from 0.
-    std::printf("  stored level: current %d, unlocked %d\n", GameProgressManager::currentLevel() + 1,
-                GameProgressManager::unlockedLevel() + 1);
+    std::printf("  stored level: current %lld, unlocked %lld\n",
+                static_cast<long long>(GameProgressManager::currentLevel()) + 1,
+                static_cast<long long>(GameProgressManager::unlockedLevel()) + 1);
+    if (reportEvents) std::printf("  class events: %zu\n", ClassEventCensus::TotalEntries());
     std::fflush(stdout);
 }
 
 // The fixed-step loop: as fast as the machine goes, the same frames for the same seed.
-int RunHeadless(Engine& engine, const AppOptions& options) {
+int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter& problems) {
     // Without --race, autoplay plays whole sessions: splash, menu, races and end panels.
-    if (options.autoplay && !options.race) return RunSession(engine, options);
+    if (options.autoplay && !options.race) return RunSession(engine, options, problems);
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     Ref<RaceWatch> watch;
     engine.SetSceneLoadedHook([&watch](Scene& scene) {
@@ -98,6 +103,7 @@ int RunHeadless(Engine& engine, const AppOptions& options) {
     double raceLoadedAt = engine.time().gameTime;
     while (finished < options.races) {
         engine.Step(kFrame);
+        problems.ReportNew(engine.prefs());
         if (bot) bot->AfterFrame(engine);
         if (!watch) {
             raceLoadedAt = engine.time().gameTime;
@@ -111,7 +117,7 @@ int RunHeadless(Engine& engine, const AppOptions& options) {
                              finished + 1, kCeremonyLimitSeconds);
                 return 3;
             }
-            PrintRace(++finished, *watch);
+            PrintRace(++finished, *watch, options.reportEvents);
             watch = nullptr;
             // Every race is a fresh load of the race scene, as the end panel's buttons do it.
             if (finished < options.races) engine.scenes().LoadScene(kRaceScene);
@@ -128,7 +134,7 @@ int RunHeadless(Engine& engine, const AppOptions& options) {
 }
 
 // The window's loop: real frame times, the backend's input and drawing, until the player closes it.
-int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options) {
+int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, StoreProblemReporter& problems) {
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     KeyboardControls keys;
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
@@ -139,6 +145,7 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options) {
         const double dt = backend.Paused() ? 0.0 : now - last;
         last = now;
         engine.Step(dt);
+        problems.ReportNew(engine.prefs());
         keys.AfterFrame(engine);
         if (bot) bot->AfterFrame(engine);
     }
@@ -175,6 +182,11 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
 
 }  // namespace
 
+void StoreProblemReporter::ReportNew(const PreferenceStore& store) {
+    const std::vector<std::string>& problems = store.Diagnostics();
+    for (; shown_ < problems.size(); ++shown_) std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
+}
+
 fs::path FindAssets(const fs::path& given, const fs::path& executable) {
     if (!given.empty()) return given;
     if (!executable.empty()) {
@@ -206,8 +218,8 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
         CopyStoreInto(storeDir, engine.prefs());
         GameProgressManager::currentLevel(options.level - 1);
     }
-    for (const std::string& problem : engine.prefs().Diagnostics())
-        std::fprintf(stderr, "munch-lanes: %s\n", problem.c_str());
+    StoreProblemReporter problems;
+    problems.ReportNew(engine.prefs());
 
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return RunScreenshot(engine, options);
@@ -219,11 +231,11 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
         windowConfig.height = options.height;
         windowConfig.fullscreen = options.fullscreen;
         windowConfig.mute = options.mute;
-        if (window && window->Open(windowConfig, why)) return RunWindowed(engine, *window, options);
+        if (window && window->Open(windowConfig, why)) return RunWindowed(engine, *window, options, problems);
         std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
                      window ? why.c_str() : "this build has no window");
     }
-    return RunHeadless(engine, options);
+    return RunHeadless(engine, options, problems);
 }
 
 int RunApp(int argc, char** argv) {
@@ -240,6 +252,8 @@ int RunApp(int argc, char** argv) {
     cli.add_flag("--autoplay", options.autoplay, "let the bot play the player's hamster");
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::PositiveNumber);
+    cli.add_flag("--report-events", options.reportEvents,
+                 "also print, per race, the entries of the class-wide event lists");
     cli.add_option("--data-dir", dataDir, "where the progress, coins and settings are stored");
     cli.add_option("--assets", assets, "the assets folder to load the levels from");
     cli.add_flag("--has-window", options.hasWindow, "exit 0 when this build can open a window");

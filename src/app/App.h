@@ -1,11 +1,14 @@
 // Command line, start-up and the frame loops of the munch-lanes program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace munch {
+
+class PreferenceStore;
 
 struct AppOptions {
     bool headless = false;
@@ -16,6 +19,8 @@ struct AppOptions {
     bool seedGiven = false;
     uint32_t seed = 1;
     int32_t races = 1;
+    // Each race's line also gives the entries of the class-wide event lists (leak checks, scripts/soak).
+    bool reportEvents = false;
     std::filesystem::path dataDir;
     std::filesystem::path assets;
     // The window.
@@ -27,6 +32,17 @@ struct AppOptions {
     std::string screenshot;
     double screenshotAt = 3.0;
     int32_t scene = -1;  // the scene to start in; -1 follows --race
+};
+
+// Prints each problem of the preference store on stderr once, when it is first met: the start-up ones
+// (a corrupt or unreadable file) and those of a save that failed later (a read-only or full disk). The
+// frame loops call it after every frame; it only compares a count unless something new went wrong.
+class StoreProblemReporter {
+public:
+    void ReportNew(const PreferenceStore& store);
+
+private:
+    std::size_t shown_ = 0;
 };
 
 // The assets folder: the one given, else assets/ beside the executable, else the source tree's.

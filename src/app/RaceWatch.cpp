@@ -1,5 +1,8 @@
 #include "app/RaceWatch.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "hamsters/Character.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
@@ -43,7 +46,9 @@ void RaceWatch::OnGameStart() {
     startFrame = Time::frameCount();
     SceneManager& scenes = Engine::Get().scenes();
     // Read now: a win moves the stored level on before anyone asks which level was raced.
-    levelNumber = GameProgressManager::currentLevel() + 1;
+    // Counted in 64 bits: a store can hold the largest int, and one more would wrap round.
+    levelNumber = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(GameProgressManager::currentLevel()) + 1, INT32_MAX));
     if (const GameManager* game = scenes.FindObjectOfType<GameManager>()) {
         levelName = game->currentLevelDataSO().name;
         const int32_t count = static_cast<int32_t>(game->levels.size());

@@ -183,6 +183,31 @@ bool ParseDocument(const std::string& text, json& doc, std::string& field, std::
     return false;
 }
 
+// The curve reader has made sure every number is a finite float; what is left is whether it makes a race.
+// The keys are in file order (times must rise), so key i is the file's keys[i].
+bool CheckSpeedKeys(Checker& c, const AnimationCurve& curve) {
+    const auto& keys = curve.keys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string at = "speedOverLevelDuration.keys[" + std::to_string(i) + "].";
+        const CurveKey& k = keys[i];
+        const auto outside = [](float v, float lo, float hi) { return !(v >= lo && v <= hi); };
+        const auto say = [](float v, const char* range) {
+            std::ostringstream m;
+            m << v << " is out of range (" << range << ")";
+            return m.str();
+        };
+        if (outside(k.time, 0.0f, 1.0f))
+            return c.Fail(at + "time", say(k.time, "0 to 1: the race's progress from start to target"));
+        if (outside(k.value, 0.0f, LevelLoader::kMaxSpeedFactor))
+            return c.Fail(at + "value", say(k.value, "0 to 100: a factor of maxSpeed"));
+        if (outside(k.inTangent, -LevelLoader::kMaxSpeedSlope, LevelLoader::kMaxSpeedSlope))
+            return c.Fail(at + "in", say(k.inTangent, "-1000 to 1000"));
+        if (outside(k.outTangent, -LevelLoader::kMaxSpeedSlope, LevelLoader::kMaxSpeedSlope))
+            return c.Fail(at + "out", say(k.outTangent, "-1000 to 1000"));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LevelLoader::Parse(const std::string& fileLabel, const std::string& text,
@@ -221,6 +246,7 @@ bool LevelLoader::Parse(const std::string& fileLabel, const std::string& text,
         return c.Fail(inner.empty() ? "speedOverLevelDuration" : "speedOverLevelDuration." + inner, why);
     }
     if (curve->keys().empty()) return c.Fail("speedOverLevelDuration.keys", "must hold at least one key");
+    if (!CheckSpeedKeys(c, *curve)) return false;
     level.speedOverLevelDuration = *curve;
 
     if (!doc.contains("leaves") || !doc["leaves"].is_array() || doc["leaves"].empty())

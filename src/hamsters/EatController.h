@@ -6,7 +6,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
 #include "vines/FoodTypes.h"
@@ -29,7 +29,7 @@ public:
     float animSpeedBoostTime = 0.0f;
     Ref<SoundSource> audioSource;
 
-    static inline Event<Character*, FoodAttributes> OnEatEvent;
+    static inline ClassEvent<Character*, FoodAttributes> OnEatEvent{"EatController.OnEatEvent"};
     Event<float> OnAnimSpeedModifier;
     Event<bool> StunEventLocal;
     // Declared for the conveyor and the lane gate; the eating never raises it.

@@ -1,5 +1,6 @@
 #include "hamsters/Platform.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -34,7 +35,7 @@ void Platform::ShowCanvas() {
 
 void Platform::ShowCurrentLevel() {
     // The stored level counts from 0; players count from 1.
-    if (levelText) levelText->text = "LEVEL " + std::to_string(GameProgressManager::currentLevel() + 1);
+    if (levelText) levelText->text = "LEVEL " + std::to_string(static_cast<int64_t>(GameProgressManager::currentLevel()) + 1);
     if (!worldCanvas) return;
     // The canvas may outlive this component, so the completion holds a weak handle to it.
     Tweens::LocalMoveZ(*worldCanvas, kAnnouncementZ, kSlideSeconds).OnComplete([self = Ref<Platform>(this)] {

@@ -40,8 +40,9 @@ int32_t WrappingAdd(int32_t a, int32_t b) {
 
 }  // namespace
 
+// A negative count (only a hand-edited store has one) reads as no purchase yet.
 int32_t PlayerController::timesPurchasedRandomize() {
-    return Engine::Get().prefs().GetInt(kTimesPurchasedKey, 0);
+    return std::max<int32_t>(Engine::Get().prefs().GetInt(kTimesPurchasedKey, 0), 0);
 }
 void PlayerController::timesPurchasedRandomize(int32_t value) {
     Engine::Get().prefs().SetInt(kTimesPurchasedKey, value);
@@ -100,7 +101,9 @@ void PlayerController::GameplayButtonListener(GameplayControlButton button) {
 void PlayerController::OnEatEventListener(Character* character, FoodAttributes foodAttributes) {
     // Every hamster's bites come through here; only the player's pay.
     if (character != this) return;
-    CoinManager::coinCount(WrappingAdd(CoinManager::coinCount(), foodAttributes.foodCoinCount));
+    // A full purse stays full: wrapping round would turn the biggest purse into an empty one.
+    const int64_t purse = static_cast<int64_t>(CoinManager::coinCount()) + foodAttributes.foodCoinCount;
+    CoinManager::coinCount(static_cast<int32_t>(std::clamp<int64_t>(purse, 0, INT32_MAX)));
     if (SettingsWidget::isVibrateActive()) Engine::Get().haptics().Pulse(kBitePulseMilliseconds);
 }
 

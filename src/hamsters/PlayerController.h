@@ -6,7 +6,7 @@
 #include "hamsters/Character.h"
 #include "hamsters/GameplayControlButton.h"
 #include "platform/Curve.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 #include "platform/Math.h"
 #include "vines/FoodTypes.h"
 
@@ -23,7 +23,7 @@ public:
     int32_t RandomizeEquipPriceMin = 50;
     AnimationCurve randomizePriceCurve;
 
-    static inline Event<int32_t> OnRandomizePriceUpdate;
+    static inline ClassEvent<int32_t> OnRandomizePriceUpdate{"PlayerController.OnRandomizePriceUpdate"};
 
     // Stored settings: each get reads the preference store, each set writes it at once.
     static int32_t timesPurchasedRandomize();  // "timesPurchasedRandomize", 0 when absent

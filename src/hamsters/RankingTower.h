@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 
 namespace munch {
 
@@ -15,7 +15,7 @@ public:
     // Index 0 is the first place.
     std::vector<Ref<Node>> rankedPosition;
 
-    static inline Event<const std::vector<Node*>&> OnRankingTowerEnable;
+    static inline ClassEvent<const std::vector<Node*>&> OnRankingTowerEnable{"RankingTower.OnRankingTowerEnable"};
 
     void OnActivate() override;
     // nullptr for a rank the podium has no place for.

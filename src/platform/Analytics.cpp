@@ -64,6 +64,7 @@ void Analytics::GameFinished(bool completed, float score) {
 void Analytics::Record(AnalyticsRecord record) {
     record.unixSeconds = UnixSeconds();
     try {
+        if (records_.size() >= kKeptRecords) records_.erase(records_.begin());
         records_.push_back(std::move(record));
         if (!filePath_.empty()) Append(records_.back());
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 // Stands in for the publisher's analytics SDK: game-start and game-finish reports, kept as JSON lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,9 +25,12 @@ struct AnalyticsRecord {
 };
 
 // Reports go to analytics.jsonl in the data directory, one JSON object per line, appended across runs,
-// and to an in-memory list. Reporting must never disturb a race: failures only land in lastError().
+// and to an in-memory list of the latest kKeptRecords (a long session must not grow with every race).
+// Reporting must never disturb a race: failures only land in lastError().
 class Analytics {
 public:
+    static constexpr std::size_t kKeptRecords = 256;
+
     // An empty path keeps the reports in memory only.
     explicit Analytics(std::filesystem::path dataDir = {});
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 
 namespace munch {
 
@@ -14,8 +14,8 @@ public:
     int32_t countDownNumber = 3;
     int32_t counter = 0;
 
-    static inline Event<int32_t> OnCountdownTick;
-    static inline Event<> OnCountdownEnd;
+    static inline ClassEvent<int32_t> OnCountdownTick{"CountdownTimer.OnCountdownTick"};
+    static inline ClassEvent<> OnCountdownEnd{"CountdownTimer.OnCountdownEnd"};
 
     void OnFirstFrame() override;
 

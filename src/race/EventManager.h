@@ -2,15 +2,15 @@
 #pragma once
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 
 namespace munch {
 
 class EventManager : public Component {
     MUNCH_COMPONENT(EventManager)
 public:
-    static inline Event<> OnGameEndBoosterEnd;
-    static inline Event<> OnAdmirationModeEnd;
+    static inline ClassEvent<> OnGameEndBoosterEnd{"EventManager.OnGameEndBoosterEnd"};
+    static inline ClassEvent<> OnAdmirationModeEnd{"EventManager.OnAdmirationModeEnd"};
 
     static void TriggerOnWinnerBoostEnd();
     static void TriggerOnAdmirationModeEnd();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 #include "race/LevelDataSO.h"
 
 namespace munch {
@@ -31,8 +31,8 @@ public:
     Ref<ScoreManager> scoreManager;
     Ref<PlayerController> playerController;
 
-    static inline Event<> OnGameStart;
-    static inline Event<float> OnUpdateGameDuration;
+    static inline ClassEvent<> OnGameStart{"GameManager.OnGameStart"};
+    static inline ClassEvent<float> OnUpdateGameDuration{"GameManager.OnUpdateGameDuration"};
 
     // levels[min(currentLevel, levels.size() - 1)], read anew at each use. Without any level (a content
     // fault the level loader reports) it is a blank level with the defaults, which builds no vines.

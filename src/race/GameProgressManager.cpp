@@ -32,8 +32,10 @@ void LoadRelativeToActive(int offset) {
 
 }  // namespace
 
+// Levels count from 0; a negative stored level (hand-edited, or from an old store) reads as the first.
+// Past the last level is the race set-up's business: it plays the last one.
 int32_t GameProgressManager::currentLevel() {
-    return Engine::Get().prefs().GetInt(kCurrentLevelKey, 0);
+    return std::max<int32_t>(Engine::Get().prefs().GetInt(kCurrentLevelKey, 0), 0);
 }
 
 void GameProgressManager::currentLevel(int32_t value) {
@@ -41,7 +43,7 @@ void GameProgressManager::currentLevel(int32_t value) {
 }
 
 int32_t GameProgressManager::unlockedLevel() {
-    return Engine::Get().prefs().GetInt(kUnlockedLevelKey, 0);
+    return std::max<int32_t>(Engine::Get().prefs().GetInt(kUnlockedLevelKey, 0), 0);
 }
 
 void GameProgressManager::unlockedLevel(int32_t value) {

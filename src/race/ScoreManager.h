@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 #include "vines/FoodTypes.h"
 
 namespace munch {
@@ -28,9 +28,9 @@ public:
     int32_t targetScore = 20;
     static inline bool targetScoreReached = false;
 
-    static inline Event<> OnTargetScoreReached;
-    static inline Event<Character*, int32_t, int32_t> OnCharacterScoreUpdate;
-    static inline Event<const std::vector<Character*>&> OnGameEndEvent;
+    static inline ClassEvent<> OnTargetScoreReached{"ScoreManager.OnTargetScoreReached"};
+    static inline ClassEvent<Character*, int32_t, int32_t> OnCharacterScoreUpdate{"ScoreManager.OnCharacterScoreUpdate"};
+    static inline ClassEvent<const std::vector<Character*>&> OnGameEndEvent{"ScoreManager.OnGameEndEvent"};
 
     void Initialize(int32_t score) { targetScore = score; }
     void AddNewCharacter(Character* character, Scorecard* scoreCard);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 
 namespace munch {
 
@@ -16,8 +16,8 @@ class CutoutMaskUI_Manager : public Component {
 public:
     std::vector<Ref<CutoutHole_UITransition>> cutouts;
 
-    static inline Event<> OnGameEndBoosterEnd;
-    static inline Event<> OnWinnerBoosterEndDelayDone;
+    static inline ClassEvent<> OnGameEndBoosterEnd{"CutoutMaskUI_Manager.OnGameEndBoosterEnd"};
+    static inline ClassEvent<> OnWinnerBoosterEndDelayDone{"CutoutMaskUI_Manager.OnWinnerBoosterEndDelayDone"};
 
     void OnActivate() override;
     void OnDeactivate() override;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -28,8 +28,8 @@ public:
     static bool isSoundActive();
     static void isSoundActive(bool value);
 
-    static inline Event<bool> OnVibrateToggle;
-    static inline Event<bool> OnSoundToggle;
+    static inline ClassEvent<bool> OnVibrateToggle{"SettingsWidget.OnVibrateToggle"};
+    static inline ClassEvent<bool> OnSoundToggle{"SettingsWidget.OnSoundToggle"};
 
     void OnCreate() override;
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 
 namespace munch {
 
@@ -13,7 +13,7 @@ class StartScreenManager : public Component {
 public:
     Ref<CutoutMaskUI_Manager> uiTransition;
 
-    static inline Event<> OnStartMenuLoadEvent;
+    static inline ClassEvent<> OnStartMenuLoadEvent{"StartScreenManager.OnStartMenuLoadEvent"};
 
     void OnCreate() override;
     void OnFirstFrame() override;

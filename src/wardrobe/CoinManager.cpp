@@ -1,5 +1,7 @@
 #include "wardrobe/CoinManager.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 
@@ -9,8 +11,9 @@ namespace {
 constexpr const char* kCoinCountKey = "coinCount";
 }
 
+// A hand-edited or old store may hold a negative purse; the game never makes one, and reads it as empty.
 int32_t CoinManager::coinCount() {
-    return Engine::Get().prefs().GetInt(kCoinCountKey, 0);
+    return std::max<int32_t>(Engine::Get().prefs().GetInt(kCoinCountKey, 0), 0);
 }
 
 void CoinManager::coinCount(int32_t value) {

@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/ClassEvent.h"
 
 namespace munch {
 
 class CoinManager : public Component {
     MUNCH_COMPONENT(CoinManager)
 public:
-    static inline Event<int32_t> OnUpdateCoinEvent;
+    static inline ClassEvent<int32_t> OnUpdateCoinEvent{"CoinManager.OnUpdateCoinEvent"};
 
     // Stored setting under "coinCount": read on every get, 0 when absent.
     static int32_t coinCount();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/LevelLoader.h"
+#include "support/ScratchDir.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "vines/LeafParent.h"
@@ -45,24 +46,19 @@ void Write(const fs::path& path, const std::string& text) {
 class LevelFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("munch-levels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         Scene& store = engine_.scenes().templates();
         for (const char* name : {"LeafNormal", "LeafStun"})
             templates_.leaves[name] = &store.CreateObject(name).AddComponent<LeafParent>();
         templates_.vines["Vine"] = &store.CreateObject("Vine").AddComponent<Vine>();
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     bool Load(ContentError& error) {
         LevelSet set;
         return LevelLoader::Load(dir_, templates_, set, error);
     }
 
-    fs::path dir_;
+    munch::testing::ScratchDir scratch_{"levels"};
+    fs::path dir_ = scratch_.path();
     Engine engine_;
     LevelTemplates templates_;
 };

@@ -11,67 +11,31 @@
 #include <string>
 #include <vector>
 
+#include "e2e/RunProgram.h"
+#include "support/ScratchDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with `args` (already quoted for the shell), capturing both streams.
-Result RunProgram(const std::string& args, const fs::path& scratch) {
-    const fs::path errFile = scratch / "stderr.txt";
-#ifdef MUNCH_EMULATOR
-    // A cross build runs the game through the target's emulator.
-    const std::string runner = std::string(MUNCH_EMULATOR) + " ";
-#else
-    const std::string runner;
-#endif
-    const std::string command =
-        runner + "'" + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return r;
-}
+using munch::testing::RunProgram;
+using munch::testing::Slurp;
 
 class Program : public ::testing::Test {
 protected:
-    void SetUp() override {
-        scratch_ =
-            fs::temp_directory_path() /
-            ("munch-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch_);
-        fs::create_directories(scratch_);
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
     fs::path Dir(const std::string& name) {
         fs::create_directories(scratch_ / name);
         return scratch_ / name;
     }
-    fs::path scratch_;
+    munch::testing::ScratchDir dir_{"program"};
+    fs::path scratch_ = dir_.path();
 };
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST_F(Program, AHeadlessAutoplayedRacePrintsTheSameWinningRankingTwice) {
     std::vector<std::string> outputs;
     for (const char* run : {"first", "second"}) {
         // Each run from a fresh store, so both race the same (first) level.
-        const Result r = RunProgram(
+        const munch::testing::ProgramResult r = RunProgram(
             "--headless --race --autoplay --seed 1 --data-dir '" + Dir(run).string() + "'", scratch_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         outputs.push_back(r.out);
@@ -99,7 +63,7 @@ TEST_F(Program, ABrokenLevelFolderStopsTheStartWithOneMessageAndLeavesTheStoreAl
     const std::string stored = R"({"ints": {"coinCount": 120, "currentLevel": 3}, "strings": {}})";
     std::ofstream(data / "prefs.json") << stored;
 
-    const Result r = RunProgram(
+    const munch::testing::ProgramResult r = RunProgram(
         "--headless --race --autoplay --assets '" + assets.string() + "' --data-dir '" + data.string() + "'",
         scratch_);
     EXPECT_NE(r.exitCode, 0);
@@ -119,7 +83,7 @@ TEST_F(Program, AnExplicitLevelLeavesTheStoredProgressAlone) {
     const fs::path data = Dir("data");
     const std::string stored = R"({"ints": {"coinCount": 7, "currentLevel": 0}, "strings": {}})";
     std::ofstream(data / "prefs.json") << stored;
-    const Result r = RunProgram(
+    const munch::testing::ProgramResult r = RunProgram(
         "--headless --race --autoplay --seed 3 --level 2 --data-dir '" + data.string() + "'", scratch_);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("level 2 "), std::string::npos) << r.out;

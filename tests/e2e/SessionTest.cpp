@@ -25,6 +25,7 @@
 #include "race/GameProgressManager.h"
 #include "screens/PersistingCanvas.h"
 #include "sound/BGMManager.h"
+#include "support/ScratchDir.h"
 #include "wardrobe/CoinManager.h"
 #include "wardrobe/HamsterAccessoryManager.h"
 
@@ -37,12 +38,7 @@ constexpr double kFrame = 1.0 / 60.0;
 // Far beyond the few races these sessions run; a session still going then has stalled.
 constexpr int kFrameLimit = 60 * 60 * 20;
 
-fs::path Scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("munch-session-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using munch::testing::ScratchDir;
 
 std::unique_ptr<Engine> StartEngine(const fs::path& dataDir, uint32_t seed) {
     EngineConfig config;
@@ -132,7 +128,8 @@ TEST(Session, SceneFlowKeepsOneMusicManagerAndOnePersistingCanvasAcrossEveryLoad
 }
 
 TEST(Session, WinsLossesRetriesAndAnOutfitSurviveIntoASecondRun) {
-    const fs::path data = Scratch("restart");
+    const ScratchDir scratch("session-restart");
+    const fs::path data = scratch.path();
     int32_t level = 0, unlocked = 0, coins = 0, purchases = 0, cloth = 0, hat = 0;
     std::string color;
     {
@@ -215,7 +212,8 @@ std::string RunProgram(const std::string& args, int& exitCode) {
 }  // namespace
 
 TEST(Session, TheProgramPlaysASessionOfFiveRacesAndStoresTheProgress) {
-    const fs::path data = Scratch("program");
+    const ScratchDir scratch("session-program");
+    const fs::path data = scratch.path();
     int exitCode = -1;
     const std::string out =
         RunProgram("--headless --autoplay --races 5 --seed 1 --data-dir '" + data.string() + "'", exitCode);
