@@ -128,7 +128,21 @@ void AutoplayBot::Judge(int side, float frame, Lane& lane) {
     const Vec3 lean = rig ? rig->rotation() * (localLean * rig->lossyScale()) : localLean;
     const float leanTime = std::max(lanes.laneSwitchSpeed, 1e-3f);
 
+    // The mouth's segment anywhere between where it is and the full lean, as a box.
+    const Vec3 mouthLo = glm::min(glm::min(mouthA_, mouthB_), glm::min(mouthA_ + lean, mouthB_ + lean));
+    const Vec3 mouthHi = glm::max(glm::max(mouthA_, mouthB_), glm::max(mouthA_ + lean, mouthB_ + lean));
     auto reaches = [&](const Vec3& leafAt, float leafRadius, int delay, int from, int to, float margin) {
+        // The leaf moves along a straight line over the frames looked at, and the mouth stays inside its
+        // box; a leaf whose stretch of that line keeps well clear of the box cannot reach the mouth in
+        // any of them, so the frame-by-frame test below would say no. The slack is far above rounding.
+        if (from <= to) {
+            const int first = std::max(from, 0);
+            const Vec3 p0 = leafAt + travel_ * (speed_ * frame * static_cast<float>(first + delay));
+            const Vec3 p1 = leafAt + travel_ * (speed_ * frame * static_cast<float>(to + delay));
+            const Vec3 gap = glm::max(glm::max(glm::min(p0, p1) - mouthHi, mouthLo - glm::max(p0, p1)), Vec3(0.0f));
+            const float reach = mouthRadius_ + leafRadius + margin + 0.01f;
+            if (glm::dot(gap, gap) > reach * reach) return false;
+        }
         for (int j = from; j <= to; ++j) {
             if (j < 0) continue;
             const float share =

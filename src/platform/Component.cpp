@@ -14,7 +14,6 @@ Component::~Component() {
     StopAllSequences();
 }
 
-Node& Component::node() const { return owner_->node(); }
 
 void Component::SetFrameIdle(bool idle) {
     if (frameIdle_ == idle) return;
@@ -39,7 +38,7 @@ void Component::StartSequence(Sequence seq) {
 
 void Component::StopAllSequences() {
     if (sequences_.empty()) return;
-    std::vector<std::shared_ptr<SequenceState>> stopping;
+    SequenceList stopping;
     stopping.swap(sequences_);
     for (auto& s : stopping) {
         if (s->finished) continue;
@@ -51,6 +50,11 @@ void Component::StopAllSequences() {
         s->finished = true;
         if (s->handle) s->handle.destroy();
         s->handle = nullptr;
+    }
+    // The list keeps its room for the sequences started next (a timer restarted on every touch).
+    if (sequences_.empty()) {
+        stopping.clear();
+        sequences_.swap(stopping);
     }
 }
 

@@ -82,7 +82,9 @@ private:
     // Where the engine's frame list holds this component; -1 while it is not in that list.
     int32_t liveSlot_ = -1;
     bool frameIdle_ = false;
-    std::vector<std::shared_ptr<SequenceState>> sequences_;
+    using SequenceList =
+        std::vector<std::shared_ptr<SequenceState>, detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
+    SequenceList sequences_;
 };
 
 }  // namespace munch
@@ -102,6 +104,7 @@ public:                                                                         
 #include "platform/SceneObject.h"
 
 namespace munch {
+inline Node& Component::node() const { return owner_->node(); }
 template <class T>
 T* Component::GetComponent() const {
     return owner_->GetComponent<T>();

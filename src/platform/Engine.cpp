@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/Analytics.h"
@@ -108,12 +109,28 @@ void Engine::CompactLive() {
     liveHasHoles_ = false;
 }
 
+namespace {
+// Whether none of the eight flag bytes from `i` on has `flag`: most of the list is idle effects and
+// components waiting for nothing, so the frame loop steps over them eight at a time. The bytes are
+// read afresh each time, since a call may change the flags of those not visited yet.
+bool NoFlagInWord(const std::vector<uint8_t>& flags, std::size_t i, std::size_t end, uint8_t flag) {
+    if (i + 8 > end) return false;
+    uint64_t word;
+    std::memcpy(&word, flags.data() + i, sizeof word);
+    return (word & (0x0101010101010101ull * flag)) == 0;
+}
+}  // namespace
+
 void Engine::RunFrameCalls() {
     // First-frame calls for everything live now; components that become live during these calls
     // get theirs next frame, before their first frame call. A component without an OnFrame of its own
     // leaves the list once it has had its first frame.
     const std::size_t firstCount = live_.size();
     for (std::size_t i = 0; i < firstCount; ++i) {
+        if (NoFlagInWord(liveFlags_, i, firstCount, kPendingFirstFrame)) {
+            i += 7;
+            continue;
+        }
         if (!(liveFlags_[i] & kPendingFirstFrame)) continue;
         Component* c = live_[i];
         liveFlags_[i] &= static_cast<uint8_t>(~kPendingFirstFrame);
@@ -130,8 +147,13 @@ void Engine::RunFrameCalls() {
     }
     // Frame calls for those that have had their first frame and have something to do.
     const std::size_t frameCount = live_.size();
-    for (std::size_t i = 0; i < frameCount; ++i)
+    for (std::size_t i = 0; i < frameCount; ++i) {
+        if (NoFlagInWord(liveFlags_, i, frameCount, kFrameWanted)) {
+            i += 7;
+            continue;
+        }
         if ((liveFlags_[i] & (kPendingFirstFrame | kFrameWanted)) == kFrameWanted) live_[i]->OnFrame();
+    }
     CompactLive();
 }
 

@@ -1,6 +1,7 @@
 // Small POSIX write helpers shared by the stores that keep files in the data directory.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,15 @@ inline bool WriteAll(int fd, const std::string& text) {
         left -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// Makes the names in a directory durable (a rename into it, a file or folder made in it). Best effort:
+// the data is already complete on disk, so a failure here is not worth reporting.
+inline void SyncDirectory(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace munch::filewrite

@@ -1,6 +1,8 @@
 // Vector, quaternion and colour types of the engine, and the rotation conventions.
 #pragma once
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -30,8 +32,10 @@ Quat LookRotation(const Vec3& forward, const Vec3& up = kUp);
 // Interpolates the shortest way round.
 Quat SlerpShortest(const Quat& a, const Quat& b, float t);
 
-bool IsFinite(const Vec3& v);
-bool IsFinite(const Quat& q);
+inline bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinite(const Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // HSV in [0, 1] each to RGB, alpha 1.
 Color HsvToRgb(float h, float s, float v);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
@@ -62,7 +63,7 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.0f);
         auto safeDiv = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
         localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
-        matrixStamp_ = 0;
+        LocalChanged();
     }
     owner_->SyncActivation();
 }
@@ -97,20 +98,66 @@ Mat4 Node::LocalMatrix() const {
 
 namespace {
 uint64_t lastWorldStamp = 0;
+
+// parent × local with four-wide arithmetic, each column summed in the order glm's scalar product uses
+// ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so every lane rounds as it does there: the same bits, a quarter of
+// the instructions.
+using Lanes = float __attribute__((vector_size(16)));
+Lanes LoadColumn(const Vec4& c) {
+    Lanes v;
+    std::memcpy(&v, &c, sizeof v);
+    return v;
+}
+void Multiply(const Mat4& a, const Mat4& b, Mat4& out) {
+    const Lanes a0 = LoadColumn(a[0]);
+    const Lanes a1 = LoadColumn(a[1]);
+    const Lanes a2 = LoadColumn(a[2]);
+    const Lanes a3 = LoadColumn(a[3]);
+    for (int i = 0; i < 4; ++i) {
+        const Vec4& c = b[i];
+        const Lanes r = a0 * c.x + a1 * c.y + a2 * c.z + a3 * c.w;
+        std::memcpy(&out[i], &r, sizeof r);
+    }
+}
+}  // namespace
+
+const Mat4& Node::CachedLocalMatrix() const {
+    if (!localMatrixValid_) {
+        localMatrix_ = LocalMatrix();
+        localMatrixValid_ = true;
+    }
+    return localMatrix_;
 }
 
-const Mat4& Node::WorldMatrix() const {
+void Node::RefreshWorldMatrix() const {
     if (parent_) {
-        const Mat4& parentWorld = parent_->WorldMatrix();
         if (matrixStamp_ == 0 || matrixParentStamp_ != parent_->matrixStamp_) {
-            worldMatrix_ = parentWorld * LocalMatrix();
+            Multiply(parent_->worldMatrix_, CachedLocalMatrix(), worldMatrix_);
             matrixParentStamp_ = parent_->matrixStamp_;
             matrixStamp_ = ++lastWorldStamp;
         }
     } else if (matrixStamp_ == 0) {
-        worldMatrix_ = LocalMatrix();
+        worldMatrix_ = CachedLocalMatrix();
         matrixParentStamp_ = 0;
         matrixStamp_ = ++lastWorldStamp;
+    }
+}
+
+const Mat4& Node::WorldMatrix() const {
+    const uint64_t epoch = placementEpoch_;
+    if (matrixCheckedEpoch_ == epoch) return worldMatrix_;
+    // Up to the root (or to a node already checked in this epoch), then down again refreshing each node
+    // from its parent: the same order, and so the same stamps, as asking each parent first.
+    constexpr int kChain = 32;
+    const Node* chain[kChain];
+    int depth = 0;
+    const Node* n = this;
+    for (; n && n->matrixCheckedEpoch_ != epoch && depth < kChain; n = n->parent_) chain[depth++] = n;
+    if (n && n->matrixCheckedEpoch_ != epoch) n->WorldMatrix();  // deeper than the chain holds
+    while (depth > 0) {
+        const Node* x = chain[--depth];
+        x->RefreshWorldMatrix();
+        x->matrixCheckedEpoch_ = epoch;
     }
     return worldMatrix_;
 }
@@ -119,7 +166,7 @@ Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosi
 
 void Node::SetPosition(const Vec3& world) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
-    matrixStamp_ = 0;
+    LocalChanged();
 }
 
 Quat Node::rotation() const {
@@ -140,7 +187,8 @@ Quat Node::rotation() const {
 
 void Node::SetRotation(const Quat& world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
-    matrixStamp_ = rotationStamp_ = 0;
+    LocalChanged();
+    rotationStamp_ = 0;
 }
 
 Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

@@ -41,22 +41,24 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     void SetLocalPosition(const Vec3& p) {
         localPosition_ = p;
-        matrixStamp_ = 0;
+        LocalChanged();
     }
     const Quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const Quat& q) {
         localRotation_ = glm::normalize(q);
-        matrixStamp_ = rotationStamp_ = 0;
+        LocalChanged();
+        rotationStamp_ = 0;
     }
     Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
     void SetLocalEulerAngles(const Vec3& degrees) {
         localRotation_ = EulerToQuat(degrees);
-        matrixStamp_ = rotationStamp_ = 0;
+        LocalChanged();
+        rotationStamp_ = 0;
     }
     const Vec3& localScale() const { return localScale_; }
     void SetLocalScale(const Vec3& s) {
         localScale_ = s;
-        matrixStamp_ = 0;
+        LocalChanged();
     }
 
     // World placement. The world matrix and rotation are kept once computed and recomputed when this
@@ -88,14 +90,36 @@ private:
     // A moved node costs nothing more than forgetting its own stamp: every world query walks up to the
     // root, and a node whose parent has a newer computation than the one it was computed from computes
     // again. Stamps come from one counter, so a stamp names one computation; 0 is none.
-    void ForgetWorld() { matrixStamp_ = rotationStamp_ = 0; }
+    void ForgetWorld() {
+        matrixStamp_ = rotationStamp_ = 0;
+        ++placementEpoch_;
+    }
+    // The local placement changed: the local matrix is made again on the next world query.
+    void LocalChanged() {
+        matrixStamp_ = 0;
+        localMatrixValid_ = false;
+        ++placementEpoch_;
+    }
+    // LocalMatrix(), kept between queries: a vine's move recomputes its leaves' world matrices, and
+    // their own placement has not changed.
+    const Mat4& CachedLocalMatrix() const;
+    // Recomputes this node's world matrix if it is stale; its parent's must be current.
+    void RefreshWorldMatrix() const;
 
     SceneObject* owner_;
+    // What a world query reads on its way up sits together, ahead of the matrices.
     Node* parent_ = nullptr;
-    mutable Mat4 worldMatrix_{1.0f};
-    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    // Every change of any node's placement or parent bumps the epoch. A node whose world matrix was
+    // found current in this epoch is still current, so a query stops walking up at it: the leaves of
+    // one vine, asked one after the other, walk only as far as their vine.
+    static inline uint64_t placementEpoch_ = 1;
+    mutable uint64_t matrixCheckedEpoch_ = 0;
     mutable uint64_t matrixStamp_ = 0;
     mutable uint64_t matrixParentStamp_ = 0;
+    mutable bool localMatrixValid_ = false;
+    mutable Mat4 worldMatrix_{1.0f};
+    mutable Mat4 localMatrix_{1.0f};
+    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable uint64_t rotationStamp_ = 0;
     mutable uint64_t rotationParentStamp_ = 0;
     std::vector<std::unique_ptr<SceneObject>> children_;

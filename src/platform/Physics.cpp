@@ -143,7 +143,7 @@ void TriggerVolume::ResetSweep() {
 }
 
 TriggerVolume::WorldShape TriggerVolume::ComputeWorldShape() const {
-    const Mat4 m = node().WorldMatrix();
+    const Mat4& m = node().WorldMatrix();
     const Vec3 c = Vec3(m * Vec4(center, 1.0f));
     // The length of a basis column is the node's scale along that local axis; without a rotated,
     // non-uniformly scaled parent it is the absolute lossy scale.

@@ -25,10 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 using filewrite::ErrnoText;
+using filewrite::SyncDirectory;
 using filewrite::WriteAll;
 
 constexpr const char* kFileName = "prefs.json";
 constexpr const char* kSessionOnly = "; changes are kept for this session only";
+// How long a per-frame save may leave its rename without a directory fsync (see PreferenceStore::Write).
+constexpr std::chrono::milliseconds kDirectorySyncInterval{1000};
 
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the JSON writer rejects
@@ -143,7 +146,8 @@ PreferenceStore::PreferenceStore(fs::path dataDir) : dataDir_(std::move(dataDir)
 
 PreferenceStore::~PreferenceStore() {
     try {
-        if (persistent_ && dirty_) Flush();
+        // Also syncs the directory after a per-frame save that left it for later.
+        if (persistent_) Flush();
     } catch (...) {
         // Nothing sensible is left to do while being destroyed.
     }
@@ -206,6 +210,8 @@ void PreferenceStore::Load() {
             values_.emplace(entry.key(), entry->get<std::string>());
         }
     }
+    // An earlier run saved it and synced the directory before it ended.
+    fileNameDurable_ = true;
 }
 
 bool PreferenceStore::KeepAside(const std::string& reason) {
@@ -234,10 +240,16 @@ bool PreferenceStore::KeepAside(const std::string& reason) {
     return true;
 }
 
-bool PreferenceStore::Write() {
+bool PreferenceStore::Write(bool batched) {
     try {
         std::error_code ec;
-        fs::create_directories(dataDir_, ec);
+        // A folder made now must outlive a power cut too, or the saved file goes with its name.
+        if (fs::create_directories(dataDir_, ec) && !ec) {
+            std::error_code ignored;
+            fs::path made = fs::absolute(dataDir_, ignored);
+            if (!made.has_filename()) made = made.parent_path();  // "dir/" names "dir"
+            SyncDirectory(made.parent_path().c_str());
+        }
         if (ec) {
             Report("cannot create the data directory " + dataDir_.string() + ": " + ec.message() +
                    kSessionOnly);
@@ -283,16 +295,32 @@ bool PreferenceStore::Write() {
             Report("cannot save " + filePath_.string() + ": " + ErrnoText(error) + kSessionOnly);
             return false;
         }
-        // Makes the rename itself durable; failing here still leaves a complete file behind.
-        if (const int dirFd = ::open(dataDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
+        // The directory fsync makes the rename itself durable. It is not what keeps the file readable:
+        // the new file was fsynced before the rename, and the old one stays complete until a rename
+        // that replaced it is on disk (the journal commits the rename and the freeing of the old file
+        // together), so after a power cut the name shows either store in full. A SIGKILL cannot undo a
+        // rename at all. Without the directory fsync a power cut can only take back the latest saves,
+        // so a per-frame save (a session saves a few times a second, at every bite) syncs the directory
+        // at most once per kDirectorySyncInterval; the first save of a new file, every explicit Flush
+        // (quit) and the store's destruction sync it at once. Failing here still leaves a complete file.
+        directorySyncPending_ = true;
+        if (!batched || !fileNameDurable_ ||
+            std::chrono::steady_clock::now() - lastDirectorySync_ >= kDirectorySyncInterval) {
+            SyncDirectoryIfPending();
         }
         return true;
     } catch (const std::exception& e) {
         Report("cannot save " + filePath_.string() + ": " + e.what() + kSessionOnly);
         return false;
     }
+}
+
+void PreferenceStore::SyncDirectoryIfPending() {
+    if (!directorySyncPending_) return;
+    SyncDirectory(dataDir_.c_str());
+    directorySyncPending_ = false;
+    fileNameDurable_ = true;
+    lastDirectorySync_ = std::chrono::steady_clock::now();
 }
 
 void PreferenceStore::Report(std::string message) {
@@ -367,13 +395,20 @@ void PreferenceStore::DeleteAll() {
 }
 
 void PreferenceStore::FlushIfDirty() {
-    if (persistent_ && dirty_ && !retryBlocked_) Flush();
+    if (persistent_ && dirty_ && !retryBlocked_) Save(/*batched=*/true);
 }
 
 bool PreferenceStore::Flush() {
     if (!persistent_) return false;
-    if (!dirty_) return true;
-    if (!Write()) {
+    if (!dirty_) {
+        SyncDirectoryIfPending();
+        return true;
+    }
+    return Save(/*batched=*/false);
+}
+
+bool PreferenceStore::Save(bool batched) {
+    if (!Write(batched)) {
         retryBlocked_ = true;
         return false;
     }

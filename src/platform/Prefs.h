@@ -1,6 +1,7 @@
 // The persistent key-value store for progress, coins, outfit and settings (ints and strings by key).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -63,7 +64,10 @@ private:
     void Load();
     // Moves a file we refuse to load out of the way; false when that failed.
     bool KeepAside(const std::string& reason);
-    bool Write();
+    // `batched`: a per-frame save, which may leave the directory sync to a later save (see Write).
+    bool Write(bool batched);
+    bool Save(bool batched);
+    void SyncDirectoryIfPending();
     void Report(std::string message);
     void MarkChanged();
 
@@ -73,6 +77,10 @@ private:
     bool persistent_ = false;
     bool dirty_ = false;
     bool retryBlocked_ = false;
+    // A rename into the data directory that no directory fsync has covered yet, and when the last one ran.
+    bool directorySyncPending_ = false;
+    bool fileNameDurable_ = false;  // prefs.json was there at load, or a directory sync covered its rename
+    std::chrono::steady_clock::time_point lastDirectorySync_{};
     std::vector<std::string> diagnostics_;
     std::string lastError_;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -21,12 +22,39 @@ struct SequenceState {
     std::exception_ptr error;
 };
 
+namespace detail {
+// The memory of sequences: coroutine frames, their shared state and the components' lists of them come
+// from free lists by size (multiples of 16 bytes, up to 1 KB), which keep what they once handed out, so
+// that starting a sequence in a running race (a bite's boost, the tap hint's timer) allocates nothing
+// once sequences of that size have run before. Bigger blocks go to operator new directly.
+void* SequenceAllocate(std::size_t bytes);
+void SequenceFree(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct SequenceAllocator {
+    using value_type = T;
+    SequenceAllocator() noexcept = default;
+    template <class U>
+    SequenceAllocator(const SequenceAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(SequenceAllocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { SequenceFree(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const SequenceAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+}  // namespace detail
+
 // The return type of a sequence coroutine: `Sequence Foo() { co_await WaitForSeconds{1}; }`.
 // Nothing runs until the component starts it with StartSequence.
 class [[nodiscard]] Sequence {
 public:
     struct promise_type {
-        std::shared_ptr<SequenceState> state = std::make_shared<SequenceState>();
+        static void* operator new(std::size_t bytes) { return detail::SequenceAllocate(bytes); }
+        static void operator delete(void* p, std::size_t bytes) noexcept { detail::SequenceFree(p, bytes); }
+
+        std::shared_ptr<SequenceState> state =
+            std::allocate_shared<SequenceState>(detail::SequenceAllocator<SequenceState>{});
         Sequence get_return_object() {
             state->handle = std::coroutine_handle<promise_type>::from_promise(*this);
             return Sequence(state);

@@ -89,7 +89,7 @@ TweenHandle TweenHandle::SetDelay(float seconds) const {
     return *this;
 }
 
-TweenHandle TweenHandle::OnComplete(std::function<void()> callback) const {
+TweenHandle TweenHandle::OnComplete(InlineCallback callback) const {
     if (system_ && *system_)
         if (detail::TweenRecord* t = (*system_)->Find(id_); t && !t->dead)
             t->onComplete = std::move(callback);
@@ -237,7 +237,7 @@ void TweenSystem::Advance(float dt) {
         }
         ApplyEnd(t);
         t.dead = true;
-        std::function<void()> callback = std::move(t.onComplete);
+        InlineCallback callback = std::move(t.onComplete);
         t.onComplete = nullptr;
         if (callback) callback();
     }

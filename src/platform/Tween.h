@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/InlineCallback.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
@@ -51,7 +52,8 @@ public:
     // Seconds of scaled game time before the tween starts moving; nothing is written meanwhile.
     TweenHandle SetDelay(float seconds) const;
     // Runs once, right after the end value has been written. Not run on Kill, Clear or a lost target.
-    TweenHandle OnComplete(std::function<void()> callback) const;
+    // A callable of up to InlineCallback::kInlineSize bytes is kept without allocating.
+    TweenHandle OnComplete(InlineCallback callback) const;
 
 private:
     friend class TweenSystem;
@@ -89,7 +91,7 @@ struct TweenRecord {
     float delay = 0.0f;
     Ease ease = Ease::OutQuad;
     bool dead = false;
-    std::function<void()> onComplete;
+    InlineCallback onComplete;
 };
 
 }  // namespace detail

@@ -82,9 +82,9 @@ void Food::GlowAbsorbEffect(Node& eaterTransform) {
 
     // The tweens outlive this call: hold everything through weak handles, since the leaf, its glow
     // or the eater may be gone by the time a leg completes.
-    const Ref<Node> glowRef(&glow);
-    const Ref<Node> eaterRef(&eaterTransform);
-    const Ref<Food> self(this);
+    Ref<Node> glowRef(&glow);
+    Ref<Node> eaterRef(&eaterTransform);
+    Ref<Food> self(this);
     Tweens::Move(glow, risePoint, 0.5f).OnComplete([glowRef, eaterRef, self] {
         Node* flying = glowRef.Get();
         if (!flying) return;

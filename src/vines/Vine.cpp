@@ -73,7 +73,8 @@ void Vine::RegisterLeaves() {
 }
 
 void Vine::RandomizeLeafPositions() {
-    std::vector<LeafSpawnData> freePoints = leafSpawnData;
+    std::vector<LeafSpawnData>& freePoints = freePoints_;
+    freePoints.assign(leafSpawnData.begin(), leafSpawnData.end());
     for (const Ref<LeafParent>& leafParent : spawnedLeaves) {
         if (!leafParent) continue;
         if (freePoints.empty()) {

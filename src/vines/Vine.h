@@ -6,6 +6,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Rendering.h"
+#include "platform/ResetOnCopy.h"
 #include "vines/LeafParent.h"
 
 namespace munch {
@@ -31,6 +32,10 @@ public:
     void RandomizeLeafPositions();
     void ResetLeaves();
     void SetBoost(float boostMulti);
+
+private:
+    // The shuffle's points still free, kept between loop-backs so that a shuffle allocates nothing.
+    ResetOnCopy<std::vector<LeafSpawnData>> freePoints_;
 };
 
 }  // namespace munch

@@ -88,11 +88,12 @@ Sequence VineController::MoveVine() {
     // Runs once per frame for the whole race: no allocation here, only on a loop-back's reshuffle.
     while (!isPaused) {
         const float dt = Time::deltaTime();
+        // The same speed for every vine of the frame: nothing in the loop changes the progress.
+        const float v = speedOverLevelDuration.Evaluate(progress);
         for (const Ref<Vine>& vineRef : spawnedVines) {
             Vine* vine = vineRef.Get();
             if (!vine) continue;
             Node& vineNode = vine->node();
-            const float v = speedOverLevelDuration.Evaluate(progress);
             Vec3 moved = vineNode.localPosition();
             moved.z += ((dt * v) * maxSpeed) * ((animSpeed + 1.0f) * 0.8f);
             vineNode.SetLocalPosition(moved);

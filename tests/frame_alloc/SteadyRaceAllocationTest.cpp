@@ -1,10 +1,9 @@
 // A race in its steady state allocates nothing per frame: the real race scene, headless, with the
 // autoplay bot pressing the real buttons, counted over a thousand frames once the countdown is over.
-// Counted are the frames in which the conveyors run, the leaves are swept against the mouths, the
-// animations, tweens and sequences advance and the bot judges the lanes; set aside are the frames of a
-// vine looping back, of a bite and its glow's flight (the flight's legs are tweens with completion
-// callbacks, and the coins go into the store) and of a press (the tap hint restarts its timer), which
-// allocate today.
+// Counted is every frame in which the conveyors run, the leaves are swept against the mouths, the
+// animations, tweens and sequences advance and the bot judges the lanes: the bot's presses, the bites
+// with their coins and the glows flying into the eaters included. Set aside are only the frames in
+// which a vine loops back (it reshuffles its leaves).
 // This program replaces the global operator new with the platform suite's counting one.
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 #include "hamsters/EatController.h"
 #include "platform/AllocationCounter.h"
 #include "platform/Engine.h"
+#include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "race/GameProgressManager.h"
 #include "vines/Vine.h"
@@ -30,14 +30,12 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kCountedFrames = 1000;
-// Half a second up and a quarter into the eater, and a frame's slack.
-constexpr int kGlowFlightFrames = 46;
-constexpr int kTouchFrames = 3;
-
 struct Counted {
     std::size_t allocations = 0;  // over the frames counted
     int frames = 0;               // frames counted
-    int setAside = 0;             // frames with a loop-back, a bite or a press
+    int setAside = 0;             // frames with a loop-back
+    int bites = 0;                // bites in the frames counted
+    int presses = 0;              // presses the bot queued in the frames counted
     bool endedEarly = false;
 };
 
@@ -62,6 +60,9 @@ Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
         return out;
     }
     GameProgressManager::currentLevel(levelIndex);
+    // A returning player's store: the purse is there, so the first bite updates it in place. (A brand
+    // new store makes its entry on the first coin ever, once.)
+    engine.prefs().SetInt("coinCount", 0);
     Ref<RaceWatch> watch;
     Ref<BiteProbe> probe;
     engine.SetSceneLoadedHook([&watch, &probe](Scene& scene) {
@@ -97,8 +98,6 @@ Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
         for (const Ref<Vine>& v : c->spawnedVines)
             if (v) vines.push_back(v.Get());
     std::vector<float> before(vines.size());
-    int framesSincePress = kTouchFrames + 1;
-    int framesSinceBite = kGlowFlightFrames + 1;
     for (int frame = 0; frame < kCountedFrames; ++frame) {
         for (std::size_t i = 0; i < vines.size(); ++i) before[i] = vines[i]->node().localPosition().z;
         const int bites = probe ? probe->bites : 0;
@@ -107,21 +106,16 @@ Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
         engine.Step(kFrame);
         bot.AfterFrame(engine);
         const std::size_t made = scope.count();
-        // A press queued now lands in the next frame, and the tap hint answers the touch after that.
-        // A bite's glow flies in two legs, the second one started by the first one's completion.
-        if ((probe ? probe->bites : 0) != bites) framesSinceBite = 0;
-        if (bot.presses() != presses) framesSincePress = 0;
-        const bool eventful = framesSinceBite <= kGlowFlightFrames || framesSincePress <= kTouchFrames;
-        ++framesSinceBite;
-        ++framesSincePress;
         bool loopBack = false;
         for (std::size_t i = 0; i < vines.size(); ++i)
             if (vines[i]->node().localPosition().z < before[i]) loopBack = true;
-        if (eventful || loopBack) {
+        if (loopBack) {
             ++out.setAside;
         } else {
             ++out.frames;
             out.allocations += made;
+            out.bites += (probe ? probe->bites : 0) - bites;
+            out.presses += bot.presses() - presses;
         }
         if (!watch || watch->ended()) {
             out.endedEarly = true;
@@ -145,9 +139,14 @@ TEST(SteadyRaceAllocation, AThousandRaceFramesAllocateNothing) {
         const Counted counted = CountSteadyRace(c.levelIndex, c.seed);
         EXPECT_FALSE(counted.endedEarly) << "the race ended within the counted frames";
         EXPECT_EQ(counted.frames + counted.setAside, kCountedFrames);
-        // Bites and loop-backs come a few times a second across four conveyors; many frames have none.
-        EXPECT_GT(counted.frames, kCountedFrames / 4);
-        EXPECT_EQ(counted.allocations, 0u) << "over " << counted.frames << " frames";
+        // Loop-backs come a few times a second across four conveyors; most frames have none.
+        EXPECT_GT(counted.frames, kCountedFrames / 2);
+        // The counted frames have to hold the eventful moments, or they would prove little.
+        EXPECT_GT(counted.bites, 0);
+        EXPECT_GT(counted.presses, 0);
+        EXPECT_EQ(counted.allocations, 0u)
+            << "over " << counted.frames << " frames with " << counted.bites << " bites and " << counted.presses
+            << " presses";
     }
 }
 
