@@ -177,7 +177,11 @@ EatController& BuildMouth(SceneObject& lane, const ContentLibrary& library) {
     return eat;
 }
 
-// The display above the platform: "name: score" and a bar towards the target.
+// The display above the platform: "name: score" in big type on a dark pill, and a thin bar towards
+// the target under it. The race camera sees it from about 20 units away and 30 degrees above, so
+// the display leans back to face it, and its type stands about 0.4 units tall (some 18 pixels on a
+// 960-pixel-tall screen); the pill keeps white type readable over the pale meadow and the vines.
+// At 2.5 units wide it stays clear of the neighbours' displays 3 units away.
 void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<Node>>& disableOnBoosterEnd) {
     SceneObject& platformObject = root.CreateChild("Platform");
     platformObject.node().SetLocalPosition({0.0f, 0.0f, layout::kMouthZ + 0.6f});
@@ -186,32 +190,44 @@ void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<No
     renderer.SetMaterial(palette.platform);
     auto& platform = platformObject.AddComponent<Platform>();
 
+    constexpr float kCanvasUnit = 0.005f;  // canvas units to world units
     SceneObject& display = platformObject.CreateChild("Display");
-    display.node().SetLocalPosition({0.0f, 1.7f, 0.0f});
-    display.node().SetLocalScale(Vec3(0.005f));  // canvas units to world units
+    display.node().SetLocalPosition({0.0f, 1.75f, 0.0f});
+    display.node().SetLocalEulerAngles({-30.0f, 0.0f, 0.0f});
+    display.node().SetLocalScale(Vec3(kCanvasUnit));
     auto& canvas = display.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
-    display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
+    display.AddComponent<UIRect>().sizeDelta = {500.0f, 150.0f};
     platform.worldCanvas = &display.node();
+
+    SceneObject& backing = display.CreateChild("Backing");
+    auto& backingRect = backing.AddComponent<UIRect>();
+    backingRect.anchorMin = {0.0f, 0.0f};
+    backingRect.anchorMax = {1.0f, 1.0f};
+    backingRect.sizeDelta = Vec2(0.0f);
+    auto& backingImage = backing.AddComponent<Image>();
+    backingImage.sprite = ids::kSpritePill;
+    backingImage.color = {0.1f, 0.16f, 0.08f, 0.55f};
+    backingImage.raycastTarget = false;
 
     SceneObject& label = display.CreateChild("Label");
     auto& labelRect = label.AddComponent<UIRect>();
-    labelRect.anchorMin = {0.0f, 0.5f};
+    labelRect.anchorMin = {0.0f, 0.3f};
     labelRect.anchorMax = {1.0f, 1.0f};
     labelRect.sizeDelta = Vec2(0.0f);
     auto& text = label.AddComponent<Text>();
-    text.fontSize = 44;
+    text.fontSize = 80;
     text.color = {1.0f, 1.0f, 1.0f, 1.0f};
     platform.levelText = &text;
 
     // Shown by the first progress update at the race start.
     SceneObject& bar = display.CreateChild("Progress");
     auto& barRect = bar.AddComponent<UIRect>();
-    barRect.anchorMin = {0.05f, 0.1f};
-    barRect.anchorMax = {0.95f, 0.4f};
+    barRect.anchorMin = {0.12f, 0.12f};
+    barRect.anchorMax = {0.88f, 0.27f};
     barRect.sizeDelta = Vec2(0.0f);
     auto& slider = bar.AddComponent<Slider>();
-    slider.fillColor = {0.45f, 0.85f, 0.3f, 1.0f};
+    slider.fillColor = {0.55f, 0.95f, 0.35f, 1.0f};
     slider.interactable = false;
     bar.SetActive(false);
     platform.progressSlider = &slider;

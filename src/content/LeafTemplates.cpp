@@ -3,6 +3,7 @@
 #include "content/Content.h"
 #include "content/ContentBuilders.h"
 #include "content/ContentIds.h"
+#include "content/Meshes.h"
 #include "content/PhysicsLayers.h"
 #include "content/RaceLayout.h"
 #include "platform/Audio.h"
@@ -14,6 +15,14 @@
 #include "vines/Vine.h"
 
 namespace munch {
+
+namespace {
+// The race camera looks down at the vines from high behind the hamsters, about 20 units away: the
+// leaves are drawn at 1.7 times their mesh's size and their tips raised 40 degrees towards it, so a
+// lying leaf does not shrink to a sliver. Only the picture changes; the volume stays as it is.
+constexpr float kLeafScale = 1.7f;
+constexpr float kLeafTilt = 40.0f;
+}  // namespace
 
 std::vector<LeafRecipe> LeafRecipes(const Palette& palette) {
     // Boost: faster bites and a faster conveyor for a few seconds, worth two coins for the trouble of
@@ -55,17 +64,24 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
     volume.SetSphere(Vec3(0.0f), layout::kLeafRadius);
     volume.layer = layers::kLeaf;
     volume.collidesWith = layers::kLeafMeets;
-    auto& renderer = leafObject.AddComponent<MeshRenderer>();
+    leafObject.AddComponent<SoundSource>();
+
+    // What the player sees is a child of the leaf, so it can be drawn bigger and stood up towards
+    // the race camera without touching the leaf's volume; eating hides it with the dew on it.
+    SceneObject& visual = leafObject.CreateChild("Visual");
+    visual.node().SetLocalEulerAngles({kLeafTilt, 0.0f, 0.0f});
+    visual.node().SetLocalScale(Vec3(kLeafScale));
+    auto& renderer = visual.AddComponent<MeshRenderer>();
     renderer.mesh = recipe.mesh;
     renderer.SetMaterial(recipe.material);
-    leafObject.AddComponent<SoundSource>();
+    leaf.onEatDisable.emplace_back(&visual);
 
     const SoundBank& sounds = library.sounds;
     leaf.eatSFX = recipe.type == FoodType::SpeedBoost   ? sounds.boostBites
                   : recipe.type == FoodType::StunEffect ? sounds.stunBites
                                                         : sounds.crunches;
 
-    // Available: a slow sparkle and a drop of dew. Eaten: a puff of crumbs.
+    // Available: a slow sparkle. Eaten: a puff of crumbs.
     SceneObject& sparkleObject = leafObject.CreateChild("Sparkle");
     auto& sparkle = sparkleObject.AddComponent<ParticleEffect>();
     sparkle.kind = ParticleKind::Sparkles;
@@ -84,13 +100,15 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
     crumbs.size = 0.4f;
     leaf.ToggleOnEatFX.emplace_back(&crumbs);
 
-    SceneObject& dew = leafObject.CreateChild("Dew");
-    dew.node().SetLocalPosition({0.05f, 0.06f, 0.0f});
-    dew.node().SetLocalScale(Vec3(0.25f));
-    auto& dewRenderer = dew.AddComponent<MeshRenderer>();
-    dewRenderer.mesh = ids::kLeafDew;
-    dewRenderer.SetMaterial(library.palette.leafDew);
-    leaf.onEatDisable.emplace_back(&dew);
+    // Only the plain leaf wears dew: on the star and the skull a drop would read as one more eye.
+    if (recipe.type == FoodType::Normal) {
+        SceneObject& dew = visual.CreateChild("Dew");
+        dew.node().SetLocalPosition(LeafDewSpot(recipe.mesh));
+        dew.node().SetLocalScale(Vec3(0.18f));
+        auto& dewRenderer = dew.AddComponent<MeshRenderer>();
+        dewRenderer.mesh = ids::kLeafDew;
+        dewRenderer.SetMaterial(library.palette.leafDew);
+    }
 
     // Hidden by a zero scale between eats.
     SceneObject& glowObject = root.CreateChild("GlowAbsorb");

@@ -254,13 +254,21 @@ float Hash(float x, float y) {
 
 void BuildHamsterBody(MeshData& mesh) {
     Builder b(mesh);
-    // Slot 0: the fur of the back and head, a little darker along the spine so the back reads
-    // from the race camera behind; slot 2: the pale belly; slot 1: paws and feet.
-    b.Ellipsoid(kBodyCenter, kBodyRadii, Tinted(0), 36, 24, [](Vec3 u) {
-        // A darker saddle over the back and the top of the head, streaked like brushed fur.
-        const float saddle = glm::smoothstep(0.05f, 0.55f, -u.z * 0.7f + u.y * 0.55f);
-        const float streak = 0.94f + 0.06f * Hash(std::floor(std::atan2(u.z, u.x) * 14.0f), std::floor(u.y * 5.0f));
-        return Tinted(0, Vec3((1.0f - 0.24f * saddle) * streak));
+    // Slot 0: the fur of the back and head; slot 2: the pale belly; slot 1: paws and feet.
+    // The race and the admiration shot see the hamster from behind, so the back carries the detail:
+    // its fur is a shade paler than the flanks, with a darker stripe from the shoulders over the
+    // crown, and its normals lean up a little like fluffed fur, so the back catches the sky instead
+    // of sinking into one dark brown ball.
+    b.Grid(24, 36, [](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        const Vec3 unit = UnitFromAngles(u * kPi, v * kTau);
+        p = munch::Ellipsoid(kBodyCenter, kBodyRadii, unit);
+        const float back = glm::smoothstep(0.0f, 0.6f, -unit.z);
+        n = glm::normalize(EllipsoidNormal(kBodyRadii, unit) + Vec3(0.0f, 0.45f * back, 0.0f));
+        const float streak = 0.95f + 0.05f * Hash(std::floor(std::atan2(unit.z, unit.x) * 14.0f), std::floor(unit.y * 5.0f));
+        const float stripe = (1.0f - glm::smoothstep(0.06f, 0.13f, std::abs(unit.x))) *
+                             glm::smoothstep(0.05f, 0.35f, unit.y) * glm::smoothstep(-0.3f, 0.2f, -unit.z);
+        // Tint below 1 washes the fur towards white.
+        paint = Paint{Vec3(streak * (1.0f - 0.28f * stripe)), 1.0f - 0.14f * back * (1.0f - stripe), 0, 0.0f};
     });
     b.Ellipsoid({0.0f, 0.33f, 0.1f}, {0.34f, 0.29f, 0.3f}, Paint{Vec3(1.0f), 0.35f, 2, 0.0f}, 28, 18);
     // Muzzle and chin: the white face patch that the nose and eyes sit above.
@@ -276,7 +284,10 @@ void BuildHamsterBody(MeshData& mesh) {
         b.Ellipsoid({side * 0.15f + 0.018f, 0.725f, 0.378f}, Vec3(0.017f), Fixed(Vec3(1.0f), 1.0f), 8, 6);
         // Ears: a fur shell with a pink inside, turned out from the head.
         b.xf = Placement({side * 0.25f, 0.86f, -0.01f}, {-10.0f, side * -20.0f, side * -25.0f});
-        b.Ellipsoid(Vec3(0.0f), {0.1f, 0.1f, 0.04f}, Tinted(0, Vec3(0.92f)), 16, 10);
+        // The shell's back is darker than the head, so the ears stand out on it from behind.
+        b.Ellipsoid(Vec3(0.0f), {0.1f, 0.1f, 0.04f}, Tinted(0), 16, 10, [](Vec3 u) {
+            return Tinted(0, Vec3(u.z < 0.0f ? 0.7f : 0.92f));
+        });
         b.Ellipsoid({0.0f, 0.005f, 0.022f}, {0.068f, 0.07f, 0.022f}, Fixed({0.96f, 0.66f, 0.7f}), 14, 8);
         b.xf = Mat4(1.0f);
         // Front paws held against the belly, feet peeking out at the bottom.
@@ -284,7 +295,8 @@ void BuildHamsterBody(MeshData& mesh) {
         b.Ellipsoid({side * 0.2f, 0.035f, 0.3f}, {0.09f, 0.045f, 0.12f}, Tinted(1, Vec3(1.0f)), 12, 8);
         b.Ellipsoid({side * 0.2f, 0.05f, 0.41f}, {0.05f, 0.025f, 0.02f}, Fixed({0.95f, 0.7f, 0.72f}), 8, 6);
     }
-    b.Ellipsoid({0.0f, 0.16f, -0.41f}, Vec3(0.06f), Tinted(0, Vec3(0.9f)), 10, 8);
+    // A stubby cream tail low on the rump.
+    b.Ellipsoid({0.0f, 0.2f, -0.36f}, {0.07f, 0.065f, 0.06f}, Paint{Vec3(1.0f), 0.55f, 2, 0.0f}, 10, 8);
     mesh.shadowRadius = 0.5f;
 }
 
@@ -589,113 +601,223 @@ void BuildBeanie(MeshData& mesh) {
 // ---- Leaves and the vine ----
 
 // Leaves lie in xz with their tip towards -z (trailing as the conveyor brings them in) and their
-// centre on the spawn point. Each food kind has its own outline and its own height above the point,
-// so a player tells them apart by shape as well as colour, and leaves stacked on one spawn point do
-// not fight over the same pixels.
+// centre on the spawn point; the leaf template stands them up towards the race camera and scales
+// them, so these are drawn at the size the render tests look at them. Each food kind has its own
+// outline, its own colours and its own height above the point, so a player tells them apart by
+// shape as well as colour from across the meadow, and leaves never fight over the same pixels.
+// Every kind carries a dark cartoon edge: that is what lifts a small leaf off the green ground.
+// A race shows a few hundred leaves at once, so each stays well under two hundred triangles.
 
-void BuildLeafNormal(MeshData& mesh) {
-    Builder b(mesh);
-    const float halfLength = 0.22f, width = 0.14f;
-    // Kept light: a race shows a few hundred of these at once.
-    b.Grid(28, 10, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
-        // u from the base (+z) to the tip (-z); v across, -1 to 1.
-        const float s = v * 2.0f - 1.0f;
-        const float w = width * std::pow(std::max(std::sin(kPi * std::min(u * 1.05f, 1.0f)), 0.0f), 0.75f) * (1.0f - 0.25f * u) +
-                        0.004f;
-        const float x = s * w;
-        const float z = halfLength * (1.0f - 2.0f * u);
-        // Cupped along the midrib and curling up towards the tip.
-        const float y = 0.35f * x * x / width + 0.05f * u * u;
-        p = {x, y, z};
-        const float dydx = 0.7f * x / width;
-        const float dydz = -0.05f * 2.0f * u / (2.0f * halfLength);
-        n = glm::normalize(Vec3(-dydx, 1.0f, -dydz));
-        const float across = std::abs(s);
-        const bool midrib = across < 0.07f;
-        const float vein = std::fmod(u * 7.0f + across * 1.6f, 1.0f);
-        const bool onVein = !midrib && vein < 0.08f && across < 0.85f;
-        if (midrib || onVein)
-            paint = Paint{Vec3(0.95f, 1.0f, 0.8f), midrib ? 0.4f : 0.55f, 0, 0.0f};
-        else
-            paint = Tinted(0, Vec3(0.92f + 0.1f * (1.0f - across) - 0.08f * u));
-    });
-    // A stub of stalk at the base.
-    b.Tube({{0.0f, 0.0f, halfLength - 0.01f}, {0.0f, -0.01f, halfLength + 0.04f}, {0.0f, 0.0f, halfLength + 0.07f}},
-           [](float t) { return 0.012f * (1.0f - 0.4f * t); }, [](float) { return Tinted(0, Vec3(0.7f)); }, 6);
-    mesh.doubleSided = true;
-    mesh.shadowRadius = 0.16f;
+// Fills an outline (star-shaped about `centre`) in bands between fractions of the way out to it:
+// a fan up to stops[0], then one strip per further stop. Each band has vertices of its own, so the
+// colour may jump from band to band: a last narrow band painted dark is a crisp outline.
+void Bands(Builder& b, const std::vector<Vec2>& outline, Vec2 centre, const std::vector<float>& stops,
+           const std::function<float(Vec2 at)>& height, const std::function<Paint(int band, float s, Vec2 at)>& painter) {
+    const int count = static_cast<int>(outline.size());
+    if (count < 3 || stops.empty()) return;
+    auto vertex = [&](float s, int k, int band) {
+        const Vec2 at = centre + (outline[static_cast<std::size_t>(k % count)] - centre) * s;
+        const float e = 0.004f;
+        const float hx = height(at + Vec2(e, 0.0f)) - height(at - Vec2(e, 0.0f));
+        const float hz = height(at + Vec2(0.0f, e)) - height(at - Vec2(0.0f, e));
+        const Vec3 n = glm::normalize(Vec3(-hx / (2.0f * e), 1.0f, -hz / (2.0f * e)));
+        return b.Vertex({at.x, height(at), at.y}, n, painter(band, s, at));
+    };
+    const uint32_t middle = vertex(0.0f, 0, 0);
+    std::vector<uint32_t> ring;
+    for (int k = 0; k < count; ++k) ring.push_back(vertex(stops[0], k, 0));
+    for (int k = 0; k < count; ++k) b.Tri(middle, ring[static_cast<std::size_t>(k)], ring[static_cast<std::size_t>((k + 1) % count)]);
+    for (std::size_t band = 1; band < stops.size(); ++band) {
+        std::vector<uint32_t> inner, outer;
+        for (int k = 0; k < count; ++k) {
+            inner.push_back(vertex(stops[band - 1], k, static_cast<int>(band)));
+            outer.push_back(vertex(stops[band], k, static_cast<int>(band)));
+        }
+        for (std::size_t k = 0; k < inner.size(); ++k) {
+            const std::size_t j = (k + 1) % inner.size();
+            b.Quad(inner[k], inner[j], outer[j], outer[k]);
+        }
+    }
 }
 
-std::vector<Vec2> StarOutline(int points, float outer, float inner, float turn) {
+// The side of a chunky shape: from its outline down by `depth`, facing out.
+void Wall(Builder& b, const std::vector<Vec2>& outline, Vec2 centre, const std::function<float(Vec2 at)>& height,
+          float depth, const Paint& paint) {
+    const std::size_t count = outline.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vec2 a = outline[k], c = outline[(k + 1) % count];
+        Vec2 out{c.y - a.y, a.x - c.x};
+        if (glm::dot(out, (a + c) * 0.5f - centre) < 0.0f) out = -out;
+        const Vec3 n = glm::length(out) > 1e-9f ? glm::normalize(Vec3(out.x, 0.0f, out.y)) : Vec3(1.0f, 0.0f, 0.0f);
+        b.Quad(b.Vertex({a.x, height(a), a.y}, n, paint), b.Vertex({c.x, height(c), c.y}, n, paint),
+               b.Vertex({c.x, height(c) - depth, c.y}, n, paint), b.Vertex({a.x, height(a) - depth, a.y}, n, paint));
+    }
+}
+
+// A flat mark laid on a surface a little above it: a fan for a star-shaped patch.
+void Patch(Builder& b, const std::vector<Vec2>& outline, const std::function<float(Vec2 at)>& height, float above,
+           const Paint& paint) {
+    Vec2 centre{0.0f};
+    for (const Vec2& q : outline) centre += q;
+    centre /= static_cast<float>(std::max<std::size_t>(outline.size(), 1));
+    Bands(b, outline, centre, {1.0f}, [&](Vec2 at) { return height(at) + above; },
+          [&](int, float, Vec2) { return paint; });
+}
+
+std::vector<Vec2> Oval(Vec2 centre, Vec2 radii, int points) {
     std::vector<Vec2> out;
-    for (int i = 0; i < points * 2; ++i) {
-        const float a = turn + kPi * static_cast<float>(i) / static_cast<float>(points);
-        const float r = i % 2 == 0 ? outer : inner;
-        // Soften each arm with an extra point either side of the tip.
-        out.push_back({std::cos(a) * r, std::sin(a) * r});
+    for (int i = 0; i < points; ++i) {
+        const float a = kTau * static_cast<float>(i) / static_cast<float>(points);
+        out.push_back(centre + Vec2(std::cos(a) * radii.x, std::sin(a) * radii.y));
     }
     return out;
 }
 
+// A thin stroke between two points on a surface, `width` across, tapering to `tipWidth`.
+void Stroke(Builder& b, Vec2 from, Vec2 to, float width, float tipWidth, const std::function<float(Vec2 at)>& height,
+            float above, const Paint& paint) {
+    const Vec2 along = to - from;
+    if (glm::length(along) < 1e-6f) return;
+    const Vec2 side = glm::normalize(Vec2(-along.y, along.x));
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    auto v = [&](Vec2 q) { return b.Vertex({q.x, height(q) + above, q.y}, up, paint); };
+    b.Quad(v(from - side * (0.5f * width)), v(from + side * (0.5f * width)), v(to + side * (0.5f * tipWidth)),
+           v(to - side * (0.5f * tipWidth)));
+}
+
+// The normal leaf: a fresh, broad green leaf with a pale midrib and veins and a dark green edge.
+void BuildLeafNormal(MeshData& mesh) {
+    Builder b(mesh);
+    const float halfLength = 0.22f, halfWidth = 0.15f;
+    // Broadest a little below the middle, a rounded base and a pointed tip.
+    auto halfWidthAt = [&](float t) {  // t 0 at the base (+z), 1 at the tip (-z)
+        return halfWidth * std::pow(std::max(std::sin(kPi * std::pow(t, 0.8f)), 0.0f), 0.8f) * (1.0f - 0.2f * t);
+    };
+    std::vector<Vec2> outline;
+    const int perSide = 9;
+    for (int k = 0; k <= perSide; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(perSide);
+        outline.push_back({halfWidthAt(t), halfLength * (1.0f - 2.0f * t)});
+    }
+    for (int k = perSide - 1; k >= 1; --k) {
+        const float t = static_cast<float>(k) / static_cast<float>(perSide);
+        outline.push_back({-halfWidthAt(t), halfLength * (1.0f - 2.0f * t)});
+    }
+    // Cupped along the midrib, the tip curling up a little.
+    auto height = [&](Vec2 q) {
+        const float tip = std::max(-q.y / halfLength, 0.0f);
+        return 0.9f * q.x * q.x + 0.04f * tip * tip;
+    };
+    const Paint edge = Fixed({0.08f, 0.3f, 0.07f});
+    Bands(b, outline, {0.0f, 0.02f}, {0.45f, 0.8f, 1.0f}, height, [&](int band, float s, Vec2) {
+        if (band == 2) return edge;
+        return Tinted(0, Vec3(1.0f - 0.25f * s));
+    });
+    const Paint rib = Paint{Vec3(0.86f, 1.0f, 0.62f), 0.35f, 0, 0.0f};
+    Stroke(b, {0.0f, halfLength * 0.95f}, {0.0f, -halfLength * 0.75f}, 0.018f, 0.006f, height, 0.004f, rib);
+    for (int k = 0; k < 3; ++k) {
+        const float z = halfLength * (0.45f - 0.38f * static_cast<float>(k));
+        const float t = 0.5f * (1.0f - z / halfLength);
+        for (float side : {-1.0f, 1.0f})
+            Stroke(b, {0.0f, z}, {side * 0.7f * halfWidthAt(t + 0.12f), z - 0.07f}, 0.01f, 0.003f, height, 0.003f, rib);
+    }
+    // A stub of stalk at the base.
+    Stroke(b, {0.0f, halfLength - 0.01f}, {0.0f, halfLength + 0.06f}, 0.026f, 0.016f, height, 0.002f, edge);
+    mesh.doubleSided = true;
+    mesh.shadowRadius = 0.16f;
+}
+
+// The boost leaf: a chubby golden star with an orange edge and side and a red-orange lightning
+// bolt across it, glossy like a sweet.
 void BuildLeafBoost(MeshData& mesh) {
     Builder b(mesh);
-    const float lift = 0.03f;
-    // A chunky golden star, puffed in the middle, with a lightning bolt standing out on it.
-    const std::vector<Vec2> star = StarOutline(5, 0.25f, 0.12f, -kPi / 2);
-    b.Sheet(star, [lift](Vec2, float s) { return lift + 0.06f * (1.0f - s * s); },
-            [](Vec2, float s, float) { return Tinted(0, Vec3(1.0f - 0.22f * s), 0.8f); }, 0.04f, 6);
-    const std::vector<Vec2> bolt{{0.035f, -0.15f}, {-0.07f, 0.01f}, {-0.005f, 0.01f}, {-0.04f, 0.15f},
-                                 {0.07f, -0.02f},  {0.005f, -0.02f}};
-    // The bolt is not star-shaped about its centre, so it is laid as two quads, each flat and raised.
-    const float top = lift + 0.065f;
-    const Paint bright = Fixed({1.0f, 0.98f, 0.82f}, 1.0f);
+    const float lift = 0.04f, outer = 0.25f, inner = 0.135f;
+    // Five arms, one pointing to the tip's way (-z), each arm's point rounded off by two extra points.
+    std::vector<Vec2> star;
+    for (int i = 0; i < 5; ++i) {
+        const float a = -kPi / 2 + kTau * static_cast<float>(i) / 5.0f;
+        for (float d : {-0.09f, 0.0f, 0.09f}) {
+            const float r = d == 0.0f ? outer : outer * 0.9f;
+            star.push_back({std::cos(a + d) * r, std::sin(a + d) * r});
+        }
+        const float between = a + kPi / 5.0f;
+        star.push_back({std::cos(between) * inner, std::sin(between) * inner});
+    }
+    auto height = [&](Vec2 q) {
+        const float s = std::min(glm::length(q) / outer, 1.0f);
+        return lift + 0.07f * (1.0f - s * s);
+    };
+    const Paint edge = Fixed({0.96f, 0.45f, 0.04f}, 0.4f);
+    Bands(b, star, Vec2(0.0f), {0.5f, 0.84f, 1.0f}, height, [&](int band, float s, Vec2) {
+        if (band == 2) return edge;
+        // A touch paler at the heart, as if lit from inside.
+        return Paint{Vec3(1.0f), 0.85f + 0.15f * s, 0, 0.6f};
+    });
+    Wall(b, star, Vec2(0.0f), height, 0.045f, Shaded(edge, 0.8f));
+    // A cream lightning bolt with a red-orange rim across the star. The bolt is not star-shaped
+    // about its centre, so each layer is laid as two quads.
+    const std::vector<Vec2> bolt{{0.045f, -0.18f}, {-0.085f, 0.015f}, {-0.01f, 0.015f}, {-0.05f, 0.18f},
+                                 {0.085f, -0.025f}, {0.008f, -0.025f}};
     const Vec3 up{0.0f, 1.0f, 0.0f};
-    auto v = [&](Vec2 q) { return b.Vertex({q.x, top, q.y}, up, bright); };
-    b.Quad(v(bolt[0]), v(bolt[1]), v(bolt[2]), v(bolt[5]));
-    b.Quad(v(bolt[5]), v(bolt[2]), v(bolt[3]), v(bolt[4]));
+    auto layer = [&](float grow, float above, const Paint& paint) {
+        auto v = [&](Vec2 q) {
+            q *= grow;
+            return b.Vertex({q.x, height(q) + above, q.y}, up, paint);
+        };
+        b.Quad(v(bolt[0]), v(bolt[1]), v(bolt[2]), v(bolt[5]));
+        b.Quad(v(bolt[5]), v(bolt[2]), v(bolt[3]), v(bolt[4]));
+    };
+    layer(1.3f, 0.005f, Fixed({0.88f, 0.2f, 0.02f}, 0.4f));
+    layer(1.0f, 0.01f, Fixed({1.0f, 0.98f, 0.8f}, 0.9f));
     mesh.doubleSided = true;
     mesh.shadowRadius = 0.2f;
 }
 
+// The stun leaf: a jagged, withered purple leaf, nearly black at its spiky edge, with a pale skull
+// on it.
 void BuildLeafStun(MeshData& mesh) {
     Builder b(mesh);
     const float lift = 0.06f;
-    // A spiky holly-like leaf in withered purple, with a skull's eyes and teeth on it.
+    const Vec2 radii{0.21f, 0.27f};
     std::vector<Vec2> outline;
-    const int spikes = 14;
-    for (int i = 0; i < spikes; ++i) {
-        const float a = kTau * static_cast<float>(i) / static_cast<float>(spikes);
-        const float r = i % 2 == 0 ? 1.0f : 0.7f;
-        outline.push_back({std::cos(a) * 0.17f * r, std::sin(a) * 0.24f * r});
+    const int spikes = 9;
+    for (int i = 0; i < spikes * 2; ++i) {
+        const float a = -kPi / 2 + kPi * static_cast<float>(i) / static_cast<float>(spikes);
+        // Ragged: every spike a little different, the notches deep.
+        const float r = i % 2 == 0 ? 1.0f - 0.12f * Hash(static_cast<float>(i), 3.0f) : 0.74f;
+        outline.push_back({std::cos(a) * radii.x * r, std::sin(a) * radii.y * r});
     }
-    b.Sheet(outline, [lift](Vec2 q, float s) { return lift + 0.04f * (1.0f - s) + 0.6f * q.x * q.x; },
-            [](Vec2, float s, float) { return Tinted(0, Vec3(s > 0.9f ? 0.6f : 1.0f - 0.15f * s)); }, 0.0f, 5);
-    const Paint dark = Fixed({0.12f, 0.04f, 0.14f}, 0.3f);
-    const float y = lift + 0.048f;
-    for (float side : {-1.0f, 1.0f}) {
-        std::vector<Vec2> eye;
-        for (int i = 0; i < 10; ++i) {
-            const float a = kTau * static_cast<float>(i) / 10.0f;
-            eye.push_back({side * 0.055f + std::cos(a) * 0.035f, -0.03f + std::sin(a) * 0.04f});
-        }
-        b.Sheet(eye, [y](Vec2 q, float) { return y + 0.6f * q.x * q.x; }, [dark](Vec2, float, float) { return dark; },
-                0.0f, 2);
-    }
-    // Nose and three teeth gaps.
+    // Domed in the middle, its edges curling down like a wilting leaf.
+    auto height = [&](Vec2 q) {
+        const float s = glm::length(q / radii);
+        return lift + 0.035f * (1.0f - std::min(s, 1.0f)) - 0.25f * q.x * q.x;
+    };
+    const Paint edge = Fixed({0.14f, 0.03f, 0.17f});
+    Bands(b, outline, Vec2(0.0f), {0.5f, 0.78f, 1.0f}, height, [&](int band, float s, Vec2 at) {
+        if (band == 2) return edge;
+        // Bruised: blotches of darker purple.
+        const float bruise = Hash(std::floor(at.x * 30.0f), std::floor(at.y * 30.0f)) < 0.3f ? 0.75f : 1.0f;
+        return Tinted(0, Vec3(bruise * (1.0f - 0.2f * s)));
+    });
+    // The skull: a round cranium and a jaw in bone white, dark eye sockets, nose and teeth.
+    const Paint bone = Fixed({0.96f, 0.93f, 0.86f});
+    const Paint dark = Fixed({0.12f, 0.02f, 0.14f});
+    Patch(b, Oval({0.0f, -0.015f}, {0.085f, 0.075f}, 12), height, 0.006f, bone);
+    Patch(b, {{-0.045f, 0.035f}, {0.045f, 0.035f}, {0.042f, 0.085f}, {0.0f, 0.094f}, {-0.042f, 0.085f}}, height, 0.006f,
+          bone);
+    for (float side : {-1.0f, 1.0f}) Patch(b, Oval({side * 0.036f, -0.02f}, {0.026f, 0.029f}, 8), height, 0.012f, dark);
     const Vec3 up{0.0f, 1.0f, 0.0f};
-    auto v = [&](float x, float z) { return b.Vertex({x, y + 0.6f * x * x, z}, up, dark); };
-    b.Tri(v(0.0f, 0.02f), v(-0.018f, 0.05f), v(0.018f, 0.05f));
-    for (int k = -1; k <= 1; ++k) {
-        const float x = 0.03f * static_cast<float>(k);
-        b.Quad(v(x - 0.008f, 0.08f), v(x + 0.008f, 0.08f), v(x + 0.008f, 0.115f), v(x - 0.008f, 0.115f));
-    }
+    auto v = [&](Vec2 q) { return b.Vertex({q.x, height(q) + 0.012f, q.y}, up, dark); };
+    b.Tri(v({0.0f, 0.018f}), v({-0.013f, 0.04f}), v({0.013f, 0.04f}));
+    Stroke(b, {-0.037f, 0.06f}, {0.037f, 0.06f}, 0.007f, 0.007f, height, 0.012f, dark);
+    for (float x : {-0.016f, 0.016f}) Stroke(b, {x, 0.054f}, {x, 0.088f}, 0.007f, 0.007f, height, 0.012f, dark);
     mesh.doubleSided = true;
     mesh.shadowRadius = 0.18f;
 }
 
 void BuildDew(MeshData& mesh) {
     Builder b(mesh);
-    b.Ellipsoid({0.0f, 0.12f, 0.0f}, {0.24f, 0.16f, 0.24f}, Paint{Vec3(1.0f), 1.0f, 0, 1.0f}, 16, 10, [](Vec3 u) {
+    b.Ellipsoid({0.0f, 0.12f, 0.0f}, {0.24f, 0.16f, 0.24f}, Paint{Vec3(1.0f), 1.0f, 0, 1.0f}, 12, 8, [](Vec3 u) {
         return Paint{Vec3(0.85f + 0.15f * std::max(u.y, 0.0f)), 1.0f, 0, 1.0f};
     });
 }
@@ -896,6 +1018,13 @@ std::string MeshVariantFor(std::string_view id, std::string_view materialName) {
     for (const auto& [word, mesh] : cuts)
         if (materialName.find(word) != std::string_view::npos) return mesh;
     return std::string(id);
+}
+
+Vec3 LeafDewSpot(std::string_view leafMesh) {
+    // On the leaf's surface, clear of the bolt and the skull.
+    if (leafMesh == ids::kLeafBoost) return {0.13f, 0.088f, 0.06f};
+    if (leafMesh == ids::kLeafStun) return {0.1f, 0.066f, -0.12f};
+    return {0.055f, 0.006f, 0.04f};
 }
 
 Vec3 RankingTowerPlace(int rank) {

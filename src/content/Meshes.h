@@ -46,6 +46,9 @@ const std::vector<std::string>& KnownMeshIds();
 // itself. Returns the id to build, which is `id` itself when nothing depends on the material.
 std::string MeshVariantFor(std::string_view id, std::string_view materialName);
 
+// Where a drop of dew sits on a leaf mesh, in its units (any other id gets the normal leaf's spot).
+Vec3 LeafDewSpot(std::string_view leafMesh);
+
 // Where a hamster of the given rank (0 = winner) stands on the "ranking_tower" mesh, in its units.
 Vec3 RankingTowerPlace(int rank);
 

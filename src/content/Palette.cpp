@@ -10,9 +10,9 @@ std::shared_ptr<Material> Make(const char* name, Color color, ShaderKind kind = 
 
 Palette MakePalette() {
     Palette p;
-    p.leafNormal = Make("Leaf Fresh", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf);
-    p.leafBoost = Make("Leaf Golden", {1.0f, 0.78f, 0.18f, 1.0f}, ShaderKind::Leaf);
-    p.leafStun = Make("Leaf Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf);
+    p.leafNormal = Make("Leaf Fresh", {0.3f, 0.72f, 0.2f, 1.0f}, ShaderKind::Leaf);
+    p.leafBoost = Make("Leaf Golden", {1.0f, 0.8f, 0.12f, 1.0f}, ShaderKind::Leaf);
+    p.leafStun = Make("Leaf Withered", {0.5f, 0.24f, 0.62f, 1.0f}, ShaderKind::Leaf);
     p.leafDew = Make("Dew", {0.85f, 0.95f, 1.0f, 0.7f}, ShaderKind::Glow);
     p.vineStem = Make("Vine Stem", {0.24f, 0.5f, 0.2f, 1.0f});
     p.cheeks = Make("Cheeks", {0.98f, 0.72f, 0.7f, 1.0f}, ShaderKind::Fur);
