@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "content/ContentBuilders.h"
@@ -25,6 +26,7 @@ std::optional<ContentError> RegisterContent(Engine& engine, const ContentOptions
     library->palette = MakePalette();
     library->sounds = SoundBank::Synthesize();
     library->hamsterAnimation = BuildHamsterAnimation();
+    library->raceOpponents = std::clamp(options.raceOpponents, 0, kMaxRaceOpponents);
 
     Scene& store = engine.scenes().templates();
     for (const LeafRecipe& recipe : LeafRecipes(library->palette))

@@ -46,6 +46,8 @@ struct ContentLibrary {
     Ref<Scorecard> scorecard;
     Ref<AIController> opponent;
     LevelSet levels;
+    // Spawn points of the race scene, one opponent each.
+    int raceOpponents = 3;
 
     LevelTemplates levelTemplates() const;
 };

@@ -269,6 +269,27 @@ TEST_F(RenderTest, DisabledRendererDrawsNothing) {
     EXPECT_EQ(Count(Draw(), Purple), 0) << "an inactive object is not drawn either";
 }
 
+TEST_F(RenderTest, MeshesOutsideTheViewAreLeftOutButNotThoseReachingIntoIt) {
+    Open([](Scene& s) {
+        AddCamera(s, {0.0f, 1.2f, 0.4f}, {0.0f, 0.0f, 0.0f}, 40.0f);
+        AddSun(s);
+        const auto withered = Paint("Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf);
+        AddMesh(s, ids::kLeafStun, withered, Vec3(0.0f));
+        AddMesh(s, ids::kLeafStun, withered, {0.0f, 6.0f, 2.0f});  // behind the camera, which looks down
+        // Its centre is far to the right of the view, but it stretches under the whole of it.
+        AddMesh(s, ids::kGround, Paint("Meadow", {0.45f, 0.8f, 0.35f, 1.0f}), {40.0f, 0.0f, 0.0f}, Vec3(0.0f),
+                {100.0f, 1.0f, 100.0f});
+    });
+    const auto frame = Draw();
+    ASSERT_FALSE(frame.empty());
+#ifdef MUNCH_HAVE_WINDOW
+    EXPECT_EQ(stats_.culledInstances, 1);
+    EXPECT_EQ(stats_.meshInstances, 2);
+#endif
+    EXPECT_GT(Count(frame, Purple), 1000);
+    EXPECT_GT(Count(frame, Greenish), kWidth * kHeight / 4) << "the ground reaching into the view is drawn";
+}
+
 TEST_F(RenderTest, TransparentMaterialIsSkippedAndUnknownMeshIsIgnored) {
     Open([](Scene& s) {
         AddCamera(s, {0.0f, 0.6f, 3.0f}, {0.0f, 0.45f, 0.0f}, 30.0f);
@@ -321,7 +342,8 @@ TEST_F(RenderTest, InstancingKeepsDrawCallsFlatAsLeavesMultiply) {
     const FrameStats few = build(2);
     const FrameStats many = build(40);
     EXPECT_EQ(many.drawCalls, few.drawCalls);
-    EXPECT_EQ(many.meshInstances, 120);
+    // Some of the rows lie outside the view and are left out before drawing.
+    EXPECT_EQ(many.meshInstances + many.culledInstances, 120);
     EXPECT_LT(many.drawCalls, 10);
 #endif
 }
@@ -751,7 +773,8 @@ TEST_F(RenderTest, PodiumDrawsEveryOutfitMeshAndTheRankEffects) {
     scene.FindObjectsOfType<SkinnedMesh>(skinned);
     const auto frame = Draw(540, 960);
     ASSERT_FALSE(frame.empty());
-    EXPECT_EQ(stats_.meshInstances, static_cast<int>(plain.size() + skinned.size())) << "every mesh id is known";
+    EXPECT_EQ(stats_.meshInstances + stats_.culledInstances, static_cast<int>(plain.size() + skinned.size()))
+        << "every mesh id is known";
     EXPECT_GT(stats_.particles, 40);
     if (const char* path = std::getenv("MUNCH_PODIUM_SCREENSHOT"); path && *path) {
         std::string error;

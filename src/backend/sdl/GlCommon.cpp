@@ -1,5 +1,8 @@
 #include "backend/sdl/GlCommon.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace munch::gl {
@@ -23,6 +26,21 @@ GLuint Compile(GLenum type, const char* source, std::string& error) {
 }
 
 }  // namespace
+
+bool SoftwareRasteriser() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return false;
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* software : {"llvmpipe", "softpipe", "swiftshader", "software"})
+        if (lower.find(software) != std::string::npos) return true;
+    return false;
+}
+
+int FrameSamples() {
+    if (const char* forced = std::getenv("MUNCH_MSAA"); forced && *forced) return std::clamp(std::atoi(forced), 0, 16);
+    return SoftwareRasteriser() ? 0 : 4;
+}
 
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
     const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);

@@ -10,7 +10,96 @@ namespace munch::gl {
 // Compiles and links a GLSL ES 3.00 program; 0 with the compiler's log in `error` on failure.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
 
+// Whether the current context draws in software (Mesa's llvmpipe or softpipe, SwiftShader): there
+// every sample of every pixel is shaded by the CPU, so multisampling costs several times the frame.
+bool SoftwareRasteriser();
+
+// Samples per pixel for frames drawn in a loop on the current context: 4 on a GPU, none on a
+// software rasteriser. MUNCH_MSAA=<n> in the environment overrides it (0 or 1 for none).
+int FrameSamples();
+
 // Looks up a uniform once; -1 (ignored by glUniform*) when the program has none of that name.
 inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+// The pieces of GL state the renderer switches during a frame, passed to the driver only when they
+// change; the changes that reach it are counted. Forget() at the start of a frame, since other code
+// (the window, a test) may have touched the state in between.
+class StateCache {
+public:
+    void Forget() {
+        program_ = vertexArray_ = ~0u;
+        blend_ = depthTest_ = depthWrite_ = stencilTest_ = colorWrite_ = -1;
+        cull_ = ~0u;
+        for (GLuint& t : textures_) t = ~0u;
+        activeUnit_ = -1;
+        changes_ = 0;
+    }
+    void Program(GLuint program) {
+        if (Set(program_, program)) glUseProgram(program);
+    }
+    void VertexArray(GLuint vertexArray) {
+        if (Set(vertexArray_, vertexArray)) glBindVertexArray(vertexArray);
+    }
+    void Blend(bool on) {
+        if (Set(blend_, on ? 1 : 0)) on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    }
+    void DepthTest(bool on) {
+        if (Set(depthTest_, on ? 1 : 0)) on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    }
+    void DepthWrite(bool on) {
+        if (Set(depthWrite_, on ? 1 : 0)) glDepthMask(on ? GL_TRUE : GL_FALSE);
+    }
+    void StencilTest(bool on) {
+        if (Set(stencilTest_, on ? 1 : 0)) on ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+    }
+    void ColorWrite(bool on) {
+        if (Set(colorWrite_, on ? 1 : 0)) {
+            const GLboolean v = on ? GL_TRUE : GL_FALSE;
+            glColorMask(v, v, v, v);
+        }
+    }
+    // Which faces to leave out: GL_BACK, GL_FRONT, or 0 for none.
+    void CullFaces(GLenum faces) {
+        if (!Set(cull_, faces)) return;
+        if (faces == 0) {
+            glDisable(GL_CULL_FACE);
+            return;
+        }
+        glEnable(GL_CULL_FACE);
+        glCullFace(faces);
+    }
+    // Texture units 0 and 1 (the UI's two atlases); leaves unit 0 active.
+    void Texture(int unit, GLuint texture) {
+        if (unit < 0 || unit > 1 || textures_[unit] == texture) return;
+        textures_[unit] = texture;
+        ++changes_;
+        if (activeUnit_ != unit) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, texture);
+        if (unit != 0) glActiveTexture(GL_TEXTURE0);
+        activeUnit_ = 0;
+    }
+    // Someone bound a texture behind the cache's back (an upload).
+    void TextureBoundElsewhere() {
+        textures_[0] = ~0u;
+        activeUnit_ = -1;
+    }
+    int changes() const { return changes_; }
+
+private:
+    template <typename T>
+    bool Set(T& current, T wanted) {
+        if (current == wanted) return false;
+        current = wanted;
+        ++changes_;
+        return true;
+    }
+
+    GLuint program_ = ~0u, vertexArray_ = ~0u;
+    int blend_ = -1, depthTest_ = -1, depthWrite_ = -1, stencilTest_ = -1, colorWrite_ = -1;
+    GLenum cull_ = ~0u;
+    GLuint textures_[2] = {~0u, ~0u};
+    int activeUnit_ = -1;
+    int changes_ = 0;
+};
 
 }  // namespace munch::gl

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "backend/sdl/GlCommon.h"
 #include "backend/sdl/Renderer.h"
 
 namespace munch {
@@ -61,12 +62,24 @@ std::unique_ptr<GlDevice> GlDevice::Open(const DeviceOptions& options, std::stri
     Uint32 flags = SDL_WINDOW_OPENGL;
     flags |= options.visible ? (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI) : SDL_WINDOW_HIDDEN;
     if (options.visible && options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // Multisampling where the driver offers it, plain otherwise.
+    // Multisampling where the driver offers it, plain otherwise. A software rasteriser shades every
+    // sample on the CPU, which costs several times the whole frame: there the window goes without.
     for (int samples : {options.visible ? options.samples : 0, 0}) {
         RequestContext(samples);
         device->window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            options.width, options.height, flags);
         if (device->window_) device->context_ = SDL_GL_CreateContext(device->window_);
+        if (device->context_ && samples > 1) {
+            SDL_GL_MakeCurrent(device->window_, device->context_);
+            if (gl::FrameSamples() <= 1) {
+                SDL_GL_MakeCurrent(nullptr, nullptr);
+                SDL_GL_DeleteContext(device->context_);
+                device->context_ = nullptr;
+                SDL_DestroyWindow(device->window_);
+                device->window_ = nullptr;
+                continue;
+            }
+        }
         if (device->context_) break;
         error = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
         if (device->window_) SDL_DestroyWindow(device->window_);

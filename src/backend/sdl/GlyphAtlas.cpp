@@ -139,6 +139,8 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(std::uint32_t codepoint, int pixels) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     alpha[static_cast<std::size_t>(y * w + x)] = pixelsIn[(y + y0) * surface->pitch + (x + x0) * 4 + 3];
+            ++uploads_;
+            glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texture_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexSubImage2D(GL_TEXTURE_2D, 0, ax, ay, w, h, GL_RED, GL_UNSIGNED_BYTE, alpha.data());

@@ -39,6 +39,8 @@ public:
     float Kerning(std::uint32_t previous, std::uint32_t codepoint, int pixels);
 
     GLuint texture() const { return texture_; }
+    // Counts the uploads into the texture (each binds it to the active texture unit).
+    int uploads() const { return uploads_; }
     int size() const { return kSize; }
     const std::string& fontPath() const { return fontPath_; }
 
@@ -54,6 +56,7 @@ private:
     GLuint texture_ = 0;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     bool ttfStarted_ = false;
+    int uploads_ = 0;
 };
 
 }  // namespace munch

@@ -20,6 +20,14 @@ bool OffscreenAvailable(std::string& why);
 bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba, std::string& error,
                          FrameStats* stats = nullptr);
 
+// Draws the frame like RenderFrameToPixels into a framebuffer kept from the last call, resolves it as
+// a window's swap would, and waits for the driver to finish it; nothing is read back. What the render
+// benchmark times.
+bool RenderFrameOffscreen(Engine& engine, int width, int height, std::string& error, FrameStats* stats = nullptr);
+
+// The driver that draws offscreen frames, for the record: renderer, version and multisampling.
+std::string OffscreenDriver();
+
 // The same frame written to a PNG file.
 bool RenderScreenshot(Engine& engine, const std::string& pngPath, int width, int height, std::string& error);
 

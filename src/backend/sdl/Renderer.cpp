@@ -1,6 +1,7 @@
 #include "backend/sdl/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -33,28 +34,39 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;   // rgb, and how much the material tints it
 layout(location = 3) in vec4 a_extra;   // material slot, gloss * 255
 layout(location = 4) in vec3 a_blend;   // blend shape 0 at full weight
-layout(location = 5) in vec4 i_m0;
-layout(location = 6) in vec4 i_m1;
-layout(location = 7) in vec4 i_m2;
-layout(location = 8) in vec4 i_m3;
-layout(location = 9) in vec4 i_c0;
-layout(location = 10) in vec4 i_c1;
-layout(location = 11) in vec4 i_c2;
-layout(location = 12) in vec4 i_deform;  // blend weight 0..1, bubble radius, bubble falloff, look
-layout(location = 13) in vec4 i_center;  // bubble centre, mesh units
+layout(location = 5) in vec4 i_row0;    // the model matrix, by rows (its last row is 0 0 0 1)
+layout(location = 6) in vec4 i_row1;
+layout(location = 7) in vec4 i_row2;
+layout(location = 8) in vec4 i_normal0;  // the normal matrix by columns; w: the bubble centre, mesh units
+layout(location = 9) in vec4 i_normal1;
+layout(location = 10) in vec4 i_normal2;
+layout(location = 11) in vec4 i_c0;
+layout(location = 12) in vec4 i_c1;
+layout(location = 13) in vec4 i_c2;
+layout(location = 14) in vec4 i_deform;  // blend weight 0..1, bubble radius, bubble falloff, look
 uniform mat4 u_viewProjection;
-out vec3 v_world;
+uniform vec3 u_cameraPosition;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+uniform vec3 u_skyLight;
+uniform vec3 u_groundLight;
+uniform vec3 u_rimColor;
+uniform vec3 u_fogColor;
+uniform vec2 u_fog;           // start, 1 / (end - start)
+uniform float u_doubleSided;  // 1: the back of a face is lit like its front
+out vec4 v_color;     // lit and fogged, premultiplied by nothing yet; a: opacity
+out vec4 v_specular;  // the highlight's colour at full strength (fog and gloss in it); w: its exponent
 out vec3 v_normal;
-out vec4 v_color;
-out float v_gloss;
-flat out int v_look;
+out vec3 v_toEye;
+// Diffuse, ambient, rim and fog are worked out per vertex (the meshes are finely divided); only the
+// highlight, which is sharp, is left to the fragment shader, and only for the meshes with gloss.
 void main() {
     vec3 p = a_position + a_blend * i_deform.x;
     vec3 n = a_normal;
     if (i_deform.y != 0.0 && i_deform.z > 0.0) {
         // The bubble: points near its centre are pushed out along their direction from it, fading to
         // nothing at the falloff distance; the body keeps its feet on the ground while it swells.
-        vec3 d = p - i_center.xyz;
+        vec3 d = p - vec3(i_normal0.w, i_normal1.w, i_normal2.w);
         float dist = length(d);
         float w = clamp(1.0 - (dist * dist) / (i_deform.z * i_deform.z), 0.0, 1.0);
         if (dist > 1e-4) {
@@ -64,103 +76,116 @@ void main() {
         }
         p.y = max(p.y, min(a_position.y, 0.0));
     }
-    mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
-    vec4 world = model * vec4(p, 1.0);
-    v_world = world.xyz;
-    v_normal = transpose(inverse(mat3(model))) * n;
+    vec4 local = vec4(p, 1.0);
+    vec3 world = vec3(dot(i_row0, local), dot(i_row1, local), dot(i_row2, local));
+    gl_Position = u_viewProjection * vec4(world, 1.0);
+
     int slot = int(a_extra.x + 0.5);
     vec4 material = slot == 0 ? i_c0 : (slot == 1 ? i_c1 : i_c2);
-    v_color = vec4(a_color.rgb * mix(vec3(1.0), material.rgb, a_color.a), i_c0.a);
-    v_gloss = a_extra.y / 255.0;
-    v_look = int(i_deform.w + 0.5);
-    gl_Position = u_viewProjection * world;
+    vec3 base = a_color.rgb * mix(vec3(1.0), material.rgb, a_color.a);
+    float gloss = a_extra.y / 255.0;
+    // Looks: 0 standard, 1 unlit, 2 fur, 3 leaf, 4 glow, 5 UI (unlit), as ShaderKind numbers them.
+    int look = int(i_deform.w + 0.5);
+    bool fur = look == 2, leaf = look == 3;
+    float lit = look == 1 || look == 5 ? 0.0 : 1.0;
+    float glow = look == 4 ? 1.0 : 0.0;
+
+    vec3 toEye = u_cameraPosition - world;
+    float dist = length(toEye);
+    vec3 V = toEye / max(dist, 1e-4);
+    vec3 N = normalize(mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * n);
+    float ndv = dot(N, V);
+    if (u_doubleSided > 0.5 && ndv < 0.0) {
+        N = -N;
+        ndv = -ndv;
+    }
+    float ndl = dot(N, u_toLight);
+    // Wrapped diffuse keeps the shadow side soft; fur wraps furthest and is softened again.
+    float wrap = fur ? 0.6 : (leaf ? 0.45 : 0.3);
+    float diffuse = clamp((ndl + wrap) / (1.0 + wrap), 0.0, 1.0);
+    if (fur) diffuse = diffuse * diffuse * (3.0 - 2.0 * diffuse);
+    vec3 ambient = mix(u_groundLight, u_skyLight, N.y * 0.5 + 0.5);
+    vec3 color = base * (ambient + u_lightColor * (diffuse * 0.8));
+    if (leaf) color += base * u_lightColor * (max(-ndl, 0.0) * 0.35);
+    // Rim light lifts silhouettes off the background, strongest on fur.
+    float edge = 1.0 - max(ndv, 0.0);
+    float fresnel = edge * edge * edge;
+    float rim = fur ? 0.45 : (leaf ? 0.06 : 0.25);
+    color += (fresnel * rim) * u_rimColor * (0.4 + 0.6 * base);
+    vec3 glowColor = base * 0.9 + vec3(fresnel * 0.35);
+    color = mix(base, mix(color, glowColor, glow), lit);
+    float alpha = i_c0.a * mix(1.0, 0.35 + 0.5 * fresnel, glow);
+    float fog = clamp((dist - u_fog.x) * u_fog.y, 0.0, 1.0);
+    fog *= fog;
+    v_color = vec4(mix(color, u_fogColor, fog), alpha);
+    vec3 shine = mix(u_lightColor * 0.8, vec3(1.0), glow) * (gloss * lit * (1.0 - fog));
+    v_specular = vec4(shine, mix(12.0, 90.0, gloss));
+    v_normal = N;
+    v_toEye = toEye;
 }
 )";
 
-// Looks: 0 standard, 1 unlit, 2 fur, 3 leaf, 4 glow, 5 UI (unlit), as ShaderKind numbers them.
-const char* kMeshFragment = R"(#version 300 es
-precision highp float;
-in vec3 v_world;
-in vec3 v_normal;
+// Meshes without gloss anywhere: everything was done per vertex.
+const char* kMeshMatteFragment = R"(#version 300 es
+precision mediump float;
 in vec4 v_color;
-in float v_gloss;
-flat in int v_look;
-uniform vec3 u_toLight;
-uniform vec3 u_lightColor;
-uniform vec3 u_skyLight;
-uniform vec3 u_groundLight;
-uniform vec3 u_cameraPosition;
-uniform vec3 u_fogColor;
-uniform vec2 u_fog;
-uniform int u_doubleSided;
+out vec4 o_color;
+void main() {
+    o_color = vec4(v_color.rgb * v_color.a, v_color.a);
+}
+)";
+
+// Meshes with gloss: the highlight per pixel, from the interpolated normal and the exact view direction.
+const char* kMeshGlossyFragment = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+in vec4 v_specular;
+in vec3 v_normal;
+in highp vec3 v_toEye;
+uniform highp vec3 u_toLight;  // highp: the vertex shader declares it too
 out vec4 o_color;
 void main() {
     vec3 N = normalize(v_normal);
-    vec3 V = normalize(u_cameraPosition - v_world);
-    if (u_doubleSided == 1 && dot(N, V) < 0.0) N = -N;
-    vec3 base = v_color.rgb;
-    float alpha = v_color.a;
-    vec3 color = base;
-    if (v_look != 1 && v_look != 5) {
-        float ndl = dot(N, u_toLight);
-        // Wrapped diffuse keeps the shadow side soft; fur wraps furthest.
-        float wrap = v_look == 2 ? 0.6 : (v_look == 3 ? 0.45 : 0.3);
-        float diffuse = clamp((ndl + wrap) / (1.0 + wrap), 0.0, 1.0);
-        if (v_look == 2) diffuse = diffuse * diffuse * (3.0 - 2.0 * diffuse);
-        vec3 ambient = mix(u_groundLight, u_skyLight, N.y * 0.5 + 0.5);
-        color = base * (ambient + u_lightColor * diffuse * 0.8);
-        if (v_look == 3) color += base * u_lightColor * max(-ndl, 0.0) * 0.35;
-        // Rim light lifts silhouettes off the background, strongest on fur.
-        float fresnel = pow(1.0 - max(dot(N, V), 0.0), 3.0);
-        float rim = v_look == 2 ? 0.45 : (v_look == 3 ? 0.06 : 0.25);
-        color += fresnel * rim * mix(u_skyLight * 1.6, vec3(1.0), 0.5) * (0.4 + 0.6 * base);
-        vec3 H = normalize(u_toLight + V);
-        float shine = pow(max(dot(N, H), 0.0), mix(12.0, 90.0, v_gloss)) * v_gloss;
-        color += u_lightColor * shine * 0.8;
-        if (v_look == 4) {
-            color = base * 0.9 + vec3(fresnel * 0.35 + shine);
-            alpha *= 0.35 + 0.5 * fresnel;
-        }
-    }
-    float dist = length(u_cameraPosition - v_world);
-    float fog = clamp((dist - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
-    color = mix(color, u_fogColor, fog * fog);
-    o_color = vec4(color * alpha, alpha);
+    vec3 H = normalize(u_toLight + normalize(v_toEye));
+    vec3 color = v_color.rgb + v_specular.rgb * pow(max(dot(N, H), 0.0), v_specular.w);
+    o_color = vec4(color * v_color.a, v_color.a);
 }
 )";
 
+// The sky is drawn after the opaque meshes, on the far plane, so only the pixels they leave are shaded.
 const char* kSkyVertex = R"(#version 300 es
 precision highp float;
-out vec2 v_ndc;
+uniform mat4 u_inverseViewProjection;
+uniform vec3 u_cameraPosition;
+out vec3 v_direction;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    v_ndc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    // Points of the far plane follow the screen linearly, so the view direction can be interpolated.
+    vec4 far = u_inverseViewProjection * vec4(p, 1.0, 1.0);
+    v_direction = far.xyz / far.w - u_cameraPosition;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(#version 300 es
-precision highp float;
-in vec2 v_ndc;
-uniform mat4 u_inverseViewProjection;
-uniform vec3 u_cameraPosition;
+precision mediump float;
+in highp vec3 v_direction;
 uniform vec3 u_horizon;
 uniform vec3 u_zenith;
 uniform vec3 u_toLight;
 out vec4 o_color;
 void main() {
-    vec4 far = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - u_cameraPosition);
+    vec3 dir = normalize(v_direction);
     float up = dir.y;
     vec3 color = mix(u_horizon, u_zenith, smoothstep(0.0, 0.65, up));
     color = mix(color, u_horizon * 0.92, smoothstep(0.0, -0.3, up));
     float sun = max(dot(dir, u_toLight), 0.0);
-    color += vec3(1.0, 0.9, 0.7) * (pow(sun, 48.0) * 0.5 + pow(sun, 6.0) * 0.12);
+    float sun2 = sun * sun, sun6 = sun2 * sun2 * sun2, sun12 = sun6 * sun6, sun24 = sun12 * sun12;
+    color += vec3(1.0, 0.9, 0.7) * (sun24 * sun24 * 0.5 + sun6 * 0.12);
     o_color = vec4(color, 1.0);
 }
 )";
 
-// Soft round shadows on the ground, one quad per caster.
 const char* kShadowVertex = R"(#version 300 es
 precision highp float;
 layout(location = 0) in vec2 a_corner;
@@ -261,10 +286,10 @@ struct PackedVertex {
 };
 
 struct MeshInstance {
-    float model[16];
+    float rows[12];     // the model matrix's first three rows
+    float normals[12];  // the normal matrix's columns, each with one coordinate of the bubble centre
     float colors[12];
     float deform[4];
-    float center[4];
 };
 
 struct GpuMesh {
@@ -272,13 +297,80 @@ struct GpuMesh {
     GLsizei indexCount = 0;
     bool doubleSided = false;
     float shadowRadius = 0.0f;
+    float radius = 0.0f;  // of the bounding sphere about the mesh's origin
+    bool glossy = false;  // some vertex has gloss: highlights are drawn per pixel
+    // A closed surface with its faces wound one way: the faces turned away can never show, so an
+    // opaque instance draws without them. GL_BACK or GL_FRONT (inside-out winding), 0 when open.
+    GLenum hiddenFaces = 0;
 };
+
+// Which faces of a mesh are never seen when it is opaque: for a closed surface (every edge shared by
+// two faces running it in opposite directions), those facing inwards; none for an open one, nor when
+// its closed pieces are not all wound the same way.
+GLenum HiddenFaces(const MeshData& data) {
+    const std::size_t count = data.indices.size() / 3 * 3;
+    if (count == 0) return 0;
+    // Edges are matched by position: flat-shaded meshes repeat a corner once per face.
+    std::unordered_map<std::uint64_t, std::uint32_t> corners;
+    std::vector<std::uint32_t> corner(data.vertices.size());
+    for (std::size_t i = 0; i < data.vertices.size(); ++i) {
+        const Vec3 q = glm::round(data.vertices[i].position * 4096.0f);
+        const auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.x)) & 0x1FFFFFu) << 42) |
+                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.y)) & 0x1FFFFFu) << 21) |
+                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.z)) & 0x1FFFFFu));
+        corner[i] = corners.emplace(key, static_cast<std::uint32_t>(corners.size())).first->second;
+    }
+    std::unordered_map<std::uint64_t, int> edges;  // directed edge -> how often, less the reverse
+    // The pieces (corners joined by faces), each with its signed volume.
+    std::vector<std::uint32_t> piece(corners.size());
+    for (std::uint32_t i = 0; i < piece.size(); ++i) piece[i] = i;
+    auto find = [&piece](std::uint32_t i) {
+        while (piece[i] != i) i = piece[i] = piece[piece[i]];
+        return i;
+    };
+    std::vector<std::pair<std::uint32_t, double>> volumes;  // first corner of the face, its volume
+    for (std::size_t t = 0; t < count; t += 3) {
+        std::uint32_t v[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t index = data.indices[t + static_cast<std::size_t>(k)];
+            if (index >= corner.size()) return 0;
+            v[k] = corner[index];
+        }
+        if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) continue;  // a sliver adds no surface
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t a = v[k], b = v[(k + 1) % 3];
+            ++edges[(static_cast<std::uint64_t>(a) << 32) | b];
+            --edges[(static_cast<std::uint64_t>(b) << 32) | a];
+        }
+        const Vec3& p0 = data.vertices[data.indices[t]].position;
+        const Vec3& p1 = data.vertices[data.indices[t + 1]].position;
+        const Vec3& p2 = data.vertices[data.indices[t + 2]].position;
+        volumes.emplace_back(v[0], static_cast<double>(glm::dot(p0, glm::cross(p1, p2))));
+        piece[find(v[1])] = find(v[0]);
+        piece[find(v[2])] = find(v[0]);
+    }
+    for (const auto& [edge, balance] : edges)
+        if (balance != 0) return 0;
+    std::unordered_map<std::uint32_t, double> byPiece;
+    for (const auto& [first, volume] : volumes) byPiece[find(first)] += volume;
+    int outward = 0, inward = 0;
+    for (const auto& [root, volume] : byPiece) {
+        if (volume > 1e-12) ++outward;
+        else if (volume < -1e-12) ++inward;
+        else return 0;
+    }
+    if (outward > 0 && inward > 0) return 0;
+    // The game's space is left-handed: a face turning anticlockwise about its outward normal there is
+    // drawn clockwise on the screen, which GL calls a back face... of the outside of the mesh. So the
+    // faces to leave out are the front ones of a mesh wound that way, and the back ones of the other.
+    return outward > 0 ? GL_FRONT : GL_BACK;
+}
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 void SetInstanceAttributes(GLintptr base) {
     const auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
-    for (GLuint i = 0; i < 9; ++i) {
+    for (GLuint i = 0; i < 10; ++i) {
         const GLuint location = 5 + i;
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
@@ -288,6 +380,14 @@ void SetInstanceAttributes(GLintptr base) {
 }
 
 // ---- What one frame draws ----
+
+// The instances of one mesh in a frame, drawn with one call.
+struct Group {
+    GpuMesh* mesh = nullptr;
+    std::vector<MeshInstance> instances;
+    float extent = 0.0f;  // the largest instance's bounding radius in world units
+    bool mirrored = false;  // the instances' matrices turn the mesh inside out (negative determinant)
+};
 
 struct MeshItem {
     const Renderer* renderer;
@@ -304,6 +404,17 @@ struct Collected {
     std::unordered_map<const Image*, Color> tints;
     const Camera* camera = nullptr;
     const LightSource* light = nullptr;
+
+    // Empties the lists and keeps their memory for the next frame.
+    void Clear() {
+        meshes.clear();
+        particles.clear();
+        worldCanvases.clear();
+        screenCanvases.clear();
+        tints.clear();
+        camera = nullptr;
+        light = nullptr;
+    }
 };
 
 void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObject* parent, const Mat4& parentMatrix,
@@ -346,24 +457,64 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
 }  // namespace
 
 struct SceneRenderer::Impl {
-    GLuint meshProgram = 0, skyProgram = 0, shadowProgram = 0, particleProgram = 0;
+    GLuint skyProgram = 0, shadowProgram = 0, particleProgram = 0;
     GLuint instanceBuffer = 0, quadBuffer = 0, shadowVao = 0, shadowBuffer = 0, particleVao = 0, particleBuffer = 0,
            skyVao = 0;
     std::unordered_map<std::string, std::unique_ptr<GpuMesh>> meshes;
     std::set<std::string> missing;
     UiPass ui;
     FrameStats stats;
+    gl::StateCache state;
+    GLsizeiptr instanceCapacity = 0;
+    // The two mesh programs (one vertex shader): without and with per-pixel highlights. Uniform
+    // locations are looked up once, when the programs are built.
+    struct MeshProgram {
+        GLuint program = 0;
+        GLint viewProjection = -1, toLight = -1, lightColor = -1, skyLight = -1, groundLight = -1, rimColor = -1,
+              cameraPosition = -1, fogColor = -1, fog = -1, doubleSided = -1;
+        float lastDoubleSided = -1.0f;
+
+        bool Build(const char* fragment, std::string& error) {
+            program = gl::BuildProgram(kMeshVertex, fragment, error);
+            if (!program) return false;
+            auto at = [this](const char* name) { return gl::Uniform(program, name); };
+            viewProjection = at("u_viewProjection");
+            toLight = at("u_toLight");
+            lightColor = at("u_lightColor");
+            skyLight = at("u_skyLight");
+            groundLight = at("u_groundLight");
+            rimColor = at("u_rimColor");
+            cameraPosition = at("u_cameraPosition");
+            fogColor = at("u_fogColor");
+            fog = at("u_fog");
+            doubleSided = at("u_doubleSided");
+            return true;
+        }
+    };
+    MeshProgram matte, glossy;
+    struct {
+        GLint inverseViewProjection, cameraPosition, horizon, zenith, toLight;
+    } skyUniforms{};
+    struct {
+        GLint viewProjection;
+    } shadowUniforms{};
+    struct {
+        GLint viewProjection, right, up;
+    } particleUniforms{};
 
     // Per-frame scratch, kept to reuse its memory.
     Collected collected;
-    std::vector<std::pair<GpuMesh*, std::vector<MeshInstance>>> opaque, transparent;
-    std::unordered_map<GpuMesh*, std::size_t> opaqueIndex, transparentIndex;
+    std::vector<Group> opaque, transparent;
+    std::unordered_map<std::uintptr_t, std::size_t> opaqueIndex, transparentIndex;
+    std::vector<const Group*> drawOrder;
+    std::vector<MeshInstance> allInstances;
     std::vector<Vec4> shadows;
     std::vector<ParticleSprite> particles;
 
     ~Impl() {
-        for (auto& [id, mesh] : meshes) Release(*mesh);
-        for (GLuint p : {meshProgram, skyProgram, shadowProgram, particleProgram})
+        for (auto& [id, mesh] : meshes)
+            if (mesh) Release(*mesh);
+        for (GLuint p : {matte.program, glossy.program, skyProgram, shadowProgram, particleProgram})
             if (p) glDeleteProgram(p);
         for (GLuint b : {instanceBuffer, quadBuffer, shadowBuffer, particleBuffer})
             if (b) glDeleteBuffers(1, &b);
@@ -385,6 +536,13 @@ struct SceneRenderer::Impl {
             meshes[id] = nullptr;
             return nullptr;
         }
+        auto mesh = Upload(data);
+        GpuMesh* raw = mesh.get();
+        meshes[id] = std::move(mesh);
+        return raw;
+    }
+
+    static std::unique_ptr<GpuMesh> Upload(const MeshData& data) {
         auto mesh = std::make_unique<GpuMesh>();
         std::vector<PackedVertex> packed(data.vertices.size());
         const std::vector<Vec3>* blend = data.blendShapes.empty() ? nullptr : &data.blendShapes.front();
@@ -402,6 +560,7 @@ struct SceneRenderer::Impl {
             p.color[3] = Byte(v.tint);
             p.extra[0] = static_cast<std::uint8_t>(std::clamp(v.slot, 0, 2));
             p.extra[1] = Byte(v.gloss);
+            if (p.extra[1] > 0) mesh->glossy = true;
             p.extra[2] = p.extra[3] = 0;
         }
         glGenVertexArrays(1, &mesh->vao);
@@ -430,21 +589,30 @@ struct SceneRenderer::Impl {
         mesh->indexCount = static_cast<GLsizei>(data.indices.size());
         mesh->doubleSided = data.doubleSided;
         mesh->shadowRadius = data.shadowRadius;
-        GpuMesh* raw = mesh.get();
-        meshes[id] = std::move(mesh);
-        return raw;
+        mesh->hiddenFaces = data.doubleSided ? 0 : HiddenFaces(data);
+        for (std::size_t i = 0; i < data.vertices.size(); ++i) {
+            const Vec3 p = data.vertices[i].position;
+            mesh->radius = std::max(mesh->radius, glm::length(p));
+            if (blend && i < blend->size()) mesh->radius = std::max(mesh->radius, glm::length(p + (*blend)[i]));
+        }
+        return mesh;
     }
 
     bool Init(std::string& error) {
-        meshProgram = gl::BuildProgram(kMeshVertex, kMeshFragment, error);
-        if (!meshProgram) return false;
+        if (!matte.Build(kMeshMatteFragment, error) || !glossy.Build(kMeshGlossyFragment, error)) return false;
         skyProgram = gl::BuildProgram(kSkyVertex, kSkyFragment, error);
         if (!skyProgram) return false;
         shadowProgram = gl::BuildProgram(kShadowVertex, kShadowFragment, error);
         if (!shadowProgram) return false;
         particleProgram = gl::BuildProgram(kParticleVertex, kParticleFragment, error);
         if (!particleProgram) return false;
-        if (!ui.Init(error)) return false;
+        if (!ui.Init(error, &state)) return false;
+        auto at = [](GLuint program, const char* name) { return gl::Uniform(program, name); };
+        skyUniforms = {at(skyProgram, "u_inverseViewProjection"), at(skyProgram, "u_cameraPosition"),
+                       at(skyProgram, "u_horizon"), at(skyProgram, "u_zenith"), at(skyProgram, "u_toLight")};
+        shadowUniforms = {at(shadowProgram, "u_viewProjection")};
+        particleUniforms = {at(particleProgram, "u_viewProjection"), at(particleProgram, "u_right"),
+                            at(particleProgram, "u_up")};
 
         glGenBuffers(1, &instanceBuffer);
         glGenVertexArrays(1, &skyVao);
@@ -481,19 +649,56 @@ struct SceneRenderer::Impl {
         return true;
     }
 
-    void Add(std::vector<std::pair<GpuMesh*, std::vector<MeshInstance>>>& list,
-             std::unordered_map<GpuMesh*, std::size_t>& index, GpuMesh* mesh, const MeshInstance& instance) {
-        auto it = index.find(mesh);
+    static void Add(std::vector<Group>& list, std::unordered_map<std::uintptr_t, std::size_t>& index, GpuMesh* mesh,
+                    const MeshInstance& instance, float extent, bool mirrored) {
+        // Mirrored instances of a closed mesh hide their other faces, so they are drawn apart.
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mesh) | (mirrored && mesh->hiddenFaces ? 1u : 0u);
+        auto it = index.find(key);
         if (it == index.end()) {
-            it = index.emplace(mesh, list.size()).first;
-            list.emplace_back(mesh, std::vector<MeshInstance>{});
+            it = index.emplace(key, list.size()).first;
+            list.push_back(Group{mesh, {}, 0.0f, mirrored && mesh->hiddenFaces});
         }
-        list[it->second].second.push_back(instance);
+        Group& group = list[it->second];
+        group.instances.push_back(instance);
+        group.extent = std::max(group.extent, extent);
     }
 
-    void BuildMeshes() {
-        for (auto& entry : opaque) entry.second.clear();
-        for (auto& entry : transparent) entry.second.clear();
+    // The model matrix's rows and the normal matrix (inverse transpose) for the vertex shader.
+    static void Place(MeshInstance& instance, const Mat4& world) {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column) instance.rows[row * 4 + column] = world[column][row];
+        const glm::mat3 linear(world);
+        const float determinant = glm::determinant(linear);
+        // A matrix squashed flat shows nothing anyway; its own columns do as normals.
+        const glm::mat3 normals = std::abs(determinant) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+        for (int column = 0; column < 3; ++column)
+            for (int k = 0; k < 3; ++k) instance.normals[column * 4 + k] = normals[column][k];
+    }
+
+    // The six planes of the view volume, normals inwards, from the view-projection matrix.
+    static std::array<Vec4, 6> FrustumPlanes(const Mat4& m) {
+        const Vec4 x{m[0][0], m[1][0], m[2][0], m[3][0]};
+        const Vec4 y{m[0][1], m[1][1], m[2][1], m[3][1]};
+        const Vec4 z{m[0][2], m[1][2], m[2][2], m[3][2]};
+        const Vec4 w{m[0][3], m[1][3], m[2][3], m[3][3]};
+        std::array<Vec4, 6> planes{w + x, w - x, w + y, w - y, w + z, w - z};
+        for (Vec4& plane : planes) {
+            const float length = glm::length(Vec3(plane));
+            if (length > 0.0f) plane /= length;
+        }
+        return planes;
+    }
+
+    static bool Outside(const std::array<Vec4, 6>& planes, const Vec3& centre, float radius) {
+        for (const Vec4& plane : planes)
+            if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
+        return false;
+    }
+
+    void BuildMeshes(const Mat4& viewProjection) {
+        const std::array<Vec4, 6> planes = FrustumPlanes(viewProjection);
+        for (Group& group : opaque) group.instances.clear(), group.extent = 0.0f;
+        for (Group& group : transparent) group.instances.clear(), group.extent = 0.0f;
         shadows.clear();
         for (const MeshItem& item : collected.meshes) {
             const Renderer& r = *item.renderer;
@@ -502,7 +707,7 @@ struct SceneRenderer::Impl {
             GpuMesh* mesh = Mesh(id);
             if (!mesh) continue;
             MeshInstance instance{};
-            std::copy(&item.world[0][0], &item.world[0][0] + 16, instance.model);
+            Place(instance, item.world);
             float alpha = 1.0f;
             ShaderKind look = ShaderKind::Standard;
             for (std::size_t slot = 0; slot < 3; ++slot) {
@@ -529,16 +734,25 @@ struct SceneRenderer::Impl {
                 const Vec3 c = Vec3(item.bubbleToMesh * Vec4(item.bubble->center, 1.0f));
                 instance.deform[1] = item.bubble->radius;
                 instance.deform[2] = item.bubble->falloff;
-                instance.center[0] = c.x;
-                instance.center[1] = c.y;
-                instance.center[2] = c.z;
+                instance.normals[3] = c.x;
+                instance.normals[7] = c.y;
+                instance.normals[11] = c.z;
                 swell = std::max(item.bubble->radius, 0.0f);
             }
             const bool see = alpha < 0.999f || look == ShaderKind::Glow;
-            if (see)
-                Add(transparent, transparentIndex, mesh, instance);
-            else
-                Add(opaque, opaqueIndex, mesh, instance);
+            const float scale = std::max({glm::length(Vec3(item.world[0])), glm::length(Vec3(item.world[1])),
+                                          glm::length(Vec3(item.world[2]))});
+            // The bubble pushes points out by up to its radius.
+            const float extent = (mesh->radius + swell) * scale;
+            // What is wholly outside the view is not drawn (its shadow may still show, below).
+            if (Outside(planes, Vec3(item.world[3]), extent)) {
+                ++stats.culledInstances;
+            } else {
+                if (see)
+                    Add(transparent, transparentIndex, mesh, instance, extent, false);
+                else
+                    Add(opaque, opaqueIndex, mesh, instance, extent, glm::determinant(glm::mat3(item.world)) < 0.0f);
+            }
             if (mesh->shadowRadius > 0.0f) {
                 const Vec3 at{item.world[3]};
                 const float width = std::max(glm::length(Vec3(item.world[0])), glm::length(Vec3(item.world[2])));
@@ -551,27 +765,53 @@ struct SceneRenderer::Impl {
         }
     }
 
-    void DrawMeshList(const std::vector<std::pair<GpuMesh*, std::vector<MeshInstance>>>& list, GLintptr& offset,
-                      GLint uDoubleSided) {
-        for (const auto& [mesh, instances] : list) {
-            if (instances.empty()) continue;
-            glBindVertexArray(mesh->vao);
+    // Instances go into the buffer in the order of `drawOrder`, so each draw's start follows the last.
+    void UploadInstances() {
+        allInstances.clear();
+        for (const Group* group : drawOrder)
+            allInstances.insert(allInstances.end(), group->instances.begin(), group->instances.end());
+        if (allInstances.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const auto bytes = static_cast<GLsizeiptr>(allInstances.size() * sizeof(MeshInstance));
+        instanceCapacity = std::max(instanceCapacity, bytes);
+        // A fresh store each frame, so the driver need not wait for the last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, allInstances.data());
+        stats.uploadBytes += static_cast<int>(bytes);
+    }
+
+    void DrawGroups(std::size_t begin, std::size_t end, GLintptr& offset, bool opaquePass) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Group& group = *drawOrder[i];
+            GpuMesh* mesh = group.mesh;
+            const auto count = static_cast<GLsizei>(group.instances.size());
+            MeshProgram& program = mesh->glossy ? glossy : matte;
+            state.Program(program.program);
+            const float doubleSided = mesh->doubleSided ? 1.0f : 0.0f;
+            if (doubleSided != program.lastDoubleSided) {
+                glUniform1f(program.doubleSided, doubleSided);
+                program.lastDoubleSided = doubleSided;
+            }
+            // Only opaque instances may leave their inner faces out: through a see-through one they show.
+            GLenum hidden = opaquePass ? mesh->hiddenFaces : 0;
+            if (hidden && group.mirrored) hidden = hidden == GL_BACK ? GL_FRONT : GL_BACK;
+            state.CullFaces(hidden);
+            state.VertexArray(mesh->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
             SetInstanceAttributes(offset);
-            glUniform1i(uDoubleSided, mesh->doubleSided ? 1 : 0);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(instances.size()));
+            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
             ++stats.drawCalls;
-            stats.triangles += mesh->indexCount / 3 * static_cast<int>(instances.size());
-            stats.meshInstances += static_cast<int>(instances.size());
-            offset += static_cast<GLintptr>(instances.size() * sizeof(MeshInstance));
+            stats.triangles += mesh->indexCount / 3 * count;
+            stats.meshInstances += count;
+            offset += static_cast<GLintptr>(group.instances.size() * sizeof(MeshInstance));
         }
     }
 
     void Render(Engine& engine, int width, int height) {
         const auto started = std::chrono::steady_clock::now();
         stats = FrameStats{};
-        collected = Collected{};
+        collected.Clear();
+        state.Forget();
         SceneManager& scenes = engine.scenes();
         if (Scene* active = scenes.activeScene())
             for (const auto& root : active->roots()) Collect(*root, Mat4(1.0f), nullptr, Mat4(1.0f), collected);
@@ -579,9 +819,9 @@ struct SceneRenderer::Impl {
 
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_CULL_FACE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
+        state.CullFaces(0);
+        state.ColorWrite(true);
+        state.DepthWrite(true);
         glStencilMask(0xFF);
         const Camera* camera = collected.camera;
         const Color clear = camera ? camera->clearColor : Color(0.1f, 0.09f, 0.12f, 1.0f);
@@ -590,7 +830,7 @@ struct SceneRenderer::Impl {
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-        ui.BeginFrame(std::move(collected.tints));
+        ui.BeginFrame(collected.tints);
         if (camera) Draw3D(*camera, width, height);
 
         std::stable_sort(collected.screenCanvases.begin(), collected.screenCanvases.end(),
@@ -599,12 +839,13 @@ struct SceneRenderer::Impl {
         ui.DrawScreen(collected.screenCanvases, width, height, counter);
         stats.drawCalls += counter.drawCalls;
         stats.uiQuads += counter.quads;
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-        glBindVertexArray(0);
+        stats.uploadBytes += counter.uploadBytes;
+        state.Blend(false);
+        state.DepthWrite(true);
+        state.VertexArray(0);
+        stats.stateChanges = state.changes();
         stats.cpuMilliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-
     }
 
     void Draw3D(const Camera& camera, int width, int height) {
@@ -627,58 +868,69 @@ struct SceneRenderer::Impl {
         const Vec3 zenith = Vec3(camera.clearColor) * Vec3(0.62f, 0.75f, 0.95f);
         const Vec3 skyLight = glm::mix(Vec3(camera.clearColor), Vec3(1.0f), 0.35f) * 0.5f;
         const Vec3 groundLight{0.3f, 0.33f, 0.22f};
+        const Vec3 rimColor = glm::mix(skyLight * 1.6f, Vec3(1.0f), 0.5f);
 
-        // The sky behind everything.
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_BLEND);
-        glUseProgram(skyProgram);
+        // Meshes: every instance of a frame in one buffer, one draw per mesh. The opaque ones go
+        // smallest first, so that the near small things hide the ground's pixels before it is shaded.
+        BuildMeshes(viewProjection);
+        drawOrder.clear();
+        for (const Group& group : opaque)
+            if (!group.instances.empty()) drawOrder.push_back(&group);
+        std::stable_sort(drawOrder.begin(), drawOrder.end(),
+                         [](const Group* a, const Group* b) { return a->extent < b->extent; });
+        const std::size_t opaqueCount = drawOrder.size();
+        for (const Group& group : transparent)
+            if (!group.instances.empty()) drawOrder.push_back(&group);
+        UploadInstances();
+
+        const float fogEnd = std::min(camera.farPlane, 90.0f);
+        const float fogStart = fogEnd * 0.35f;
+        for (MeshProgram* program : {&matte, &glossy}) {
+            state.Program(program->program);
+            glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+            glUniform3fv(program->toLight, 1, &toLight[0]);
+            glUniform3fv(program->lightColor, 1, &lightColor[0]);
+            glUniform3fv(program->skyLight, 1, &skyLight[0]);
+            glUniform3fv(program->groundLight, 1, &groundLight[0]);
+            glUniform3fv(program->rimColor, 1, &rimColor[0]);
+            glUniform3fv(program->cameraPosition, 1, &eye[0]);
+            glUniform3fv(program->fogColor, 1, &horizon[0]);
+            glUniform2f(program->fog, fogStart, 1.0f / std::max(fogEnd - fogStart, 1e-3f));
+            glUniform1f(program->doubleSided, 0.0f);
+            program->lastDoubleSided = 0.0f;
+        }
+        state.DepthTest(true);
+        glDepthFunc(GL_LEQUAL);
+        state.DepthWrite(true);
+        state.Blend(false);
+        GLintptr offset = 0;
+        DrawGroups(0, opaqueCount, offset, true);
+        state.CullFaces(0);
+
+        // The sky on the far plane, where no opaque mesh stands.
+        state.DepthWrite(false);
+        state.Program(skyProgram);
         const Mat4 inverse = glm::inverse(viewProjection);
-        glUniformMatrix4fv(gl::Uniform(skyProgram, "u_inverseViewProjection"), 1, GL_FALSE, &inverse[0][0]);
-        glUniform3fv(gl::Uniform(skyProgram, "u_cameraPosition"), 1, &eye[0]);
-        glUniform3fv(gl::Uniform(skyProgram, "u_horizon"), 1, &horizon[0]);
-        glUniform3fv(gl::Uniform(skyProgram, "u_zenith"), 1, &zenith[0]);
-        glUniform3fv(gl::Uniform(skyProgram, "u_toLight"), 1, &toLight[0]);
-        glBindVertexArray(skyVao);
+        glUniformMatrix4fv(skyUniforms.inverseViewProjection, 1, GL_FALSE, &inverse[0][0]);
+        glUniform3fv(skyUniforms.cameraPosition, 1, &eye[0]);
+        glUniform3fv(skyUniforms.horizon, 1, &horizon[0]);
+        glUniform3fv(skyUniforms.zenith, 1, &zenith[0]);
+        glUniform3fv(skyUniforms.toLight, 1, &toLight[0]);
+        state.VertexArray(skyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.drawCalls;
 
-        // Meshes: every instance of a frame in one buffer, one draw per mesh.
-        BuildMeshes();
-        std::vector<MeshInstance> all;
-        for (const auto* list : {&opaque, &transparent})
-            for (const auto& entry : *list) all.insert(all.end(), entry.second.begin(), entry.second.end());
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(MeshInstance)), all.data(), GL_STREAM_DRAW);
-
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(gl::Uniform(meshProgram, "u_viewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-        glUniform3fv(gl::Uniform(meshProgram, "u_toLight"), 1, &toLight[0]);
-        glUniform3fv(gl::Uniform(meshProgram, "u_lightColor"), 1, &lightColor[0]);
-        glUniform3fv(gl::Uniform(meshProgram, "u_skyLight"), 1, &skyLight[0]);
-        glUniform3fv(gl::Uniform(meshProgram, "u_groundLight"), 1, &groundLight[0]);
-        glUniform3fv(gl::Uniform(meshProgram, "u_cameraPosition"), 1, &eye[0]);
-        glUniform3fv(gl::Uniform(meshProgram, "u_fogColor"), 1, &horizon[0]);
-        const float fogEnd = std::min(camera.farPlane, 90.0f);
-        glUniform2f(gl::Uniform(meshProgram, "u_fog"), fogEnd * 0.35f, fogEnd);
-        const GLint uDoubleSided = gl::Uniform(meshProgram, "u_doubleSided");
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        GLintptr offset = 0;
-        DrawMeshList(opaque, offset, uDoubleSided);
-
         // Shadows on the ground, under the transparent things.
-        glEnable(GL_BLEND);
+        state.Blend(true);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
         if (!shadows.empty()) {
-            glUseProgram(shadowProgram);
-            glUniformMatrix4fv(gl::Uniform(shadowProgram, "u_viewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-            glBindVertexArray(shadowVao);
+            state.Program(shadowProgram);
+            glUniformMatrix4fv(shadowUniforms.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+            state.VertexArray(shadowVao);
             glBindBuffer(GL_ARRAY_BUFFER, shadowBuffer);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadows.size() * sizeof(Vec4)), shadows.data(),
-                         GL_STREAM_DRAW);
+            const auto bytes = static_cast<GLsizeiptr>(shadows.size() * sizeof(Vec4));
+            glBufferData(GL_ARRAY_BUFFER, bytes, shadows.data(), GL_STREAM_DRAW);
+            stats.uploadBytes += static_cast<int>(bytes);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1.0f, -4.0f);
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(shadows.size()));
@@ -686,8 +938,7 @@ struct SceneRenderer::Impl {
             ++stats.drawCalls;
         }
 
-        glUseProgram(meshProgram);
-        DrawMeshList(transparent, offset, uDoubleSided);
+        if (drawOrder.size() > opaqueCount) DrawGroups(opaqueCount, drawOrder.size(), offset, false);
 
         // Platform displays and any other panel standing in the world.
         if (!collected.worldCanvases.empty()) {
@@ -701,30 +952,32 @@ struct SceneRenderer::Impl {
             ui.DrawWorld(collected.worldCanvases, worldView, counter);
             stats.drawCalls += counter.drawCalls;
             stats.uiQuads += counter.quads;
+            stats.uploadBytes += counter.uploadBytes;
         }
 
         // Particles last, over everything in the world.
         particles.clear();
         for (const auto& [fx, world] : collected.particles) EmitParticles(*fx, world, particles);
         if (!particles.empty()) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glEnable(GL_BLEND);
+            state.DepthTest(true);
+            state.DepthWrite(false);
+            state.Blend(true);
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glUseProgram(particleProgram);
-            glUniformMatrix4fv(gl::Uniform(particleProgram, "u_viewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-            glUniform3fv(gl::Uniform(particleProgram, "u_right"), 1, &right[0]);
-            glUniform3fv(gl::Uniform(particleProgram, "u_up"), 1, &up[0]);
-            glBindVertexArray(particleVao);
+            state.Program(particleProgram);
+            glUniformMatrix4fv(particleUniforms.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+            glUniform3fv(particleUniforms.right, 1, &right[0]);
+            glUniform3fv(particleUniforms.up, 1, &up[0]);
+            state.VertexArray(particleVao);
             glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleSprite)),
-                         particles.data(), GL_STREAM_DRAW);
+            const auto bytes = static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleSprite));
+            glBufferData(GL_ARRAY_BUFFER, bytes, particles.data(), GL_STREAM_DRAW);
+            stats.uploadBytes += static_cast<int>(bytes);
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particles.size()));
             ++stats.drawCalls;
             stats.particles = static_cast<int>(particles.size());
         }
-        glBindVertexArray(0);
-        glDepthMask(GL_TRUE);
+        state.VertexArray(0);
+        state.DepthWrite(true);
     }
 };
 

@@ -13,8 +13,14 @@ struct FrameStats {
     int drawCalls = 0;
     int triangles = 0;
     int meshInstances = 0;
+    // Mesh instances wholly outside the view, left out before drawing.
+    int culledInstances = 0;
     int particles = 0;
     int uiQuads = 0;
+    // Program, vertex array, texture, blend, depth and stencil changes that reached the driver.
+    int stateChanges = 0;
+    // Vertex and instance data sent this frame, in bytes.
+    int uploadBytes = 0;
     // CPU time spent building and submitting the frame, in milliseconds.
     double cpuMilliseconds = 0.0;
 };

@@ -41,7 +41,10 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 300 es
+// Compiled twice: plain, and with HOLE for the stencil holes, which drop the pixels their shape does not
+// cover. Only the holes may discard: a shader that can discard makes the driver test the stencil after
+// shading instead of before, and the cover around a hole is as large as the screen.
+const char* kFragmentShader = R"(
 precision highp float;
 in vec2 v_uv;
 in vec2 v_local;
@@ -50,7 +53,6 @@ flat in vec2 v_shape;
 in vec4 v_color;
 uniform sampler2D u_sprites;
 uniform sampler2D u_glyphs;
-uniform int u_alphaTest;
 out vec4 o_color;
 
 float Coverage(float d) {
@@ -74,14 +76,18 @@ void main() {
     } else if (mode == 3) {
         vec4 t = texture(u_sprites, v_uv);  // premultiplied
         float alpha = t.a * color.a;
-        if (u_alphaTest == 1 && alpha < 0.5) discard;
+#ifdef HOLE
+        if (alpha < 0.5) discard;
+#endif
         o_color = vec4(t.rgb * color.rgb * color.a, alpha);
         return;
     } else if (mode == 4) {
         a = texture(u_glyphs, v_uv).r;
     }
     float alpha = color.a * a;
-    if (u_alphaTest == 1 && a < 0.5) discard;
+#ifdef HOLE
+    if (a < 0.5) discard;
+#endif
     o_color = vec4(color.rgb * alpha, alpha);
 }
 )";
@@ -128,19 +134,26 @@ int RasterSize(float pixels) {
 }  // namespace
 
 UiPass::~UiPass() {
-    if (program_) glDeleteProgram(program_);
+    for (const Shader* shader : {&plain_, &hole_})
+        if (shader->program) glDeleteProgram(shader->program);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (spriteTexture_) glDeleteTextures(1, &spriteTexture_);
 }
 
-bool UiPass::Init(std::string& error) {
-    program_ = gl::BuildProgram(kVertexShader, kFragmentShader, error);
-    if (!program_) return false;
-    uMatrix_ = gl::Uniform(program_, "u_matrix");
-    uSprites_ = gl::Uniform(program_, "u_sprites");
-    uGlyphs_ = gl::Uniform(program_, "u_glyphs");
-    uAlphaTest_ = gl::Uniform(program_, "u_alphaTest");
+bool UiPass::Init(std::string& error, gl::StateCache* state) {
+    state_ = state ? state : &ownState_;
+    const std::string plain = std::string("#version 300 es\n") + kFragmentShader;
+    const std::string hole = std::string("#version 300 es\n#define HOLE 1\n") + kFragmentShader;
+    for (auto [shader, source] : {std::pair{&plain_, &plain}, std::pair{&hole_, &hole}}) {
+        shader->program = gl::BuildProgram(kVertexShader, source->c_str(), error);
+        if (!shader->program) return false;
+        shader->matrix = gl::Uniform(shader->program, "u_matrix");
+        glUseProgram(shader->program);
+        glUniform1i(gl::Uniform(shader->program, "u_sprites"), 0);
+        glUniform1i(gl::Uniform(shader->program, "u_glyphs"), 1);
+    }
+    glUseProgram(0);
     if (!glyphs_.Init(error)) return false;
 
     glGenVertexArrays(1, &vao_);
@@ -176,8 +189,8 @@ bool UiPass::Init(std::string& error) {
     return true;
 }
 
-void UiPass::BeginFrame(std::unordered_map<const Image*, Color> tints) {
-    tints_ = std::move(tints);
+void UiPass::BeginFrame(std::unordered_map<const Image*, Color>& tints) {
+    tints_.swap(tints);
     glyphs_.BeginFrame();
 }
 
@@ -205,6 +218,8 @@ const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     const int cx = (nextCell_ % perRow) * kCell + kCellPadding;
     const int cy = (nextCell_ / perRow) * kCell + kCellPadding;
     ++nextCell_;
+    state_->TextureBoundElsewhere();
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, spriteTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, cx, cy, side, side, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -264,7 +279,13 @@ void UiPass::AddImage(Image& image, const Rect& rect, const Placement& placement
         return;
     }
     if (stencil != Stencil::WriteHole && color.w <= 0.0f) return;
+    // Once a hole spans the whole screen, the covers of its group hide nothing: neither is drawn.
+    if (stencil == Stencil::OutsideHole && (openBits_ & bit)) return;
     const SpriteEntry& sprite = Sprite(image.sprite);
+    if (stencil == Stencil::WriteHole && HoleCoversScreen(sprite.info.shape, rect, placement)) {
+        openBits_ |= bit;
+        return;
+    }
     const float shortSide = std::min(rect.size.x, rect.size.y);
     switch (sprite.info.shape) {
         case SpriteShape::Solid: AddQuad(rect, placement, kModeSolid, 0.0f, Vec4(0.0f), color, stencil, bit); break;
@@ -277,6 +298,28 @@ void UiPass::AddImage(Image& image, const Rect& rect, const Placement& placement
                     bit);
             break;
     }
+}
+
+bool UiPass::HoleCoversScreen(SpriteShape shape, const Rect& rect, const Placement& placement) const {
+    if (placement.world || screen_.x <= 0.0f || screen_.y <= 0.0f) return false;
+    const Vec2 min = rect.min * placement.scale, max = rect.max() * placement.scale;
+    const Vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+    // A pixel and a half inside the edge, where the shape's smoothed border starts.
+    const float margin = 1.5f;
+    if (half.x <= margin || half.y <= margin) return false;
+    const Vec2 corners[4] = {{0.0f, 0.0f}, {screen_.x, 0.0f}, {0.0f, screen_.y}, screen_};
+    for (const Vec2& corner : corners) {
+        const Vec2 d = glm::abs(corner - centre);
+        if (shape == SpriteShape::Circle) {
+            const Vec2 q = d / (half - Vec2(margin));
+            if (glm::dot(q, q) > 1.0f) return false;
+        } else if (shape == SpriteShape::Solid) {
+            if (d.x > half.x - margin || d.y > half.y - margin) return false;
+        } else {
+            return false;  // rounded corners and pictures: drawn as they are
+        }
+    }
+    return true;
 }
 
 void UiPass::AddSlider(const Slider& slider, const Rect& rect, const Placement& placement) {
@@ -382,59 +425,67 @@ void UiPass::Visit(const SceneObject& object, bool root, const Placement& placem
 
 void UiPass::Flush(const Mat4& matrix, Counter& counter) {
     if (vertices_.empty()) return;
-    glUseProgram(program_);
-    glUniformMatrix4fv(uMatrix_, 1, GL_FALSE, &matrix[0][0]);
-    glUniform1i(uSprites_, 0);
-    glUniform1i(uGlyphs_, 1);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, spriteTexture_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glyphs_.texture());
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao_);
+    gl::StateCache& state = *state_;
+    // New glyphs were uploaded through texture unit 0 since the last flush.
+    if (glyphs_.uploads() != glyphUploadsSeen_) {
+        state.TextureBoundElsewhere();
+        glyphUploadsSeen_ = glyphs_.uploads();
+    }
+    const Shader* current = nullptr;
+    auto use = [&](const Shader& shader) {
+        if (current == &shader) return;
+        current = &shader;
+        state.Program(shader.program);
+        glUniformMatrix4fv(shader.matrix, 1, GL_FALSE, &matrix[0][0]);
+    };
+    state.Texture(0, spriteTexture_);
+    state.Texture(1, glyphs_.texture());
+    state.VertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-                 GL_STREAM_DRAW);
-    glEnable(GL_BLEND);
+    const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex));
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices_.data(), GL_STREAM_DRAW);
+    counter.uploadBytes += static_cast<int>(bytes);
+    state.Blend(true);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (const Batch& batch : batches_) {
         switch (batch.stencil) {
             case Stencil::None:
-                glDisable(GL_STENCIL_TEST);
-                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                glUniform1i(uAlphaTest_, 0);
+                state.StencilTest(false);
+                state.ColorWrite(true);
+                use(plain_);
                 break;
             case Stencil::WriteHole:
                 // The hole marks its pixels and shows nothing itself.
-                glEnable(GL_STENCIL_TEST);
+                state.StencilTest(true);
                 glStencilMask(static_cast<GLuint>(batch.bit));
                 glStencilFunc(GL_ALWAYS, batch.bit, 0xFF);
                 glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                glUniform1i(uAlphaTest_, 1);
+                state.ColorWrite(false);
+                use(hole_);
                 break;
             case Stencil::OutsideHole:
-                glEnable(GL_STENCIL_TEST);
+                state.StencilTest(true);
                 glStencilMask(0);
                 glStencilFunc(GL_NOTEQUAL, batch.bit, static_cast<GLuint>(batch.bit));
                 glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                glUniform1i(uAlphaTest_, 0);
+                state.ColorWrite(true);
+                use(plain_);
                 break;
         }
         glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
         ++counter.drawCalls;
     }
     counter.quads += static_cast<int>(vertices_.size() / 6);
-    glDisable(GL_STENCIL_TEST);
+    state.StencilTest(false);
     glStencilMask(0xFF);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBindVertexArray(0);
+    state.ColorWrite(true);
     vertices_.clear();
     batches_.clear();
 }
 
 void UiPass::DrawScreen(const std::vector<Canvas*>& canvases, int width, int height, Counter& counter) {
+    openBits_ = 0;
+    screen_ = Vec2(static_cast<float>(width), static_cast<float>(height));
     for (Canvas* canvas : canvases) {
         Placement placement;
         placement.scale = canvas->ScaleFactor();
@@ -442,8 +493,8 @@ void UiPass::DrawScreen(const std::vector<Canvas*>& canvases, int width, int hei
         placement.size = canvas->CanvasSize();
         Visit(canvas->sceneObject(), true, placement);
     }
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
+    state_->DepthTest(false);
+    state_->DepthWrite(false);
     const Mat4 ortho = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
     Flush(ortho, counter);
 }
@@ -464,8 +515,8 @@ void UiPass::DrawWorld(const std::vector<std::pair<Canvas*, Mat4>>& canvases, co
         placement.mirror = glm::dot(forward, view.cameraForward) < 0.0f;
         Visit(canvas->sceneObject(), true, placement);
     }
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
+    state_->DepthTest(true);
+    state_->DepthWrite(false);
     Flush(view.viewProjection, counter);
 }
 

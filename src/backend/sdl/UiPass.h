@@ -23,6 +23,7 @@ public:
     struct Counter {
         int drawCalls = 0;
         int quads = 0;
+        int uploadBytes = 0;
     };
     // What the world-space canvases need of the camera.
     struct WorldView {
@@ -38,9 +39,11 @@ public:
     UiPass& operator=(const UiPass&) = delete;
     ~UiPass();
 
-    bool Init(std::string& error);
-    // Takes this frame's button tints (image → colour) and tidies the glyph atlas.
-    void BeginFrame(std::unordered_map<const Image*, Color> tints);
+    // The state cache is the renderer's, shared so that neither sets what the other already has.
+    bool Init(std::string& error, gl::StateCache* state);
+    // Takes this frame's button tints (image → colour; swapped with the last frame's, so `tints`
+    // comes back holding those) and tidies the glyph atlas.
+    void BeginFrame(std::unordered_map<const Image*, Color>& tints);
     // Screen-space canvases in draw order; the stencil buffer must be clear.
     void DrawScreen(const std::vector<Canvas*>& canvases, int width, int height, Counter& counter);
     // World-space canvases with their world matrices, depth-tested against the scene.
@@ -85,11 +88,22 @@ private:
     void AddQuad(const Rect& rect, const Placement& placement, float mode, float radius, Vec4 uv, Color color,
                  Stencil stencil = Stencil::None, int bit = 0);
     Vec3 Place(Vec2 canvasPoint, const Placement& placement) const;
+    bool HoleCoversScreen(SpriteShape shape, const Rect& rect, const Placement& placement) const;
     const SpriteEntry& Sprite(const std::string& id);
     void Flush(const Mat4& matrix, Counter& counter);
 
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, spriteTexture_ = 0;
-    GLint uMatrix_ = -1, uSprites_ = -1, uGlyphs_ = -1, uAlphaTest_ = -1;
+    struct Shader {
+        GLuint program = 0;
+        GLint matrix = -1;
+    };
+    Shader plain_, hole_;
+    GLuint vao_ = 0, vbo_ = 0, spriteTexture_ = 0;
+    // Stencil bits whose hole already covers the whole screen this frame: their covers show nothing.
+    int openBits_ = 0;
+    Vec2 screen_{0.0f};
+    int glyphUploadsSeen_ = -1;
+    gl::StateCache* state_ = nullptr;
+    gl::StateCache ownState_;
     GlyphAtlas glyphs_;
     std::map<std::string, SpriteEntry, std::less<>> sprites_;
     int nextCell_ = 0;

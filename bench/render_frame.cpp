@@ -1,0 +1,330 @@
+// What one drawn frame costs at the window's size (540 x 960): the renderer's CPU work to build and
+// submit it plus the GPU driver's work, waited for with glFinish and resolved as a swap would resolve
+// it. Here that GPU is usually Mesa's llvmpipe, a software rasteriser, so fill rate counts.
+//
+// The busy frame is the race in progress: level 4 (normal, boost and stun leaves), four hamsters, the
+// HUD, the autoplay bot leaning. The game advances one 1/60 s step between frames (not timed). The
+// splash, the start menu and the end panel with the ranking are measured too, for the record.
+//
+//   render_frame [--frames N] [--seed S] [--width W] [--height H]
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <ctime>
+#include <vector>
+
+#include "app/AutoplayBot.h"
+#include "app/RaceWatch.h"
+#include "content/Content.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "race/GameProgressManager.h"
+#include "vines/Leaf.h"
+#include "vines/VineController.h"
+
+#ifdef MUNCH_HAVE_WINDOW
+#include "backend/sdl/Offscreen.h"
+#endif
+
+using namespace munch;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+constexpr double kMedianBudgetMs = 5.0;
+constexpr double kP99BudgetMs = 10.0;
+constexpr int kDrawCallBudget = 60;
+// Level 4 is the first with all three leaf kinds.
+constexpr int kBusyLevel = 3;
+
+struct Options {
+    int frames = 300;
+    uint32_t seed = 3;  // a race of level 4 with boosts and stuns on the conveyors from the start
+    int width = 540;
+    int height = 960;
+};
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto last = static_cast<double>(v.size() - 1);
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * last + 0.5))];
+}
+
+// One line of the table scripts/bench gathers: BUDGET|name|measured|aim|pass or FAIL.
+void PrintBudget(const std::string& name, const std::string& measured, const std::string& aim, bool ok) {
+    std::printf("BUDGET|%s|%s|%s|%s\n", name.c_str(), measured.c_str(), aim.c_str(), ok ? "pass" : "FAIL");
+    std::fflush(stdout);
+}
+
+// The game headless, seeded, with the autoplay bot and a watch on the race scene (start, end, ceremony).
+class Game {
+public:
+    explicit Game(uint32_t seed) : engine_(Config(seed)) {
+        if (const auto error = RegisterContent(engine_, ContentOptions{MUNCH_SOURCE_ASSETS})) {
+            std::fprintf(stderr, "render_frame: %s\n", error->Message().c_str());
+            std::exit(2);
+        }
+        engine_.SetSceneLoadedHook([this](Scene& scene) {
+            conveyors_.clear();
+            watch_ = nullptr;
+            if (scene.buildIndex() == kRaceScene) watch_ = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
+        });
+    }
+    ~Game() { engine_.SetSceneLoadedHook({}); }
+
+    Engine& engine() { return engine_; }
+    const RaceWatch* watch() const { return watch_.Get(); }
+
+    void Load(int scene) { engine_.scenes().LoadScene(scene); }
+    // One frame of the program's headless loop: the engine's step, then the bot.
+    void Frame() {
+        engine_.Step(kFrame);
+        bot_.AfterFrame(engine_);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // The race at `level` (counted from 0), run until every conveyor moves.
+    void StartRace(int level) {
+        GameProgressManager::unlockedLevel(level);
+        GameProgressManager::currentLevel(level);
+        Load(kRaceScene);
+        for (int i = 0; i < 60 * 60 && !Running(); ++i) Frame();
+    }
+    // The countdown is over and the race has not ended.
+    bool Running() {
+        if (!watch_ || watch_->ended()) return false;
+        if (conveyors_.empty())
+            for (VineController* c : engine_.scenes().FindObjectsOfType<VineController>()) conveyors_.emplace_back(c);
+        if (conveyors_.empty()) return false;
+        for (const Ref<VineController>& c : conveyors_)
+            if (!c || !c->countdownHasEnded) return false;
+        return true;
+    }
+    // The race is over and the overlay has opened on the podium and the end panel.
+    bool Closed() const { return watch_ && watch_->ended() && watch_->overlayOpen(); }
+
+private:
+    static EngineConfig Config(uint32_t seed) {
+        EngineConfig config;
+        config.seed = seed;  // no data directory: the store stays in memory
+        return config;
+    }
+
+    Engine engine_;
+    AutoplayBot bot_;
+    Ref<RaceWatch> watch_;
+    std::vector<Ref<VineController>> conveyors_;
+};
+
+#ifdef MUNCH_HAVE_WINDOW
+
+// CPU time of the whole process, every thread: with a software rasteriser, the work a frame took
+// however busy the machine is.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// CPU time of this thread alone: the building, the submitting and the driver's vertex work, which a
+// software driver does on the calling thread before its rasteriser threads take over.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+struct Run {
+    std::vector<double> ms;
+    std::vector<double> workMs;
+    std::vector<double> mainMs;
+    std::vector<double> cpuMs;
+    std::vector<int> drawCalls;
+    FrameStats last;
+    bool ok = true;
+    std::string error;
+};
+
+// Draws `frames` frames, stepping the game (and the bot) between them outside the timing.
+template <typename Advance>
+Run Measure(Engine& engine, const Options& o, int frames, Advance advance) {
+    Run run;
+    std::string error;
+    // The first frame builds the meshes, paints the sprites and rasterises the glyphs.
+    if (!RenderFrameOffscreen(engine, o.width, o.height, error)) {
+        run.ok = false;
+        run.error = error;
+        return run;
+    }
+    for (int i = 0; i < frames; ++i) {
+        advance();
+        FrameStats stats;
+        const double work = ProcessCpuMs();
+        const double own = ThreadCpuMs();
+        const auto begin = std::chrono::steady_clock::now();
+        const bool drawn = RenderFrameOffscreen(engine, o.width, o.height, error, &stats);
+        const auto end = std::chrono::steady_clock::now();
+        run.mainMs.push_back(ThreadCpuMs() - own);
+        run.workMs.push_back(ProcessCpuMs() - work);
+        if (!drawn) {
+            run.ok = false;
+            run.error = error;
+            break;
+        }
+        run.ms.push_back(Seconds(end - begin) * 1e3);
+        run.cpuMs.push_back(stats.cpuMilliseconds);
+        run.drawCalls.push_back(stats.drawCalls);
+        run.last = stats;
+    }
+    return run;
+}
+
+int Median(std::vector<int> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int Max(const std::vector<int>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+std::string Ms(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f ms", v);
+    return buffer;
+}
+
+void Report(const char* name, const Run& run) {
+    if (!run.ok) {
+        std::printf("%-10s could not be drawn: %s\n", name, run.error.c_str());
+        return;
+    }
+    std::printf("%-10s %4zu frames  median %6.2f ms  p99 %6.2f ms  (CPU build+submit median %5.2f ms, "
+                "CPU time: this thread %5.2f ms, all threads %5.1f ms)  "
+                "draw calls %d (max %d)  triangles %d  mesh instances %d  particles %d  UI quads %d  "
+                "state changes %d  uploads %d KiB\n",
+                name, run.ms.size(), Percentile(run.ms, 0.5), Percentile(run.ms, 0.99), Percentile(run.cpuMs, 0.5),
+                Percentile(run.mainMs, 0.5), Percentile(run.workMs, 0.5),
+                Median(run.drawCalls), Max(run.drawCalls), run.last.triangles, run.last.meshInstances,
+                run.last.particles, run.last.uiQuads, run.last.stateChanges, run.last.uploadBytes / 1024);
+}
+
+// Leaves of each kind that are showing, anywhere in the race.
+std::array<int, 3> LeavesShowing(Engine& engine) {
+    std::array<int, 3> kinds{0, 0, 0};
+    for (const Leaf* leaf : engine.scenes().FindObjectsOfType<Leaf>()) {
+        const auto kind = static_cast<std::size_t>(leaf->GetFoodType());
+        if (kind < kinds.size()) ++kinds[kind];
+    }
+    return kinds;
+}
+
+#endif
+
+bool ParseInt(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < low || v > high) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        // scripts/bench may pass Google Benchmark's options to every program; they mean nothing here.
+        if (!std::strncmp(argv[i], "--benchmark_", 12)) continue;
+        int value = 0;
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--frames") && hasValue && ParseInt(argv[i + 1], 1, 100000, value)) {
+            o.frames = value;
+        } else if (!std::strcmp(argv[i], "--seed") && hasValue && ParseInt(argv[i + 1], 0, 1 << 30, value)) {
+            o.seed = static_cast<uint32_t>(value);
+        } else if (!std::strcmp(argv[i], "--width") && hasValue && ParseInt(argv[i + 1], 64, 8192, value)) {
+            o.width = value;
+        } else if (!std::strcmp(argv[i], "--height") && hasValue && ParseInt(argv[i + 1], 64, 8192, value)) {
+            o.height = value;
+        } else {
+            std::fprintf(stderr, "usage: render_frame [--frames N] [--seed S] [--width W] [--height H]\n");
+            return 2;
+        }
+        ++i;
+    }
+#ifndef MUNCH_HAVE_WINDOW
+    std::printf("render_frame: this build has no renderer (MUNCH_WINDOW is off); nothing measured\n");
+    return 0;
+#else
+    // Without a display the frames go through EGL on SDL's offscreen driver.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(display && *display) && !(wayland && *wayland)) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+
+    Game game(o.seed);
+    Engine& engine = game.engine();
+    std::string why;
+    if (!OffscreenAvailable(why)) {
+        std::printf("render_frame: no offscreen OpenGL ES here (%s); nothing measured\n", why.c_str());
+        return 0;
+    }
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("driver: %s; LP_NUM_THREADS=%s; %u hardware threads; %d x %d\n", OffscreenDriver().c_str(),
+                threads ? threads : "(unset)", std::thread::hardware_concurrency(), o.width, o.height);
+
+    const int shortRun = std::max(o.frames / 3, 30);
+    auto step = [&game] { game.Frame(); };
+
+    // The splash, from half a second in (its animation is running).
+    game.Load(kSplashScene);
+    game.Frames(30);
+    const Run splash = Measure(engine, o, std::min(shortRun, 60), step);
+
+    // The start menu with its hamster, once it has slid in.
+    game.Load(kStartMenuScene);
+    game.Frames(120);
+    const Run menu = Measure(engine, o, shortRun, step);
+
+    // The race in progress, with every leaf kind on the conveyors.
+    game.StartRace(kBusyLevel);
+    for (int i = 0; i < 60 * 20; ++i) {
+        const auto kinds = LeavesShowing(engine);
+        if (i >= 60 && kinds[0] > 0 && kinds[1] > 0 && kinds[2] > 0) break;
+        game.Frame();
+    }
+    const auto kinds = LeavesShowing(engine);
+    std::printf("race: level %d, %d normal, %d boost, %d stun leaves showing at %.1f s\n",
+                game.watch() ? game.watch()->levelNumber : 0, kinds[0], kinds[1], kinds[2], engine.time().gameTime);
+    Run busy = Measure(engine, o, o.frames, [&game] {
+        // A race that ends inside the run starts again, so every timed frame is a running race.
+        if (!game.Running()) game.StartRace(kBusyLevel);
+        game.Frame();
+    });
+
+    // The end panel with the ranking, once the overlay has opened on the podium.
+    for (int i = 0; i < 60 * 240 && !game.Closed(); ++i) game.Frame();
+    game.Frames(120);
+    const Run ranking = Measure(engine, o, shortRun, step);
+
+    Report("splash", splash);
+    Report("menu", menu);
+    Report("race", busy);
+    Report("ranking", ranking);
+
+    const double median = Percentile(busy.ms, 0.5), p99 = Percentile(busy.ms, 0.99);
+    const int calls = Max(busy.drawCalls);
+    PrintBudget("render frame median", Ms(median), "< 5 ms", busy.ok && median < kMedianBudgetMs);
+    PrintBudget("render frame p99", Ms(p99), "< 10 ms", busy.ok && p99 < kP99BudgetMs);
+    PrintBudget("draw calls per frame", std::to_string(calls), "< 60", busy.ok && calls < kDrawCallBudget);
+    return 0;
+#endif
+}
