@@ -112,7 +112,7 @@ public:
     void Band(Vec3 center, Vec3 radii, const std::function<float(float phi)>& bottom,
               const std::function<float(float phi)>& top, const std::function<float(float t, float phi)>& offset,
               const std::function<Paint(float t, float phi)>& painter, float phi0 = 0.0f, float phi1 = kTau,
-              int rows = 12, int cols = 40) {
+              int rows = 12, int cols = 24) {
         Grid(rows, cols, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
             const float phi = phi0 + (phi1 - phi0) * v;
             const float y = bottom(phi) + (top(phi) - bottom(phi)) * u;
@@ -259,7 +259,7 @@ void BuildHamsterBody(MeshData& mesh) {
     // its fur is a shade paler than the flanks, with a darker stripe from the shoulders over the
     // crown, and its normals lean up a little like fluffed fur, so the back catches the sky instead
     // of sinking into one dark brown ball.
-    b.Grid(24, 36, [](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+    b.Grid(16, 24, [](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
         const Vec3 unit = UnitFromAngles(u * kPi, v * kTau);
         p = munch::Ellipsoid(kBodyCenter, kBodyRadii, unit);
         const float back = glm::smoothstep(0.0f, 0.6f, -unit.z);
@@ -270,33 +270,33 @@ void BuildHamsterBody(MeshData& mesh) {
         // Tint below 1 washes the fur towards white.
         paint = Paint{Vec3(streak * (1.0f - 0.28f * stripe)), 1.0f - 0.14f * back * (1.0f - stripe), 0, 0.0f};
     });
-    b.Ellipsoid({0.0f, 0.33f, 0.1f}, {0.34f, 0.29f, 0.3f}, Paint{Vec3(1.0f), 0.35f, 2, 0.0f}, 28, 18);
+    b.Ellipsoid({0.0f, 0.33f, 0.1f}, {0.34f, 0.29f, 0.3f}, Paint{Vec3(1.0f), 0.35f, 2, 0.0f}, 16, 10);
     // Muzzle and chin: the white face patch that the nose and eyes sit above.
-    b.Ellipsoid({0.0f, 0.55f, 0.35f}, {0.16f, 0.1f, 0.1f}, Paint{Vec3(1.0f), 0.2f, 2, 0.0f}, 20, 12);
-    b.Ellipsoid({0.0f, 0.61f, 0.445f}, {0.04f, 0.03f, 0.03f}, Fixed({0.93f, 0.48f, 0.56f}, 0.5f), 12, 8);
+    b.Ellipsoid({0.0f, 0.55f, 0.35f}, {0.16f, 0.1f, 0.1f}, Paint{Vec3(1.0f), 0.2f, 2, 0.0f}, 14, 8);
+    b.Ellipsoid({0.0f, 0.61f, 0.445f}, {0.04f, 0.03f, 0.03f}, Fixed({0.93f, 0.48f, 0.56f}, 0.5f), 8, 6);
     // A tiny mouth line under the nose.
     for (float side : {-1.0f, 1.0f})
         b.Tube({{0.0f, 0.575f, 0.448f}, {side * 0.025f, 0.56f, 0.442f}, {side * 0.045f, 0.568f, 0.432f}},
-               [](float) { return 0.006f; }, [](float) { return Fixed({0.35f, 0.2f, 0.18f}); }, 5);
+               [](float) { return 0.006f; }, [](float) { return Fixed({0.35f, 0.2f, 0.18f}); }, 4);
     for (float side : {-1.0f, 1.0f}) {
         // Eyes: glossy black with a highlight, set into the face a little above the cheeks.
-        b.Ellipsoid({side * 0.15f, 0.7f, 0.33f}, {0.058f, 0.064f, 0.05f}, Fixed({0.05f, 0.04f, 0.05f}, 1.0f), 14, 10);
-        b.Ellipsoid({side * 0.15f + 0.018f, 0.725f, 0.378f}, Vec3(0.017f), Fixed(Vec3(1.0f), 1.0f), 8, 6);
+        b.Ellipsoid({side * 0.15f, 0.7f, 0.33f}, {0.058f, 0.064f, 0.05f}, Fixed({0.05f, 0.04f, 0.05f}, 1.0f), 10, 8);
+        b.Ellipsoid({side * 0.15f + 0.018f, 0.725f, 0.378f}, Vec3(0.017f), Fixed(Vec3(1.0f), 1.0f), 6, 4);
         // Ears: a fur shell with a pink inside, turned out from the head.
         b.xf = Placement({side * 0.25f, 0.86f, -0.01f}, {-10.0f, side * -20.0f, side * -25.0f});
         // The shell's back is darker than the head, so the ears stand out on it from behind.
-        b.Ellipsoid(Vec3(0.0f), {0.1f, 0.1f, 0.04f}, Tinted(0), 16, 10, [](Vec3 u) {
+        b.Ellipsoid(Vec3(0.0f), {0.1f, 0.1f, 0.04f}, Tinted(0), 10, 6, [](Vec3 u) {
             return Tinted(0, Vec3(u.z < 0.0f ? 0.7f : 0.92f));
         });
-        b.Ellipsoid({0.0f, 0.005f, 0.022f}, {0.068f, 0.07f, 0.022f}, Fixed({0.96f, 0.66f, 0.7f}), 14, 8);
+        b.Ellipsoid({0.0f, 0.005f, 0.022f}, {0.068f, 0.07f, 0.022f}, Fixed({0.96f, 0.66f, 0.7f}), 8, 6);
         b.xf = Mat4(1.0f);
         // Front paws held against the belly, feet peeking out at the bottom.
-        b.Ellipsoid({side * 0.15f, 0.3f, 0.41f}, {0.075f, 0.06f, 0.07f}, Tinted(1, Vec3(1.0f)), 12, 8);
-        b.Ellipsoid({side * 0.2f, 0.035f, 0.3f}, {0.09f, 0.045f, 0.12f}, Tinted(1, Vec3(1.0f)), 12, 8);
-        b.Ellipsoid({side * 0.2f, 0.05f, 0.41f}, {0.05f, 0.025f, 0.02f}, Fixed({0.95f, 0.7f, 0.72f}), 8, 6);
+        b.Ellipsoid({side * 0.15f, 0.3f, 0.41f}, {0.075f, 0.06f, 0.07f}, Tinted(1, Vec3(1.0f)), 8, 6);
+        b.Ellipsoid({side * 0.2f, 0.035f, 0.3f}, {0.09f, 0.045f, 0.12f}, Tinted(1, Vec3(1.0f)), 10, 6);
+        b.Ellipsoid({side * 0.2f, 0.05f, 0.41f}, {0.05f, 0.025f, 0.02f}, Fixed({0.95f, 0.7f, 0.72f}), 6, 4);
     }
     // A stubby cream tail low on the rump.
-    b.Ellipsoid({0.0f, 0.2f, -0.36f}, {0.07f, 0.065f, 0.06f}, Paint{Vec3(1.0f), 0.55f, 2, 0.0f}, 10, 8);
+    b.Ellipsoid({0.0f, 0.2f, -0.36f}, {0.07f, 0.065f, 0.06f}, Paint{Vec3(1.0f), 0.55f, 2, 0.0f}, 8, 6);
     mesh.shadowRadius = 0.5f;
 }
 
@@ -309,7 +309,7 @@ void BuildHamsterCheeks(MeshData& mesh) {
         const Vec3 c0{side * 0.23f, -0.02f, 0.09f}, r0{0.1f, 0.085f, 0.08f};
         const Vec3 c1{side * 0.33f, -0.06f, 0.08f}, r1{0.22f, 0.19f, 0.2f};
         const uint32_t first = b.next();
-        b.Ellipsoid(c0, r0, Tinted(0), 20, 14, [](Vec3 u) {
+        b.Ellipsoid(c0, r0, Tinted(0), 14, 10, [](Vec3 u) {
             return Tinted(0, Vec3(0.9f + 0.1f * std::max(u.z, 0.0f)));
         });
         for (uint32_t i = first; i < b.next(); ++i) {
@@ -333,7 +333,7 @@ float Around(float phi, float towards) {
 // Closes the gap between a garment's edge and the body under it, so no one looks into the garment.
 void Lip(Builder& b, const std::function<float(float phi)>& edge, const Paint& paint, float phi0 = 0.0f,
          float phi1 = kTau) {
-    b.Grid(2, 40, [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
+    b.Grid(2, 24, [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
         const float phi = phi0 + (phi1 - phi0) * v;
         const float y = edge(phi);
         const float scale = kClothScale + (0.98f - kClothScale) * u;
@@ -394,7 +394,7 @@ void Hoodie(Builder& b) {
     auto top = [](float phi) { return 0.66f - 0.22f * FrontWeight(phi); };
     b.Band(kBodyCenter, r, [](float) { return 0.1f; }, top,
            [](float t, float) { return t < 0.12f ? 0.01f * (1.0f - t / 0.12f) + 0.004f : 0.0f; },
-           [](float t, float) { return Tinted(0, Vec3(t < 0.12f ? 0.85f : 1.0f)); }, 0.0f, kTau, 14, 44);
+           [](float t, float) { return Tinted(0, Vec3(t < 0.12f ? 0.85f : 1.0f)); }, 0.0f, kTau, 10, 28);
     Lip(b, top, Tinted(0, Vec3(0.82f)));
     // The hood lies rolled up behind the neck.
     std::vector<Vec3> hood;
@@ -406,7 +406,7 @@ void Hoodie(Builder& b) {
         hood.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.03f);
     }
     b.Tube(hood, [](float t) { return 0.04f + 0.035f * std::sin(t * kPi); },
-           [](float) { return Tinted(0, Vec3(0.92f)); }, 10);
+           [](float) { return Tinted(0, Vec3(0.92f)); }, 8);
     // The front pocket and the drawstrings.
     b.Band(kBodyCenter, r, [](float) { return 0.17f; }, [](float) { return 0.3f; },
            [](float, float) { return 0.012f; }, [](float, float) { return Tinted(0, Vec3(0.82f)); }, kPi / 2 - 0.45f,
@@ -437,7 +437,7 @@ void Sweater(Builder& b) {
                if (stripe) return Paint{Vec3(knit), 0.3f, 0, 0.0f};
                return Tinted(0, Vec3((rib ? 0.82f : 1.0f) * knit));
            },
-           0.0f, kTau, 24, 48);
+           0.0f, kTau, 24, 28);
     Lip(b, top, Tinted(0, Vec3(0.78f)));
 }
 
@@ -446,18 +446,18 @@ void Raincoat(Builder& b) {
     auto top = [](float phi) { return 0.58f - 0.13f * FrontWeight(phi); };
     b.Band(kBodyCenter, r, [](float) { return 0.0f; }, top,
            [](float t, float) { return 0.05f * (1.0f - t) * (1.0f - t); },
-           [](float t, float) { return Tinted(0, Vec3(1.0f), 0.7f + 0.0f * t); }, 0.0f, kTau, 14, 44);
+           [](float t, float) { return Tinted(0, Vec3(1.0f), 0.7f + 0.0f * t); }, 0.0f, kTau, 10, 28);
     Lip(b, top, Tinted(0, Vec3(0.8f), 0.7f));
     // A turned-down collar all round.
     std::vector<Vec3> collar;
-    for (int i = 0; i <= 40; ++i) {
-        const float phi = kTau * static_cast<float>(i) / 40.0f;
+    for (int i = 0; i <= 28; ++i) {
+        const float phi = kTau * static_cast<float>(i) / 28.0f;
         const float y = top(phi);
         const float cy = std::clamp((y - kBodyCenter.y) / r.y, -0.999f, 0.999f);
         const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
         collar.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.012f);
     }
-    b.Tube(collar, [](float) { return 0.026f; }, [](float) { return Tinted(0, Vec3(0.85f), 0.7f); }, 8);
+    b.Tube(collar, [](float) { return 0.026f; }, [](float) { return Tinted(0, Vec3(0.85f), 0.7f); }, 6);
     // Toggles down the front.
     for (float y : {0.16f, 0.27f, 0.38f}) {
         const float cy = (y - kBodyCenter.y) / r.y;
@@ -585,12 +585,12 @@ void BuildBeanie(MeshData& mesh) {
     std::vector<Vec3> ring;
     const float y0 = at.y + radii.y * -std::cos(kPi * 0.55f);
     const float r0 = radii.x * std::sin(kPi * 0.55f);
-    for (int i = 0; i <= 48; ++i) {
-        const float phi = kTau * static_cast<float>(i) / 48.0f;
+    for (int i = 0; i <= 32; ++i) {
+        const float phi = kTau * static_cast<float>(i) / 32.0f;
         ring.push_back({std::cos(phi) * r0, y0 + 0.02f, at.z + std::sin(phi) * r0});
     }
     b.Tube(ring, [](float) { return 0.045f; },
-           [](float t) { return Tinted(0, Vec3(std::fmod(t * 48.0f, 1.0f) < 0.5f ? 0.72f : 0.8f)); }, 8);
+           [](float t) { return Tinted(0, Vec3(std::fmod(t * 32.0f, 1.0f) < 0.5f ? 0.72f : 0.8f)); }, 6);
     // The pompom: a fluffy ball of bumps, paler than the knit.
     b.Ellipsoid(at + Vec3(0.0f, radii.y + 0.045f, 0.0f), Vec3(0.075f), Paint{Vec3(1.0f), 0.35f, 0, 0.0f}, 14, 10,
                 [](Vec3 u) {
@@ -817,7 +817,7 @@ void BuildLeafStun(MeshData& mesh) {
 
 void BuildDew(MeshData& mesh) {
     Builder b(mesh);
-    b.Ellipsoid({0.0f, 0.12f, 0.0f}, {0.24f, 0.16f, 0.24f}, Paint{Vec3(1.0f), 1.0f, 0, 1.0f}, 12, 8, [](Vec3 u) {
+    b.Ellipsoid({0.0f, 0.12f, 0.0f}, {0.24f, 0.16f, 0.24f}, Paint{Vec3(1.0f), 1.0f, 0, 1.0f}, 6, 4, [](Vec3 u) {
         return Paint{Vec3(0.85f + 0.15f * std::max(u.y, 0.0f)), 1.0f, 0, 1.0f};
     });
 }
@@ -841,7 +841,7 @@ void BuildVineStem(MeshData& mesh) {
         return b.Vertex(StemSpace(world), StemNormal(normal), paint);
     };
     // The stem: a slightly knobbly tube with a spiral of lighter streaks.
-    const int rows = 36, sides = 8;
+    const int rows = 18, sides = 6;
     const uint32_t first = b.next();
     for (int i = 0; i <= rows; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(rows);
@@ -867,7 +867,7 @@ void BuildVineStem(MeshData& mesh) {
             const Vec3 from{side * radius * 0.5f, 0.0f, z};
             const Vec3 mid{side * layout::kLaneOffset * 0.45f, kStemDrop * 0.75f, z + 0.02f};
             const Vec3 to{side * layout::kLaneOffset * 0.78f, kStemDrop * 0.9f, z + 0.05f};
-            const int n = 6, around = 6;
+            const int n = 3, around = 5;
             const uint32_t start = b.next();
             for (int k = 0; k <= n; ++k) {
                 const float t = static_cast<float>(k) / static_cast<float>(n);
@@ -916,7 +916,7 @@ void BuildPlatform(MeshData& mesh) {
         const float ring = t > 0.6f ? (std::fmod(radial * 5.0f + 0.1f * std::sin(phi * 3.0f), 1.0f) < 0.15f ? 0.85f : 1.0f)
                                     : (std::fmod(phi * 8.0f, 1.0f) < 0.1f ? 0.82f : 0.92f);
         return Tinted(0, Vec3(ring));
-    }, 1.0f, 1.0f, 48);
+    }, 1.0f, 1.0f, 32);
 }
 
 // Seven-segment digits for the tower's fronts.

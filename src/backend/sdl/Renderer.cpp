@@ -110,7 +110,7 @@ void main() {
     // Rim light lifts silhouettes off the background, strongest on fur.
     float edge = 1.0 - max(ndv, 0.0);
     float fresnel = edge * edge * edge;
-    float rim = fur ? 0.45 : (leaf ? 0.06 : 0.25);
+    float rim = fur ? 0.6 : (leaf ? 0.06 : 0.25);
     color += (fresnel * rim) * u_rimColor * (0.4 + 0.6 * base);
     vec3 glowColor = base * 0.9 + vec3(fresnel * 0.35);
     color = mix(base, mix(color, glowColor, glow), lit);
@@ -867,7 +867,7 @@ struct SceneRenderer::Impl {
         const Vec3 horizon = glm::mix(Vec3(camera.clearColor), Vec3(1.0f), 0.2f);
         const Vec3 zenith = Vec3(camera.clearColor) * Vec3(0.62f, 0.75f, 0.95f);
         const Vec3 skyLight = glm::mix(Vec3(camera.clearColor), Vec3(1.0f), 0.35f) * 0.5f;
-        const Vec3 groundLight{0.3f, 0.33f, 0.22f};
+        const Vec3 groundLight{0.42f, 0.44f, 0.34f};  // lifts the hamsters' backs, which the race cameras see
         const Vec3 rimColor = glm::mix(skyLight * 1.6f, Vec3(1.0f), 0.5f);
 
         // Meshes: every instance of a frame in one buffer, one draw per mesh. The opaque ones go
