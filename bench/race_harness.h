@@ -41,14 +41,28 @@ public:
 
     // The default race: level 1 every time, whatever the last race's win stored.
     void Load() {
-        watch_ = nullptr;
         GameProgressManager::currentLevel(0);
-        engine_.scenes().LoadScene(kRaceScene);
+        LoadScene(kRaceScene);
+    }
+    // Any scene by build index, loaded at the start of the next frame.
+    void LoadScene(int buildIndex) {
+        watch_ = nullptr;
+        engine_.scenes().LoadScene(buildIndex);
+    }
+    // The race at `level` (counted from 0), unlocked and run until every conveyor moves.
+    void StartRace(int level) {
+        GameProgressManager::unlockedLevel(level);
+        GameProgressManager::currentLevel(level);
+        LoadScene(kRaceScene);
+        for (int i = 0; i < 60 * 60 && !Running(); ++i) Frame();
     }
     // One frame of the program's headless loop: the engine's step, then the bot.
     void Frame() {
         engine_.Step(kFrame);
         bot_.AfterFrame(engine_);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
     }
     // Every conveyor runs: the countdown is over.
     bool Running() {

@@ -18,14 +18,8 @@
 #include <ctime>
 #include <vector>
 
-#include "app/AutoplayBot.h"
-#include "app/RaceWatch.h"
-#include "content/Content.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "race/GameProgressManager.h"
+#include "race_harness.h"
 #include "vines/Leaf.h"
-#include "vines/VineController.h"
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
@@ -35,7 +29,6 @@ using namespace munch;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 
 constexpr double kMedianBudgetMs = 5.0;
 constexpr double kP99BudgetMs = 10.0;
@@ -50,81 +43,11 @@ struct Options {
     int height = 960;
 };
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const auto last = static_cast<double>(v.size() - 1);
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * last + 0.5))];
-}
-
-// One line of the table scripts/bench gathers: BUDGET|name|measured|aim|pass or FAIL.
-void PrintBudget(const std::string& name, const std::string& measured, const std::string& aim, bool ok) {
-    std::printf("BUDGET|%s|%s|%s|%s\n", name.c_str(), measured.c_str(), aim.c_str(), ok ? "pass" : "FAIL");
-    std::fflush(stdout);
-}
-
 // The game headless, seeded, with the autoplay bot and a watch on the race scene (start, end, ceremony).
-class Game {
-public:
-    explicit Game(uint32_t seed) : engine_(Config(seed)) {
-        if (const auto error = RegisterContent(engine_, ContentOptions{MUNCH_SOURCE_ASSETS})) {
-            std::fprintf(stderr, "render_frame: %s\n", error->Message().c_str());
-            std::exit(2);
-        }
-        engine_.SetSceneLoadedHook([this](Scene& scene) {
-            conveyors_.clear();
-            watch_ = nullptr;
-            if (scene.buildIndex() == kRaceScene) watch_ = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
-        });
-    }
-    ~Game() { engine_.SetSceneLoadedHook({}); }
-
-    Engine& engine() { return engine_; }
-    const RaceWatch* watch() const { return watch_.Get(); }
-
-    void Load(int scene) { engine_.scenes().LoadScene(scene); }
-    // One frame of the program's headless loop: the engine's step, then the bot.
-    void Frame() {
-        engine_.Step(kFrame);
-        bot_.AfterFrame(engine_);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Frame();
-    }
-    // The race at `level` (counted from 0), run until every conveyor moves.
-    void StartRace(int level) {
-        GameProgressManager::unlockedLevel(level);
-        GameProgressManager::currentLevel(level);
-        Load(kRaceScene);
-        for (int i = 0; i < 60 * 60 && !Running(); ++i) Frame();
-    }
-    // The countdown is over and the race has not ended.
-    bool Running() {
-        if (!watch_ || watch_->ended()) return false;
-        if (conveyors_.empty())
-            for (VineController* c : engine_.scenes().FindObjectsOfType<VineController>()) conveyors_.emplace_back(c);
-        if (conveyors_.empty()) return false;
-        for (const Ref<VineController>& c : conveyors_)
-            if (!c || !c->countdownHasEnded) return false;
-        return true;
-    }
-    // The race is over and the overlay has opened on the podium and the end panel.
-    bool Closed() const { return watch_ && watch_->ended() && watch_->overlayOpen(); }
-
-private:
-    static EngineConfig Config(uint32_t seed) {
-        EngineConfig config;
-        config.seed = seed;  // no data directory: the store stays in memory
-        return config;
-    }
-
-    Engine engine_;
-    AutoplayBot bot_;
-    Ref<RaceWatch> watch_;
-    std::vector<Ref<VineController>> conveyors_;
-};
+using Game = munch::bench::HeadlessRace;
+using munch::bench::Percentile;
+using munch::bench::PrintBudget;
+using munch::bench::Seconds;
 
 #ifdef MUNCH_HAVE_WINDOW
 
@@ -285,12 +208,12 @@ int main(int argc, char** argv) {
     auto step = [&game] { game.Frame(); };
 
     // The splash, from half a second in (its animation is running).
-    game.Load(kSplashScene);
+    game.LoadScene(kSplashScene);
     game.Frames(30);
     const Run splash = Measure(engine, o, std::min(shortRun, 60), step);
 
     // The start menu with its hamster, once it has slid in.
-    game.Load(kStartMenuScene);
+    game.LoadScene(kStartMenuScene);
     game.Frames(120);
     const Run menu = Measure(engine, o, shortRun, step);
 
