@@ -81,6 +81,23 @@ public:
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
 
+    // Asks the memory system for what a world query reads, a few nodes ahead of the query: a loop over
+    // many nodes (the physics step over its volumes) otherwise waits on each node in turn.
+    void PrefetchWorld() const {
+        __builtin_prefetch(&parent_);
+        __builtin_prefetch(&worldMatrix_);
+        __builtin_prefetch(&localMatrix_);
+        __builtin_prefetch(reinterpret_cast<const char*>(&localMatrix_) + sizeof(Mat4) - 1);
+    }
+    // The same for the parent; reads this node's parent link, so it pays once that has arrived.
+    void PrefetchParentWorld() const {
+        if (const Node* p = parent_) {
+            __builtin_prefetch(&p->parent_);
+            __builtin_prefetch(&p->worldMatrix_);
+            __builtin_prefetch(reinterpret_cast<const char*>(&p->worldMatrix_) + sizeof(Mat4) - 1);
+        }
+    }
+
 private:
     friend class SceneObject;
     friend class Scene;

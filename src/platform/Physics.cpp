@@ -146,16 +146,19 @@ TriggerVolume::WorldShape TriggerVolume::ComputeWorldShape() const {
     const Mat4& m = node().WorldMatrix();
     const Vec3 c = Vec3(m * Vec4(center, 1.0f));
     // The length of a basis column is the node's scale along that local axis; without a rotated,
-    // non-uniformly scaled parent it is the absolute lossy scale.
-    const float s[3] = {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+    // non-uniformly scaled parent it is the absolute lossy scale. The square root rounds monotonically,
+    // so the root of the largest square is the largest root: one root where only the largest counts.
+    const float s2[3] = {glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                         glm::dot(Vec3(m[2]), Vec3(m[2]))};
     const float r = std::max(radius, 0.0f);
-    if (shape == Shape::Sphere) return {c, c, r * std::max({s[0], s[1], s[2]})};
+    if (shape == Shape::Sphere) return {c, c, r * std::sqrt(std::max({s2[0], s2[1], s2[2]}))};
     const int axis = std::clamp(direction, 0, 2);
     // Scaling along the axis stretches the capsule; the cross axes fatten it.
-    const float worldRadius = r * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-    const float half = std::max(0.0f, 0.5f * height * s[axis] - worldRadius);
-    if (half == 0.0f || s[axis] == 0.0f) return {c, c, worldRadius};
-    const Vec3 along = Vec3(m[axis]) * (half / s[axis]);
+    const float worldRadius = r * std::sqrt(std::max(s2[(axis + 1) % 3], s2[(axis + 2) % 3]));
+    const float stretch = std::sqrt(s2[axis]);
+    const float half = std::max(0.0f, 0.5f * height * stretch - worldRadius);
+    if (half == 0.0f || stretch == 0.0f) return {c, c, worldRadius};
+    const Vec3 along = Vec3(m[axis]) * (half / stretch);
     return {c - along, c + along, worldRadius};
 }
 
@@ -401,7 +404,24 @@ void PhysicsWorld::IntegrateBodies(float dt) {
 void PhysicsWorld::UpdateVolumes() {
     const float limit = std::max(maxSweepDistance, 0.0f);
     const float maxSweep2 = limit * limit;
-    for (uint32_t i = 0; i < slots_.size(); ++i) {
+    // Volumes and their nodes are spread over the heap: each is fetched some slots ahead of its turn,
+    // and the parent (a leaf's vine) once the node's parent link is in.
+    constexpr uint32_t kAhead = 8;
+    constexpr uint32_t kParentAhead = 4;
+    const auto count = static_cast<uint32_t>(slots_.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const VolumeSlot& f = slots_[i + kAhead];
+            if (f.volume) {
+                __builtin_prefetch(f.volume);
+                __builtin_prefetch(reinterpret_cast<const char*>(f.volume) + sizeof(TriggerVolume) - 1);
+                f.owner->node().PrefetchWorld();
+            }
+        }
+        if (i + kParentAhead < count) {
+            const VolumeSlot& f = slots_[i + kParentAhead];
+            if (f.volume) f.owner->node().PrefetchParentWorld();
+        }
         VolumeSlot& s = slots_[i];
         if (!s.volume) continue;
         const TriggerVolume& v = *s.volume;
