@@ -56,6 +56,8 @@ constexpr bool kPooled = false;
 constexpr bool kPooled = true;
 #endif
 
+bool SequenceMemoryIsPooled() { return kPooled; }
+
 void* SequenceAllocate(std::size_t bytes) {
     const std::size_t c = ClassOf(bytes);
     if (!kPooled || c >= kClasses) return ::operator new(bytes);

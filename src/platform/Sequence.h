@@ -29,6 +29,8 @@ namespace detail {
 // once sequences of that size have run before. Bigger blocks go to operator new directly.
 void* SequenceAllocate(std::size_t bytes);
 void SequenceFree(void* p, std::size_t bytes) noexcept;
+// False in sanitizer builds, where every block comes from operator new so misuse is caught.
+bool SequenceMemoryIsPooled();
 
 template <class T>
 struct SequenceAllocator {

@@ -20,6 +20,7 @@
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/Sequence.h"
 #include "race/GameProgressManager.h"
 #include "vines/Vine.h"
 #include "vines/VineController.h"
@@ -127,6 +128,8 @@ Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
 }
 
 TEST(SteadyRaceAllocation, AThousandRaceFramesAllocateNothing) {
+    // Sanitizer builds give every sequence its own block on purpose, so use-after-end is caught there.
+    if (!detail::SequenceMemoryIsPooled()) GTEST_SKIP() << "sequence memory is not pooled in this build";
     struct Case {
         const char* what;
         int32_t levelIndex;
