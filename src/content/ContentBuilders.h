@@ -83,6 +83,8 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library);
 
 // The overlay every scene change after the splash hides behind (RaceScene.cpp).
 void BuildCutoutOverlay(Scene& scene);
+// The sun and the meadow under the menu and the race (RaceScene.cpp).
+void BuildSunAndMeadow(Scene& scene, const ContentLibrary& library);
 // The music manager and the persisting canvas: every scene carries them, the first of each survives.
 void BuildPersistentObjects(Scene& scene, const ContentLibrary& library);
 // The race's screens on top of the scene's HUD canvas: level progress, countdown, bite meter, faces,

@@ -246,14 +246,7 @@ void BuildStartMenuScene(Scene& scene, const ContentLibrary& library) {
     cameraObject.node().SetPosition({0.0f, 1.4f, layout::kMouthZ - 4.2f});
     cameraObject.node().LookAt({0.0f, 0.6f, layout::kMouthZ});
     cameraObject.AddComponent<Camera>().fieldOfView = 50.0f;
-    SceneObject& sun = scene.CreateObject("Sun");
-    sun.node().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
-    sun.AddComponent<LightSource>().intensity = 1.1f;
-    SceneObject& ground = scene.CreateObject("Ground");
-    ground.node().SetLocalScale({40.0f, 1.0f, 80.0f});
-    auto& groundRenderer = ground.AddComponent<MeshRenderer>();
-    groundRenderer.mesh = ids::kGround;
-    groundRenderer.SetMaterial(library.palette.ground);
+    BuildSunAndMeadow(scene, library);
 
     // The player's own hamster, wearing the stored outfit from its first frame. With no race
     // conductor in this scene its conveyor stays empty and nothing starts it.

@@ -113,6 +113,18 @@ void BuildCutoutOverlay(Scene& scene) {
     cover.maskRole = MaskRole::OutsideMask;
 }
 
+void BuildSunAndMeadow(Scene& scene, const ContentLibrary& library) {
+    SceneObject& sun = scene.CreateObject("Sun");
+    sun.node().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+    sun.AddComponent<LightSource>().intensity = 1.1f;
+
+    SceneObject& ground = scene.CreateObject("Ground");
+    ground.node().SetLocalScale({40.0f, 1.0f, 80.0f});
+    auto& groundRenderer = ground.AddComponent<MeshRenderer>();
+    groundRenderer.mesh = ids::kGround;
+    groundRenderer.SetMaterial(library.palette.ground);
+}
+
 void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     // The conductor first: its creation finds the player, and set-up runs on its first frame.
     SceneObject& conductor = scene.CreateObject("GameManager");
@@ -149,15 +161,7 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     cameraMoves.targetToFollow = &cameraTarget.node();
     cameraMoves.rankingCamPos = kRankingCameraAt;
 
-    SceneObject& sun = scene.CreateObject("Sun");
-    sun.node().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
-    sun.AddComponent<LightSource>().intensity = 1.1f;
-
-    SceneObject& ground = scene.CreateObject("Ground");
-    ground.node().SetLocalScale({40.0f, 1.0f, 80.0f});
-    auto& groundRenderer = ground.AddComponent<MeshRenderer>();
-    groundRenderer.mesh = ids::kGround;
-    groundRenderer.SetMaterial(library.palette.ground);
+    BuildSunAndMeadow(scene, library);
 
     // The race HUD: the scoreboard across the top, the two lean buttons in the bottom corners.
     SceneObject& hud = scene.CreateObject("HUD");
