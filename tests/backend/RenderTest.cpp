@@ -489,19 +489,23 @@ TEST_F(RenderTest, SliderFillsFromTheLeftByItsValue) {
 }
 
 TEST_F(RenderTest, WorldCanvasDrawsInTheSceneReadableFromEitherSide) {
-    Open([](Scene& s) {
-        AddCamera(s, {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
-        SceneObject& display = s.CreateObject("Display");
-        display.node().SetLocalScale(Vec3(0.005f));
-        display.AddComponent<Canvas>().renderMode = Canvas::RenderMode::WorldSpace;
-        display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
-        SceneObject& left = display.CreateChild("Left");
-        auto& rect = left.AddComponent<UIRect>();
-        rect.anchorMin = {0.0f, 0.0f};
-        rect.anchorMax = {0.5f, 1.0f};
-        rect.sizeDelta = Vec2(0.0f);
-        left.AddComponent<Image>().color = {1.0f, 0.0f, 0.0f, 1.0f};
-    });
+    // A world-space panel whose left half is red, seen by a camera at z on the panel's axis.
+    auto openHalfRedPanel = [this](float cameraZ) {
+        Open([cameraZ](Scene& s) {
+            AddCamera(s, {0.0f, 0.0f, cameraZ}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+            SceneObject& display = s.CreateObject("Display");
+            display.node().SetLocalScale(Vec3(0.005f));
+            display.AddComponent<Canvas>().renderMode = Canvas::RenderMode::WorldSpace;
+            display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
+            SceneObject& left = display.CreateChild("Left");
+            auto& rect = left.AddComponent<UIRect>();
+            rect.anchorMin = {0.0f, 0.0f};
+            rect.anchorMax = {0.5f, 1.0f};
+            rect.sizeDelta = Vec2(0.0f);
+            left.AddComponent<Image>().color = {1.0f, 0.0f, 0.0f, 1.0f};
+        });
+    };
+    openHalfRedPanel(-3.0f);
     const auto front = Draw();
     auto red = [](Rgb c) { return c.r > 200 && c.g < 40; };
     // The panel's left half is red; seen from its front it is on the viewer's left.
@@ -512,19 +516,7 @@ TEST_F(RenderTest, WorldCanvasDrawsInTheSceneReadableFromEitherSide) {
     EXPECT_GT(leftSide, 200);
     EXPECT_EQ(rightSide, 0);
     // From behind, the panel is laid out mirrored, so its left still shows on the viewer's left.
-    Open([](Scene& s) {
-        AddCamera(s, {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
-        SceneObject& display = s.CreateObject("Display");
-        display.node().SetLocalScale(Vec3(0.005f));
-        display.AddComponent<Canvas>().renderMode = Canvas::RenderMode::WorldSpace;
-        display.AddComponent<UIRect>().sizeDelta = {360.0f, 120.0f};
-        SceneObject& left = display.CreateChild("Left");
-        auto& rect = left.AddComponent<UIRect>();
-        rect.anchorMin = {0.0f, 0.0f};
-        rect.anchorMax = {0.5f, 1.0f};
-        rect.sizeDelta = Vec2(0.0f);
-        left.AddComponent<Image>().color = {1.0f, 0.0f, 0.0f, 1.0f};
-    });
+    openHalfRedPanel(3.0f);
     const auto back = Draw();
     leftSide = rightSide = 0;
     for (int y = 0; y < kHeight; ++y)

@@ -1,6 +1,8 @@
 // OpenGL ES 3.0 headers and the small helpers every part of the renderer shares.
 #pragma once
 
+#include <cstddef>
+
 #include <GLES3/gl3.h>
 
 #include <string>
@@ -20,6 +22,14 @@ int FrameSamples();
 
 // Looks up a uniform once; -1 (ignored by glUniform*) when the program has none of that name.
 inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+// Switches vertex attribute `index` on and points it at `offset` bytes into each `stride`-byte record of
+// the bound array buffer.
+inline void Attribute(GLuint index, GLint count, GLenum type, GLboolean normalized, GLsizei stride,
+                      std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, count, type, normalized, stride, reinterpret_cast<const void*>(offset));
+}
 
 // The pieces of GL state the renderer switches during a frame, passed to the driver only when they
 // change; the changes that reach it are counted. Forget() at the start of a frame, since other code

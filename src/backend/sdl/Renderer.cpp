@@ -571,17 +571,11 @@ struct SceneRenderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)), packed.data(),
                      GL_STATIC_DRAW);
         const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
-        auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(PackedVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(PackedVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(PackedVertex, color)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(PackedVertex, extra)));
-        glEnableVertexAttribArray(4);
-        glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(PackedVertex, blend)));
+        gl::Attribute(0, 3, GL_FLOAT, GL_FALSE, stride, offsetof(PackedVertex, position));
+        gl::Attribute(1, 3, GL_FLOAT, GL_FALSE, stride, offsetof(PackedVertex, normal));
+        gl::Attribute(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offsetof(PackedVertex, color));
+        gl::Attribute(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, offsetof(PackedVertex, extra));
+        gl::Attribute(4, 3, GL_FLOAT, GL_FALSE, stride, offsetof(PackedVertex, blend));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                      data.indices.data(), GL_STATIC_DRAW);

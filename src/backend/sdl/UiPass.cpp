@@ -161,19 +161,12 @@ bool UiPass::Init(std::string& error, gl::StateCache* state) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, lx)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, hw)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, radius)));
-    glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(Vertex, r)));
+    gl::Attribute(0, 3, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, x));
+    gl::Attribute(1, 2, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, u));
+    gl::Attribute(2, 2, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, lx));
+    gl::Attribute(3, 2, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, hw));
+    gl::Attribute(4, 2, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, radius));
+    gl::Attribute(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offsetof(Vertex, r));
     glBindVertexArray(0);
 
     glGenTextures(1, &spriteTexture_);
