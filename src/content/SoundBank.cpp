@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <mutex>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace munch {
@@ -409,12 +408,22 @@ void AddDrumLine(Buffer& out, Drum drum, std::string_view pattern, int bars, dou
     }
 }
 
-Buffer RenderTune(const TuneRecipe& r, uint32_t seed) {
+double BarSeconds(const TuneRecipe& r) {
+    const double beat = 60.0 / static_cast<double>(r.bpm);
+    return 4.0 * beat;
+}
+
+// One bar a chord.
+std::size_t TuneSamples(const TuneRecipe& r) {
+    const int bars = static_cast<int>(ParseChords(r.chords).size());
+    return Samples(bars * BarSeconds(r));
+}
+
+// Into TuneSamples(r) samples.
+void RenderTune(Buffer& out, const TuneRecipe& r, uint32_t seed) {
     const std::vector<Chord> chords = ParseChords(r.chords);
     const int bars = static_cast<int>(chords.size());
-    const double beat = 60.0 / static_cast<double>(r.bpm);
-    const double bar = 4.0 * beat;
-    Buffer out(Samples(bars * bar), 0.0f);
+    const double bar = BarSeconds(r);
 
     AddLine(out, r.lead, r.melody, bar / 8.0);
     if (r.counter && *r.counter) AddLine(out, r.harmony, r.counter, bar / 8.0);
@@ -449,7 +458,6 @@ Buffer RenderTune(const TuneRecipe& r, uint32_t seed) {
     AddDrumLine(out, Drum::Kick, r.kick, bars, sixteenth, r.drumGain, seed);
     AddDrumLine(out, Drum::Snare, r.snare, bars, sixteenth, r.drumGain * 0.8f, seed + 1u);
     AddDrumLine(out, Drum::Hat, r.hat, bars, sixteenth, r.drumGain * 0.45f, seed + 2u);
-    return out;
 }
 
 // Soft voices for the menu: it plays for as long as the player browses.
@@ -604,32 +612,23 @@ void AddSwish(Buffer& out, uint32_t seed, float fromHz, float toHz, float start,
     }
 }
 
-Buffer Crunch(uint32_t seed, float centreHz, int bursts, float seconds) {
-    Buffer out(Samples(seconds), 0.0f);
-    AddCrunch(out, seed, centreHz, bursts, 1.0f);
-    return out;
-}
+// The effects below fill the samples they are given; their lengths are in the recipes.
 
-Buffer BoostBite(int variant) {
-    Buffer out(Samples(0.22), 0.0f);
+void BoostBite(Buffer& out, int variant) {
     AddCrunch(out, 0x5150u + static_cast<uint32_t>(variant) * 131u, 2800.0f, 3, 0.8f);
     const float note = 84.0f + 2.0f * static_cast<float>(variant);  // C6, D6, E6
     AddGlide(out, Wave::Sine, MidiHz(note), MidiHz(note + 12.0f), 0.02f, 0.16f, 0.55f, 12.0f);
-    return out;
 }
 
-Buffer StunBite(int variant) {
-    Buffer out(Samples(0.24), 0.0f);
+void StunBite(Buffer& out, int variant) {
     AddCrunch(out, 0x0badu + static_cast<uint32_t>(variant) * 71u,
               900.0f - 150.0f * static_cast<float>(variant), 3, 0.9f);
     // Two detuned buzzes sliding down: sour.
     AddGlide(out, Wave::Pulse25, 220.0f, 150.0f, 0.01f, 0.22f, 0.16f, 6.0f);
     AddGlide(out, Wave::Pulse25, 233.0f, 156.0f, 0.01f, 0.22f, 0.16f, 6.0f);
-    return out;
 }
 
-Buffer BoostSparkle() {
-    Buffer out(Samples(0.8), 0.0f);
+void BoostSparkle(Buffer& out) {
     // E major glints climbing, each ringing out.
     const float notes[5] = {88.0f, 92.0f, 95.0f, 100.0f, 104.0f};
     for (int n = 0; n < 5; ++n) {
@@ -648,7 +647,6 @@ Buffer BoostSparkle() {
         const float flutter = 0.5f + 0.5f * FastSin(17.0f * t);
         out[i] += 0.12f * FastSin(0.5f * t / 0.8f) * flutter * filter.Process(noise.Next()).high;
     }
-    return out;
 }
 
 void AddBonk(Buffer& out, float hz, float gain) {
@@ -675,13 +673,12 @@ void AddBonk(Buffer& out, float hz, float gain) {
     }
 }
 
-Buffer Bonk(int variant) {
-    if (variant == 0) {
-        Buffer out(Samples(0.4), 0.0f);
-        AddBonk(out, 380.0f, 1.0f);
-        return out;
-    }
-    Buffer out(Samples(0.75), 0.0f);
+// The plain bonk.
+void Bonk(Buffer& out) {
+    AddBonk(out, 380.0f, 1.0f);
+}
+
+void DizzyBonk(Buffer& out) {
     AddBonk(out, 330.0f, 1.0f);
     // Dizzy: a wobbling tone that sinks.
     Oscillator osc;
@@ -693,11 +690,9 @@ Buffer Bonk(int variant) {
         const float envelope = std::min(1.0f, t / 0.02f) * std::min(1.0f, (length - t) / 0.15f);
         out[i] += 0.3f * std::max(0.0f, envelope) * osc.NextHz(Wave::Triangle, hz);
     }
-    return out;
 }
 
-Buffer Click() {
-    Buffer out(Samples(0.045), 0.0f);
+void Click(Buffer& out) {
     Noise noise(0xc11cu);
     Filter filter;
     filter.Set(4000.0f, 0.7f);
@@ -707,20 +702,20 @@ Buffer Click() {
         const float snap = filter.Process(noise.Next()).high * std::exp(-t / 0.0015f);
         out[i] = std::min(1.0f, t / 0.0003f) * (tock + 0.5f * snap);
     }
-    return out;
 }
 
-Buffer Coin() {
-    Buffer out(Samples(0.6), 0.0f);
+void Coin(Buffer& out) {
     // B5 then a ringing E6: the jingle everyone knows as "you got something".
     AddGlide(out, Wave::Pulse25, MidiHz(83.0f), MidiHz(83.0f), 0.0f, 0.08f, 0.5f, 0.0f);
     AddGlide(out, Wave::Pulse25, MidiHz(88.0f), MidiHz(88.0f), 0.075f, 0.525f, 0.5f, 6.0f);
     AddGlide(out, Wave::Sine, MidiHz(100.0f), MidiHz(100.0f), 0.075f, 0.4f, 0.12f, 9.0f);
-    return out;
 }
 
-Buffer Beep(float note, float seconds, bool chord) {
-    Buffer out(Samples(seconds), 0.0f);
+constexpr float kTickSeconds = 0.16f;
+constexpr float kGoSeconds = 0.55f;
+
+// Into Samples(seconds) samples.
+void Beep(Buffer& out, float note, float seconds, bool chord) {
     const Instrument tone{Wave::Pulse50, 0.45f, 0.002f, 0.05f, 0.7f, 0.04f, 0.8f, 0.0f};
     const Instrument body{Wave::Sine, 0.3f, 0.002f, 0.05f, 0.7f, 0.04f, 0.8f, 0.0f};
     const float held = seconds - tone.release;
@@ -732,15 +727,15 @@ Buffer Beep(float note, float seconds, bool chord) {
         AddNote(out, {Wave::Pulse25, 0.2f, 0.002f, 0.05f, 0.7f, 0.04f, 0.8f, 0.0f}, note - 8.0f, 0,
                 held / tone.gate);
     }
-    return out;
 }
 
 // The winner's rocket: a rumble and a roar whose band and whine climb for four seconds, with flame
 // crackle, then a fade as the hamster disappears into the sky.
-Buffer Booster() {
-    constexpr float kLength = 4.5f;
+constexpr float kBoosterSeconds = 4.5f;
+
+void Booster(Buffer& out) {
+    constexpr float kLength = kBoosterSeconds;
     constexpr float kRise = 4.0f;
-    Buffer out(Samples(kLength), 0.0f);
     Noise noise(0xb00572u);
     Noise crackle(0xf1a3eu);
     Filter roar, rumble, whine, spark;
@@ -769,14 +764,13 @@ Buffer Booster() {
         const float fade = t < kRise ? 1.0f : 0.5f + 0.5f * std::cos(kPi * (t - kRise) / (kLength - kRise));
         out[i] = swell * fade * (0.9f * air + 0.7f * low + 0.22f * tone + 0.35f * pop);
     }
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------------
 
 // Scales the loudest sample to `peak` and fades the first and last moments, so that every clip starts
 // and ends at silence: a clip that stops or loops never clicks.
-std::shared_ptr<SoundClip> Finish(const std::string& name, Buffer samples, float peak) {
+void Finish(Buffer& samples, float peak) {
     float loudest = 0.0f;
     for (float s : samples) loudest = std::max(loudest, std::fabs(s));
     const float scale = loudest > 0.0f ? peak / loudest : 0.0f;
@@ -786,58 +780,108 @@ std::shared_ptr<SoundClip> Finish(const std::string& name, Buffer samples, float
     for (std::size_t i = 0; i < fadeIn; ++i) samples[i] *= static_cast<float>(i) / static_cast<float>(fadeIn);
     for (std::size_t i = 0; i < fadeOut; ++i)
         samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fadeOut);
-    return SoundClip::FromSamples(name, kRate, std::move(samples));
 }
 
 struct Recipe {
     const char* name;
     bool loop;
     float peak;
-    std::function<Buffer()> make;
+    std::size_t samples;  // the clip's length, known before it is made
+    void (*fill)(Buffer&);
 };
 
 // Tunes sit under the effects; clicks are the quietest so that a flurry of menu taps stays polite.
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes = {
-        {"music_menu", true, 0.6f, [] { return RenderTune(kMenuTune, 0x6d656e75u); }},
-        {"music_race", true, 0.6f, [] { return RenderTune(kRaceTune, 0x72616365u); }},
-        {"music_winner", true, 0.6f, [] { return RenderTune(kWinnerTune, 0x77696e73u); }},
-        {"music_loser", true, 0.55f, [] { return RenderTune(kLoserTune, 0x6c6f7365u); }},
-        {"booster", false, 0.75f, [] { return Booster(); }},
-        {"eat_0", false, 0.8f, [] { return Crunch(0x1234u, 2200.0f, 3, 0.14f); }},
-        {"eat_1", false, 0.8f, [] { return Crunch(0x2345u, 3100.0f, 4, 0.17f); }},
-        {"eat_2", false, 0.8f, [] { return Crunch(0x3456u, 1600.0f, 3, 0.15f); }},
-        {"eat_3", false, 0.8f, [] { return Crunch(0x4567u, 2600.0f, 5, 0.19f); }},
-        {"eat_boost_0", false, 0.8f, [] { return BoostBite(0); }},
-        {"eat_boost_1", false, 0.8f, [] { return BoostBite(1); }},
-        {"eat_boost_2", false, 0.8f, [] { return BoostBite(2); }},
-        {"eat_stun_0", false, 0.8f, [] { return StunBite(0); }},
-        {"eat_stun_1", false, 0.8f, [] { return StunBite(1); }},
-        {"boost", false, 0.7f, [] { return BoostSparkle(); }},
-        {"stun_0", false, 0.75f, [] { return Bonk(0); }},
-        {"stun_1", false, 0.75f, [] { return Bonk(1); }},
-        {"click", false, 0.5f, [] { return Click(); }},
-        {"coin", false, 0.65f, [] { return Coin(); }},
-        {"tick", false, 0.6f, [] { return Beep(81.0f, 0.16f, false); }},  // A5
-        {"go", false, 0.7f, [] { return Beep(93.0f, 0.55f, true); }},     // A6 over an A major chord
+        {"music_menu", true, 0.6f, TuneSamples(kMenuTune),
+         [](Buffer& b) { RenderTune(b, kMenuTune, 0x6d656e75u); }},
+        {"music_race", true, 0.6f, TuneSamples(kRaceTune),
+         [](Buffer& b) { RenderTune(b, kRaceTune, 0x72616365u); }},
+        {"music_winner", true, 0.6f, TuneSamples(kWinnerTune),
+         [](Buffer& b) { RenderTune(b, kWinnerTune, 0x77696e73u); }},
+        {"music_loser", true, 0.55f, TuneSamples(kLoserTune),
+         [](Buffer& b) { RenderTune(b, kLoserTune, 0x6c6f7365u); }},
+        {"booster", false, 0.75f, Samples(kBoosterSeconds), [](Buffer& b) { Booster(b); }},
+        {"eat_0", false, 0.8f, Samples(0.14f), [](Buffer& b) { AddCrunch(b, 0x1234u, 2200.0f, 3, 1.0f); }},
+        {"eat_1", false, 0.8f, Samples(0.17f), [](Buffer& b) { AddCrunch(b, 0x2345u, 3100.0f, 4, 1.0f); }},
+        {"eat_2", false, 0.8f, Samples(0.15f), [](Buffer& b) { AddCrunch(b, 0x3456u, 1600.0f, 3, 1.0f); }},
+        {"eat_3", false, 0.8f, Samples(0.19f), [](Buffer& b) { AddCrunch(b, 0x4567u, 2600.0f, 5, 1.0f); }},
+        {"eat_boost_0", false, 0.8f, Samples(0.22), [](Buffer& b) { BoostBite(b, 0); }},
+        {"eat_boost_1", false, 0.8f, Samples(0.22), [](Buffer& b) { BoostBite(b, 1); }},
+        {"eat_boost_2", false, 0.8f, Samples(0.22), [](Buffer& b) { BoostBite(b, 2); }},
+        {"eat_stun_0", false, 0.8f, Samples(0.24), [](Buffer& b) { StunBite(b, 0); }},
+        {"eat_stun_1", false, 0.8f, Samples(0.24), [](Buffer& b) { StunBite(b, 1); }},
+        {"boost", false, 0.7f, Samples(0.8), [](Buffer& b) { BoostSparkle(b); }},
+        {"stun_0", false, 0.75f, Samples(0.4), [](Buffer& b) { Bonk(b); }},
+        {"stun_1", false, 0.75f, Samples(0.75), [](Buffer& b) { DizzyBonk(b); }},
+        {"click", false, 0.5f, Samples(0.045), [](Buffer& b) { Click(b); }},
+        {"coin", false, 0.65f, Samples(0.6), [](Buffer& b) { Coin(b); }},
+        // A5.
+        {"tick", false, 0.6f, Samples(kTickSeconds), [](Buffer& b) { Beep(b, 81.0f, kTickSeconds, false); }},
+        // A6 over an A major chord.
+        {"go", false, 0.7f, Samples(kGoSeconds), [](Buffer& b) { Beep(b, 93.0f, kGoSeconds, true); }},
     };
     return recipes;
 }
 
-const Recipe* FindRecipe(const std::string& name) {
-    for (const Recipe& r : Recipes())
-        if (name == r.name) return &r;
-    return nullptr;
+// In the background the clips are made roughly in the order a session first plays them, so that each
+// is ready before its first play: the menu and the countdown, the race, then its end.
+constexpr const char* kAheadOfTheRest[] = {
+    "click", "tick",   "go",          "music_menu",  "music_race",  "eat_0",      "eat_1",
+    "eat_2", "eat_3",  "eat_boost_0", "eat_boost_1", "eat_boost_2", "eat_stun_0", "eat_stun_1",
+    "boost", "stun_0", "stun_1",      "coin",        "booster",
+};
+
+int FindRecipe(std::string_view name) {
+    const std::vector<Recipe>& recipes = Recipes();
+    for (std::size_t i = 0; i < recipes.size(); ++i)
+        if (name == recipes[i].name) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace
 
+// Every clip exists from the start, unmade; see ClipSamples for who makes the samples when.
 struct SoundBank::Cache {
-    std::mutex mutex;
-    std::map<std::string, std::shared_ptr<SoundClip>, std::less<>> clips;
+    Cache() {
+        for (const Recipe& r : Recipes()) {
+            clips.push_back(
+                SoundClip::OnDemand(r.name, kRate, r.samples, [fill = r.fill, peak = r.peak](Buffer& b) {
+                    fill(b);
+                    Finish(b, peak);
+                }));
+        }
+    }
+
+    // Main thread.
+    void StartMakingInBackground() {
+        if (maker.joinable()) return;
+        std::vector<std::shared_ptr<SoundClip>> order;
+        for (const char* name : kAheadOfTheRest)
+            if (const int index = FindRecipe(name); index >= 0)
+                order.push_back(clips[static_cast<std::size_t>(index)]);
+        for (const auto& clip : clips)
+            if (std::find(order.begin(), order.end(), clip) == order.end()) order.push_back(clip);
+        // The thread has its own list; a clip the frame loop reads first is made there, and one the
+        // thread is making is waited for (see ClipSamples).
+        maker = std::jthread([order = std::move(order)](std::stop_token stop) {
+            for (const auto& clip : order) {
+                if (stop.stop_requested()) return;
+                clip->samples.get();
+            }
+        });
+    }
+
+    std::vector<std::shared_ptr<SoundClip>> clips;  // in the order of Recipes()
+    // Last: stopped (after the clip it is making) and joined before the rest goes.
+    std::jthread maker;
 };
 
-SoundBank::SoundBank() : cache_(std::make_shared<Cache>()) {}
+SoundBank::SoundBank() : cache_(std::make_shared<Cache>()) {
+    AudioOutput::WhenOpen(cache_, [cache = std::weak_ptr<Cache>(cache_)] {
+        if (const auto c = cache.lock()) c->StartMakingInBackground();
+    });
+}
 
 SoundBank SoundBank::Synthesize() {
     SoundBank bank;
@@ -850,25 +894,22 @@ SoundBank SoundBank::Synthesize() {
 }
 
 const std::shared_ptr<SoundClip>& SoundBank::Get(const std::string& name) const {
-    const Recipe* recipe = FindRecipe(name);
-    if (!recipe) {
+    const int index = FindRecipe(name);
+    if (index < 0) {
         static const std::shared_ptr<SoundClip> silence =
             SoundClip::FromSamples("silence", kRate, Buffer(Samples(0.05), 0.0f));
         return silence;
     }
-    std::lock_guard<std::mutex> lock(cache_->mutex);
-    std::shared_ptr<SoundClip>& clip = cache_->clips[name];
-    if (!clip) clip = Finish(name, recipe->make(), recipe->peak);
-    return clip;
+    return cache_->clips[static_cast<std::size_t>(index)];
 }
 
 bool SoundBank::Has(const std::string& name) {
-    return FindRecipe(name) != nullptr;
+    return FindRecipe(name) >= 0;
 }
 
 bool SoundBank::IsLoop(const std::string& name) {
-    const Recipe* recipe = FindRecipe(name);
-    return recipe && recipe->loop;
+    const int index = FindRecipe(name);
+    return index >= 0 && Recipes()[static_cast<std::size_t>(index)].loop;
 }
 
 const std::vector<std::string>& SoundBank::Names() {
@@ -881,14 +922,17 @@ const std::vector<std::string>& SoundBank::Names() {
 }
 
 void SoundBank::SynthesizeAll() const {
-    for (const std::string& name : Names()) Get(name);
+    for (const auto& clip : cache_->clips) clip->samples.get();
+}
+
+void SoundBank::SynthesizeInBackground() const {
+    cache_->StartMakingInBackground();
 }
 
 std::size_t SoundBank::bytes() const {
-    std::lock_guard<std::mutex> lock(cache_->mutex);
     std::size_t total = 0;
-    for (const auto& [name, clip] : cache_->clips)
-        if (clip && clip->samples) total += clip->samples->size() * sizeof(float);
+    for (const auto& clip : cache_->clips)
+        if (clip->samples.made()) total += clip->samples.frames() * sizeof(float);
     return total;
 }
 

@@ -29,20 +29,24 @@ namespace munch {
 //
 // Synthesis is pure arithmetic with its own fixed noise seeds: the same bank every run, and building it
 // never draws from the game's random generator, so a seeded race replays the same.
+//
+// A clip's samples are made when they are first read (see ClipSamples), so a run that never outputs
+// sound never makes any; a clip's name and length are there from the start. Once a backend opens a
+// sound output (AudioOutput) the bank makes all its clips on a thread of its own, in the order a session
+// first plays them, so that no first play waits for one on the frame loop.
 class SoundBank {
 public:
     // Low enough to keep the tunes small on a phone, high enough for a crisp crunch.
     static constexpr int kSampleRate = 22050;
 
-    // An empty bank: each clip is made on its first Get. Copies share what has been made.
+    // Every clip, none made yet. Copies share the clips.
     SoundBank();
 
-    // A bank whose effect groups below are filled in (those clips are made now); the tunes and the
-    // other sounds are still made on first use.
+    // A bank whose effect groups below are filled in (with clips still unmade, like the others).
     static SoundBank Synthesize();
 
-    // The clip of that name, made on first use and the same object afterwards; a short silent clip for
-    // a name the bank does not know, so a typo is quiet rather than fatal. Main thread.
+    // The clip of that name, always the same object; a short silent clip for a name the bank does not
+    // know, so a typo is quiet rather than fatal. Main thread.
     const std::shared_ptr<SoundClip>& Get(const std::string& name) const;
     static bool Has(const std::string& name);
     // Whether the clip is meant to be played with looping on: the tunes.
@@ -50,8 +54,11 @@ public:
     // Every name above, tunes first.
     static const std::vector<std::string>& Names();
 
-    // Makes every clip now (during loading, say, so no frame pays for a tune later).
+    // Makes every clip now, on this thread (waiting for the one the background thread may be making).
     void SynthesizeAll() const;
+    // Starts making every clip on a thread of the bank's, once; what an opening sound output does. The
+    // thread stops after the clip it is making when the last copy of the bank goes. Main thread.
+    void SynthesizeInBackground() const;
     // Sample memory of the clips made so far.
     std::size_t bytes() const;
 

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "content/SoundBank.h"
+#include "platform/Audio.h"
 
 namespace munch {
 namespace {
@@ -164,6 +168,77 @@ TEST(SoundBankTest, TemplateGroupsAreTheNamedClips) {
     EXPECT_EQ(bank.boostWhoosh, bank.Get("boost"));
     ASSERT_EQ(bank.stunBonks.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(bank.stunBonks[i], bank.Get("stun_" + std::to_string(i)));
+}
+
+TEST(SoundBankTest, NothingIsMadeBeforeItIsHeard) {
+    // What the content builds at start-up: every clip with its length, and not one sample yet.
+    const SoundBank bank = SoundBank::Synthesize();
+    EXPECT_EQ(bank.bytes(), 0u);
+    // The lengths the game times its sounds by, in samples: the same whether or not a clip is made.
+    const struct {
+        const char* name;
+        std::size_t samples;
+    } lengths[] = {
+        {"music_menu", 330750}, {"music_race", 271385}, {"music_winner", 151200}, {"music_loser", 220500},
+        {"booster", 99225},     {"eat_0", 3087},        {"eat_1", 3749},          {"eat_2", 3308},
+        {"eat_3", 4189},        {"eat_boost_0", 4851},  {"eat_boost_1", 4851},    {"eat_boost_2", 4851},
+        {"eat_stun_0", 5292},   {"eat_stun_1", 5292},   {"boost", 17640},         {"stun_0", 8820},
+        {"stun_1", 16538},      {"click", 992},         {"coin", 13230},          {"tick", 3528},
+        {"go", 12128},
+    };
+    ASSERT_EQ(std::size(lengths), SoundBank::Names().size());
+    for (const auto& [name, samples] : lengths) {
+        SCOPED_TRACE(name);
+        const auto& clip = bank.Get(name);
+        EXPECT_FALSE(clip->samples.made());
+        const float seconds = static_cast<float>(static_cast<double>(samples) / SoundBank::kSampleRate);
+        EXPECT_EQ(clip->length(), seconds);
+        // Reading the samples makes that clip and no other, and the made clip is the bank's usual one.
+        const std::size_t before = bank.bytes();
+        ASSERT_EQ(clip->samples->size(), samples);
+        EXPECT_EQ(bank.bytes() - before, samples * sizeof(float));
+        EXPECT_EQ(clip->length(), seconds);
+        EXPECT_EQ(*clip->samples, SamplesOf(name));
+    }
+}
+
+TEST(SoundBankTest, MakingInTheBackgroundGivesTheSameClips) {
+    const SoundBank bank;
+    bank.SynthesizeInBackground();
+    bank.SynthesizeInBackground();  // still the one thread
+    // The frame loop reads from the other end of the bank's order: it finds clips made, waits for the
+    // one being made, or makes one itself.
+    const std::vector<std::string>& names = SoundBank::Names();
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        EXPECT_EQ(*bank.Get(*name)->samples, SamplesOf(*name)) << *name;
+    EXPECT_EQ(bank.bytes(), Bank().bytes());
+}
+
+TEST(SoundBankTest, ABankCanGoWhileItsThreadIsMakingClips) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::shared_ptr<SoundClip> tune, last;
+        {
+            const SoundBank bank;
+            tune = bank.Get("music_race");
+            last = bank.Get("music_loser");
+            bank.SynthesizeInBackground();
+        }
+        // The thread has stopped; the clips the game still holds are whole, or are made when read.
+        EXPECT_EQ(*tune->samples, SamplesOf("music_race"));
+        EXPECT_EQ(*last->samples, SamplesOf("music_loser"));
+    }
+}
+
+TEST(SoundBankTest, AnOpeningOutputStartsTheBanks) {
+    ASSERT_FALSE(AudioOutput::isOpen());
+    const SoundBank waiting;
+    AudioOutput::SetOpen(true);
+    const SoundBank later;
+    for (const SoundBank* bank : {&waiting, &later})
+        for (const std::string& name : SoundBank::Names())
+            EXPECT_EQ(*bank->Get(name)->samples, SamplesOf(name)) << name;
+    AudioOutput::SetOpen(false);
 }
 
 }  // namespace

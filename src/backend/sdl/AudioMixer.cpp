@@ -60,6 +60,8 @@ bool AudioMixer::Open(std::string& error) {
     heldPaused_ = false;
     device_ = device;
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    // The sound bank makes its clips in the background now, ahead of their first plays.
+    AudioOutput::SetOpen(true);
     return true;
 }
 
@@ -69,6 +71,7 @@ void AudioMixer::Close() {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
+    AudioOutput::SetOpen(false);
     for (Snapshot& slot : slots_) slot.inputs.clear();
     retained_.clear();
     clips_.clear();
