@@ -148,6 +148,7 @@ Animator::~Animator() {
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
     controller_ = std::move(controller);
     pending_.assign(controller_ ? controller_->triggers().size() : 0, 0);
+    pendingCount_ = 0;
     state_ = AnimatorController::kNone;
     time_ = 0.0;
     nextEvent_ = 0;
@@ -159,13 +160,19 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
 void Animator::SetTrigger(std::string_view trigger) {
     if (!controller_) return;
     const int id = controller_->TriggerIndex(trigger);
-    if (id != AnimatorController::kNone) pending_[static_cast<std::size_t>(id)] = 1;
+    if (id == AnimatorController::kNone) return;
+    uint8_t& flag = pending_[static_cast<std::size_t>(id)];
+    if (!flag) ++pendingCount_;
+    flag = 1;
 }
 
 void Animator::ResetTrigger(std::string_view trigger) {
     if (!controller_) return;
     const int id = controller_->TriggerIndex(trigger);
-    if (id != AnimatorController::kNone) pending_[static_cast<std::size_t>(id)] = 0;
+    if (id == AnimatorController::kNone) return;
+    uint8_t& flag = pending_[static_cast<std::size_t>(id)];
+    if (flag) --pendingCount_;
+    flag = 0;
 }
 
 bool Animator::IsTriggerPending(std::string_view trigger) const {
@@ -217,11 +224,13 @@ void Animator::Enter(int state) {
 }
 
 void Animator::TakeTriggeredTransition() {
+    if (pendingCount_ == 0) return;
     const auto take = [this](const std::vector<AnimatorController::Transition>& list) {
         for (const auto& t : list) {
             uint8_t& flag = pending_[static_cast<std::size_t>(t.trigger)];
             if (flag) {
                 flag = 0;
+                --pendingCount_;
                 Enter(t.to);
                 return true;
             }
@@ -234,8 +243,9 @@ void Animator::TakeTriggeredTransition() {
 
 void Animator::Advance(float dt, std::vector<Ref<Component>>& scratch) {
     if (!controller_ || state_ == AnimatorController::kNone) return;
-    // Held for the whole advance: a handler may swap the controller while its clips' events are firing.
-    const std::shared_ptr<const AnimatorController> controller = controller_;
+    // Not held here: only an event's handler could swap the controller, FireDueEvents holds it while
+    // they run, and a swap (which enters the new default state) ends this advance.
+    const AnimatorController* controller = controller_.get();
     TakeTriggeredTransition();
     // Real seconds still to play; each state converts them at its own rate, so the time left over
     // when a clip ends is carried into the next state at that state's speed.
@@ -268,12 +278,13 @@ void Animator::Advance(float dt, std::vector<Ref<Component>>& scratch) {
     }
 }
 
-bool Animator::FireEvents(const AnimationClip& clip, double upTo, bool toEnd,
-                          std::vector<Ref<Component>>& scratch) {
+bool Animator::FireDueEvents(const AnimationClip& clip, double upTo, bool toEnd,
+                             std::vector<Ref<Component>>& scratch) {
     const auto& events = clip.events();
-    if (nextEvent_ >= events.size()) return true;
-    // A handler may destroy this animator outright (a scene replaced from inside an event).
+    // A handler may destroy this animator outright (a scene replaced from inside an event), or swap
+    // its controller, whose clips these are: both stay alive until the handlers are done.
     const std::shared_ptr<LifeToken> self = Token();
+    const std::shared_ptr<const AnimatorController> controller = controller_;
     const uint32_t entry = entries_;
     while (nextEvent_ < events.size() && (toEnd || static_cast<double>(events[nextEvent_].time) < upTo)) {
         // The cursor moves first: each event fires once per pass even if its handler re-enters.

@@ -167,7 +167,11 @@ private:
     // Fires the current clip's events from the cursor on, up to `upTo` seconds (exclusive) or all that
     // are left. Returns false when a handler stopped this animator from going on (deactivated it,
     // destroyed it or restarted its machine); `this` must then not be touched.
-    bool FireEvents(const AnimationClip& clip, double upTo, bool toEnd, std::vector<Ref<Component>>& scratch);
+    bool FireEvents(const AnimationClip& clip, double upTo, bool toEnd, std::vector<Ref<Component>>& scratch) {
+        if (nextEvent_ >= clip.events().size()) return true;
+        return FireDueEvents(clip, upTo, toEnd, scratch);
+    }
+    bool FireDueEvents(const AnimationClip& clip, double upTo, bool toEnd, std::vector<Ref<Component>>& scratch);
     void DeliverEvent(const std::string& operation, std::vector<Ref<Component>>& scratch);
 
     std::shared_ptr<const AnimatorController> controller_;
@@ -176,6 +180,7 @@ private:
     double time_ = 0.0;
     std::size_t nextEvent_ = 0;     // the first event of the current pass that has not fired yet
     std::vector<uint8_t> pending_;  // one flag per trigger id, sized when the controller is set
+    std::size_t pendingCount_ = 0;  // flags set in pending_: most frames have none to look for
     uint32_t entries_ = 0;          // counts state entries, so a handler restarting the machine is seen
     bool registered_ = false;
 };

@@ -1,8 +1,8 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/Analytics.h"
 #include "platform/Animator.h"
@@ -11,23 +11,21 @@
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
+#include "platform/Rendering.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
 
 namespace munch {
 
-namespace {
-Engine* gEngine = nullptr;
-}
-
 CloneContext* CloneContext::current = nullptr;
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
-    if (gEngine) throw std::logic_error("only one Engine may exist at a time");
-    gEngine = this;
+    if (instance_) throw std::logic_error("only one Engine may exist at a time");
+    instance_ = this;
+    Time::current_ = &time_;
     time_.fixedDeltaTime = config_.fixedDeltaTime;
     live_.reserve(1024);
-    liveFlags_.reserve(1024);
+    for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->reserve(1024 / 64);
     prefs_ = std::make_unique<PreferenceStore>(config_.dataDir);
     analytics_ = std::make_unique<Analytics>(config_.dataDir);
     haptics_ = std::make_unique<Haptics>();
@@ -48,23 +46,34 @@ Engine::~Engine() {
     physics_->Clear();
     animation_->Clear();
     prefs_->Flush();
-    gEngine = nullptr;
+    instance_ = nullptr;
+    Time::current_ = nullptr;
 }
 
-Engine& Engine::Get() {
-    if (!gEngine) throw std::logic_error("no Engine exists");
-    return *gEngine;
+void Engine::NoEngine() { throw std::logic_error("no Engine exists"); }
+
+void Engine::SetLiveBit(std::vector<uint64_t>& bits, std::size_t slot, bool on) {
+    const uint64_t bit = uint64_t{1} << (slot & 63);
+    if (on)
+        bits[slot >> 6] |= bit;
+    else
+        bits[slot >> 6] &= ~bit;
 }
 
-bool Engine::Exists() { return gEngine != nullptr; }
+void Engine::ClearLiveBits(std::size_t slot) {
+    for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) SetLiveBit(*bits, slot, false);
+}
 
 void Engine::RegisterLive(Component* c) {
-    c->liveSlot_ = static_cast<int32_t>(live_.size());
+    const std::size_t slot = live_.size();
+    c->liveSlot_ = static_cast<int32_t>(slot);
     live_.push_back(c);
-    uint8_t flags = 0;
-    if (!c->firstFrameDone_) flags |= kPendingFirstFrame;
-    if (c->HasFrameCall() && !c->frameIdle_) flags |= kFrameWanted;
-    liveFlags_.push_back(flags);
+    if ((slot & 63) == 0)
+        for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->push_back(0);
+    SetLiveBit(pendingBits_, slot, !c->firstFrameDone_);
+    SetLiveBit(wantedBits_, slot, c->HasFrameCall() && !c->frameIdle_);
+    // Only the class itself: a subclass may have a frame call of its own.
+    SetLiveBit(particleBits_, slot, typeid(*c) == typeid(ParticleEffect));
     ++liveCount_;
 }
 
@@ -74,85 +83,120 @@ void Engine::UnregisterLive(Component* c) {
     c->liveSlot_ = -1;
     if (slot >= 0 && static_cast<std::size_t>(slot) < live_.size() && live_[static_cast<std::size_t>(slot)] == c) {
         live_[static_cast<std::size_t>(slot)] = nullptr;
-        liveFlags_[static_cast<std::size_t>(slot)] = 0;
+        ClearLiveBits(static_cast<std::size_t>(slot));
         liveHasHoles_ = true;
     }
 }
 
 void Engine::SetFrameWanted(int32_t slot, bool wanted) {
-    if (slot < 0 || static_cast<std::size_t>(slot) >= liveFlags_.size()) return;
-    uint8_t& flags = liveFlags_[static_cast<std::size_t>(slot)];
+    if (slot < 0 || static_cast<std::size_t>(slot) >= live_.size()) return;
     Component* c = live_[static_cast<std::size_t>(slot)];
     if (!c) return;
-    if (wanted && c->HasFrameCall()) {
-        flags |= kFrameWanted;
-    } else {
-        flags &= static_cast<uint8_t>(~kFrameWanted);
-    }
+    SetLiveBit(wantedBits_, static_cast<std::size_t>(slot), wanted && c->HasFrameCall());
 }
 
 std::size_t Engine::liveComponentCount() const { return liveCount_; }
 
 void Engine::CompactLive() {
     if (!liveHasHoles_) return;
+    // Slots only move down, so each word of bits is complete before it is written, and every word it
+    // is written over has been read.
     std::size_t kept = 0;
+    uint64_t pending = 0, wanted = 0, particle = 0;
     for (std::size_t i = 0; i < live_.size(); ++i) {
         Component* c = live_[i];
         if (!c) continue;
         c->liveSlot_ = static_cast<int32_t>(kept);
         live_[kept] = c;
-        liveFlags_[kept] = liveFlags_[i];
+        const std::size_t from = i >> 6;
+        const unsigned shift = static_cast<unsigned>(i & 63);
+        const unsigned to = static_cast<unsigned>(kept & 63);
+        pending |= ((pendingBits_[from] >> shift) & 1) << to;
+        wanted |= ((wantedBits_[from] >> shift) & 1) << to;
+        particle |= ((particleBits_[from] >> shift) & 1) << to;
         ++kept;
+        if ((kept & 63) == 0) {
+            const std::size_t w = (kept >> 6) - 1;
+            pendingBits_[w] = pending;
+            wantedBits_[w] = wanted;
+            particleBits_[w] = particle;
+            pending = wanted = particle = 0;
+        }
     }
     live_.resize(kept);
-    liveFlags_.resize(kept);
+    if (kept & 63) {
+        const std::size_t w = kept >> 6;
+        pendingBits_[w] = pending;
+        wantedBits_[w] = wanted;
+        particleBits_[w] = particle;
+    }
+    const std::size_t words = (kept + 63) / 64;
+    for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->resize(words);
     liveHasHoles_ = false;
 }
 
 namespace {
-// Whether none of the eight flag bytes from `i` on has `flag`: most of the list is idle effects and
-// components waiting for nothing, so the frame loop steps over them eight at a time. The bytes are
-// read afresh each time, since a call may change the flags of those not visited yet.
-bool NoFlagInWord(const std::vector<uint8_t>& flags, std::size_t i, std::size_t end, uint8_t flag) {
-    if (i + 8 > end) return false;
-    uint64_t word;
-    std::memcpy(&word, flags.data() + i, sizeof word);
-    return (word & (0x0101010101010101ull * flag)) == 0;
+// The bits of word `w` for slots from `from` on and below `end`.
+uint64_t SlotMask(std::size_t w, std::size_t from, std::size_t end) {
+    uint64_t mask = ~uint64_t{0};
+    if (from > w * 64) mask <<= (from - w * 64);
+    if (end < w * 64 + 64) mask &= (uint64_t{1} << (end - w * 64)) - 1;
+    return mask;
 }
 }  // namespace
 
 void Engine::RunFrameCalls() {
     // First-frame calls for everything live now; components that become live during these calls
     // get theirs next frame, before their first frame call. A component without an OnFrame of its own
-    // leaves the list once it has had its first frame.
+    // leaves the list once it has had its first frame. The bits are read afresh after every call,
+    // since a call may change those of the slots not visited yet.
     const std::size_t firstCount = live_.size();
-    for (std::size_t i = 0; i < firstCount; ++i) {
-        if (NoFlagInWord(liveFlags_, i, firstCount, kPendingFirstFrame)) {
-            i += 7;
+    for (std::size_t i = 0; i < firstCount;) {
+        const std::size_t w = i >> 6;
+        const uint64_t bits = pendingBits_[w] & SlotMask(w, i, firstCount);
+        if (!bits) {
+            i = (w + 1) * 64;
             continue;
         }
-        if (!(liveFlags_[i] & kPendingFirstFrame)) continue;
+        i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
         Component* c = live_[i];
-        liveFlags_[i] &= static_cast<uint8_t>(~kPendingFirstFrame);
+        SetLiveBit(pendingBits_, i, false);
         c->firstFrameDone_ = true;
         const bool stays = c->HasFrameCall();
         c->OnFirstFrame();
         // Only compared, never followed: the call may have deactivated it, or even destroyed it.
         if (!stays && live_[i] == c) {
             live_[i] = nullptr;
-            liveFlags_[i] = 0;
+            ClearLiveBits(i);
             c->liveSlot_ = -1;
             liveHasHoles_ = true;
         }
+        ++i;
     }
-    // Frame calls for those that have had their first frame and have something to do.
+    // Frame calls for those that have had their first frame and have something to do. A playing
+    // effect's frame call is made here directly; it changes nothing but its own state and its own bit,
+    // so the word's bits and the frame time are read again only after any other call.
     const std::size_t frameCount = live_.size();
-    for (std::size_t i = 0; i < frameCount; ++i) {
-        if (NoFlagInWord(liveFlags_, i, frameCount, kFrameWanted)) {
-            i += 7;
-            continue;
+    const std::size_t words = (frameCount + 63) / 64;
+    double dt = Time::deltaTime();
+    for (std::size_t w = 0; w < words; ++w) {
+        const uint64_t range = SlotMask(w, w * 64, frameCount);
+        uint64_t bits = wantedBits_[w] & ~pendingBits_[w] & range;
+        uint64_t particles = particleBits_[w];
+        while (bits) {
+            const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
+            Component* c = live_[w * 64 + b];
+            if ((particles >> b) & 1) {
+                static_cast<ParticleEffect*>(c)->AdvanceFrame(dt);
+                bits &= bits - 1;
+                continue;
+            }
+            c->OnFrame();
+            const uint64_t later = range & ~((uint64_t{2} << b) - 1);
+            bits = wantedBits_[w] & ~pendingBits_[w] & later;
+            particles = particleBits_[w];
+            dt = Time::deltaTime();
         }
-        if ((liveFlags_[i] & (kPendingFirstFrame | kFrameWanted)) == kFrameWanted) live_[i]->OnFrame();
     }
     CompactLive();
 }

@@ -38,9 +38,14 @@ public:
     Engine& operator=(const Engine&) = delete;
     ~Engine();
 
-    // The running instance; there is exactly one while the game or a test runs.
-    static Engine& Get();
-    static bool Exists();
+    // The running instance; there is exactly one while the game or a test runs. Inline: components
+    // ask for it all the time.
+    static Engine& Get() {
+        if (!instance_) [[unlikely]]
+            NoEngine();
+        return *instance_;
+    }
+    static bool Exists() { return instance_ != nullptr; }
 
     const EngineConfig& config() const { return config_; }
     TimeState& time() { return time_; }
@@ -81,8 +86,14 @@ public:
     bool quitRequested = false;
 
 private:
+    [[noreturn]] static void NoEngine();
     void RunFrameCalls();
     void CompactLive();
+    // Slot bookkeeping of the frame list.
+    void SetLiveBit(std::vector<uint64_t>& bits, std::size_t slot, bool on);
+    void ClearLiveBits(std::size_t slot);
+
+    static inline Engine* instance_ = nullptr;
 
     EngineConfig config_;
     TimeState time_;
@@ -97,10 +108,13 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<AnimationSystem> animation_;
     std::unique_ptr<SceneManager> scenes_;
-    // Per slot of live_, beside it so that the frame loop's tests touch no component memory.
-    enum : uint8_t { kPendingFirstFrame = 1, kFrameWanted = 2 };
+    // Per slot of live_, one bit each, beside it so that the frame loop's tests touch no component
+    // memory and step over 64 idle slots at once: waiting for its first frame, wanting frame calls,
+    // and being a ParticleEffect (the commonest entry by far, whose frame call the loop makes directly).
     std::vector<Component*> live_;
-    std::vector<uint8_t> liveFlags_;
+    std::vector<uint64_t> pendingBits_;
+    std::vector<uint64_t> wantedBits_;
+    std::vector<uint64_t> particleBits_;
     std::size_t liveCount_ = 0;
     bool liveHasHoles_ = false;
     std::function<void()> renderHook_;

@@ -6,23 +6,21 @@
 namespace munch {
 
 void HorizontalLayout::Arrange() {
-    const auto& children = node().childObjects();
+    // Found once: placing a rectangle changes no child's activity or components.
+    std::vector<UIRect*>& rects = rects_;
+    rects.clear();
     float total = 0.0f;
-    int count = 0;
-    for (const auto& child : children) {
+    for (const auto& child : node().childObjects()) {
         if (!child->activeSelf()) continue;
-        if (const UIRect* rect = child->GetComponent<UIRect>()) {
+        if (UIRect* rect = child->GetComponent<UIRect>()) {
             total += rect->sizeDelta.x;
-            ++count;
+            rects.push_back(rect);
         }
     }
-    if (count == 0) return;
-    total += spacing * static_cast<float>(count - 1);
+    if (rects.empty()) return;
+    total += spacing * static_cast<float>(static_cast<int>(rects.size()) - 1);
     float left = -0.5f * total;
-    for (const auto& child : children) {
-        if (!child->activeSelf()) continue;
-        UIRect* rect = child->GetComponent<UIRect>();
-        if (!rect) continue;
+    for (UIRect* rect : rects) {
         // Centre-anchored, so the row stays centred in the parent whatever its size.
         rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
         const float x = left + rect->pivot.x * rect->sizeDelta.x;

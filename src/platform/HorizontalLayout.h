@@ -2,9 +2,14 @@
 // to left when reversed).
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
+#include "platform/ResetOnCopy.h"
 
 namespace munch {
+
+class UIRect;
 
 class HorizontalLayout : public Component {
     MUNCH_COMPONENT(HorizontalLayout)
@@ -17,6 +22,10 @@ public:
     // Places the children now; also done every frame, so reordering or adding children shows at once.
     void Arrange();
     void OnFrame() override { Arrange(); }
+
+private:
+    // The rectangles of the active children, found once per arrangement; kept for its room.
+    ResetOnCopy<std::vector<UIRect*>> rects_;
 };
 
 }  // namespace munch

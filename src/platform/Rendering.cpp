@@ -3,7 +3,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/Node.h"
-#include "platform/Time.h"
 
 namespace munch {
 
@@ -70,17 +69,6 @@ void ParticleEffect::Stop() {
 
 void ParticleEffect::OnActivate() {
     if (playOnActivate) Play();
-}
-
-void ParticleEffect::OnFrame() {
-    if (!state_.playing) {
-        SetFrameIdle(true);  // until the next Play
-        return;
-    }
-    state_.elapsed += static_cast<double>(Time::deltaTime()) * static_cast<double>(simulationSpeed);
-    // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
-    // its n-th frame and not one later.
-    if (!loop && state_.elapsed >= static_cast<double>(duration) - 1e-5) Stop();
 }
 
 Mat4 Camera::ViewMatrix() const {

@@ -15,6 +15,7 @@
 #include "platform/Component.h"
 #include "platform/ResetOnCopy.h"
 #include "platform/Math.h"
+#include "platform/Time.h"
 
 namespace munch {
 
@@ -117,7 +118,19 @@ public:
     void OnActivate() override;
     // An inactive emitter shows nothing; it does not resume when shown again.
     void OnDeactivate() override { Stop(); }
-    void OnFrame() override;
+    void OnFrame() override { AdvanceFrame(Time::deltaTime()); }
+    // The frame call with the frame time given; the frame loop calls it directly for every playing
+    // effect (a race runs a hundred or so).
+    void AdvanceFrame(double dt) {
+        if (!state_.playing) {
+            SetFrameIdle(true);  // until the next Play
+            return;
+        }
+        state_.elapsed += dt * static_cast<double>(simulationSpeed);
+        // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
+        // its n-th frame and not one later.
+        if (!loop && state_.elapsed >= static_cast<double>(duration) - 1e-5) Stop();
+    }
 
 private:
     // A copy (a clone of a template, say) starts stopped and uncounted, like a new emitter.

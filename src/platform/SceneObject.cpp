@@ -1,8 +1,11 @@
 #include "platform/SceneObject.h"
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <typeinfo>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Engine.h"
@@ -122,11 +125,34 @@ void SceneObject::SetSceneRecursive(Scene* s) {
 }
 
 namespace {
-std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, std::unordered_map<Object*, Object*>& map,
-                                      bool isRoot) {
+// Every object of the original (scene objects, nodes, components) with its copy. Filled while
+// copying, each original once, then sorted for the handles' look-ups: cheaper than a hash map for the
+// few hundred objects of a clone.
+class CopyMap {
+public:
+    CopyMap() { pairs_.reserve(256); }
+    void Add(const Object* original, Object* copy) { pairs_.emplace_back(original, copy); }
+    void Seal() {
+        std::sort(pairs_.begin(), pairs_.end(),
+                  [](const auto& a, const auto& b) { return std::less<const Object*>{}(a.first, b.first); });
+    }
+    // The copy of `original`, or nullptr for an object outside the original.
+    Object* Find(const Object* original) const {
+        const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                                         [](const auto& pair, const Object* key) {
+                                             return std::less<const Object*>{}(pair.first, key);
+                                         });
+        return it != pairs_.end() && it->first == original ? it->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<const Object*, Object*>> pairs_;
+};
+
+std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, CopyMap& map, bool isRoot) {
     auto dst = std::make_unique<SceneObject>(isRoot ? src.name() + "(Clone)" : src.name());
-    map[const_cast<SceneObject*>(&src)] = dst.get();
-    map[const_cast<Node*>(&src.node())] = &dst->node();
+    map.Add(&src, dst.get());
+    map.Add(&src.node(), &dst->node());
     dst->node().SetLocalPosition(src.node().localPosition());
     dst->node().SetLocalRotation(src.node().localRotation());
     dst->node().SetLocalScale(src.node().localScale());
@@ -136,20 +162,20 @@ std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, std::unordered_map
 
 // Copies the tree without running any lifecycle; components are attached only once the whole copy
 // exists and every handle has been remapped.
-static void CopyInto(const SceneObject& src, SceneObject& dst, std::unordered_map<Object*, Object*>& map,
+static void CopyInto(const SceneObject& src, SceneObject& dst, CopyMap& map,
                      std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>>& comps) {
     for (const auto& c : src.components()) {
         std::unique_ptr<Component> copy = c->CloneComponent();
         if (!copy || typeid(*copy) != typeid(*c))
             throw std::logic_error(std::string("component ") + c->TypeName() +
                                    " lacks its own MUNCH_COMPONENT declaration and cannot be cloned");
-        map[c.get()] = copy.get();
+        map.Add(c.get(), copy.get());
         comps.emplace_back(&dst, std::move(copy));
     }
     for (const auto& child : src.node().childObjects()) {
         SceneObject& childCopy = dst.CreateChild(child->name());
-        map[child.get()] = &childCopy;
-        map[&child->node()] = &childCopy.node();
+        map.Add(child.get(), &childCopy);
+        map.Add(&child->node(), &childCopy.node());
         childCopy.node().SetLocalPosition(child->node().localPosition());
         childCopy.node().SetLocalRotation(child->node().localRotation());
         childCopy.node().SetLocalScale(child->node().localScale());
@@ -158,7 +184,7 @@ static void CopyInto(const SceneObject& src, SceneObject& dst, std::unordered_ma
 }
 
 SceneObject& Clone(const SceneObject& original, Node* parent) {
-    std::unordered_map<Object*, Object*> map;
+    CopyMap map;
     std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> comps;
     CloneContext context;
     CloneContext* previous = CloneContext::current;
@@ -171,10 +197,9 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
         throw;
     }
     CloneContext::current = previous;
-    for (RefBase* ref : context.recorded) {
-        auto it = map.find(ref->Target());
-        if (it != map.end()) ref->Retarget(it->second);
-    }
+    map.Seal();
+    for (RefBase* ref : context.recorded)
+        if (Object* copy = map.Find(ref->Target())) ref->Retarget(copy);
     // Children were created inactive-in-scene (no scene yet); set the active flags as the original's.
     std::vector<Ref<SceneObject>> origTree, copyTree;
     const_cast<SceneObject&>(original).CollectSubtree(origTree);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -20,13 +21,15 @@ class Scene;
 
 namespace detail {
 // The component searches ask "is this component a T?" of many components of a few classes. The answer
-// depends on the component's class only, so it is remembered per class; a dynamic_cast is paid only
-// for a component that is a T (to get its address) and for a class not seen before.
+// depends on the component's class only, so it is remembered per class, together with where the T
+// sits from the component's address: a class's T is at the same distance in every object of that
+// class (components do not inherit virtually). A dynamic_cast is paid only for a class not seen before.
 template <class T>
 struct IsACache {
+    static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
     struct Slot {
         const std::type_info* type;
-        bool isA;
+        std::ptrdiff_t offset;  // kNotA for a class that is not a T
     };
     static constexpr std::size_t kSlots = 256;
     static constexpr std::size_t kProbes = 8;
@@ -35,16 +38,20 @@ struct IsACache {
 
 template <class T, class From>
 T* ComponentCast(From* c) {
+    using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
     const std::type_info* type = &typeid(*c);
     using Cache = IsACache<std::remove_cv_t<T>>;
     const std::size_t home = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(type) >> 4);
     for (std::size_t i = 0; i < Cache::kProbes; ++i) {
         typename Cache::Slot& slot = Cache::slots[(home + i) % Cache::kSlots];
-        if (slot.type == type) return slot.isA ? dynamic_cast<T*>(c) : nullptr;
+        if (slot.type == type) {
+            if (slot.offset == Cache::kNotA) return nullptr;
+            return std::launder(reinterpret_cast<T*>(reinterpret_cast<Byte*>(c) + slot.offset));
+        }
         if (!slot.type) {
             T* t = dynamic_cast<T*>(c);
             slot.type = type;
-            slot.isA = t != nullptr;
+            slot.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : Cache::kNotA;
             return t;
         }
     }

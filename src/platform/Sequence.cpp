@@ -93,7 +93,7 @@ void SequenceFree(void* p, std::size_t bytes) noexcept {
 }
 
 void EnqueueWait(std::coroutine_handle<Sequence::promise_type> h, WakeKind kind, double seconds) {
-    Engine::Get().scheduler().Enqueue(h.promise().state, kind, seconds);
+    Engine::Get().scheduler().Push(h.promise().state, kind, seconds);
 }
 }  // namespace detail
 
@@ -102,22 +102,26 @@ Scheduler::Scheduler() {
 }
 
 void Scheduler::Enqueue(std::shared_ptr<SequenceState> s, WakeKind kind, double seconds) {
+    Push(s, kind, seconds);
+}
+
+void Scheduler::Push(const std::shared_ptr<SequenceState>& s, WakeKind kind, double seconds) {
     const TimeState& t = Engine::Get().time();
     switch (kind) {
         case WakeKind::GameSeconds:
-            gameTimers_.push_back({std::move(s), t.gameTime + seconds, t.frameCount});
+            gameTimers_.push_back({s, t.gameTime + seconds, t.frameCount});
             break;
         case WakeKind::RealSeconds:
-            realTimers_.push_back({std::move(s), t.realTime + seconds, t.frameCount});
+            realTimers_.push_back({s, t.realTime + seconds, t.frameCount});
             break;
         case WakeKind::NextFrame:
-            nextFrame_.push_back({std::move(s), 0.0, t.frameCount});
+            nextFrame_.push_back({s, 0.0, t.frameCount});
             break;
         case WakeKind::EndOfFrame:
-            endOfFrame_.push_back({std::move(s), 0.0, t.frameCount});
+            endOfFrame_.push_back({s, 0.0, t.frameCount});
             break;
         case WakeKind::PhysicsStep:
-            physics_.push_back({std::move(s), 0.0, t.frameCount});
+            physics_.push_back({s, 0.0, t.frameCount});
             break;
     }
 }

@@ -123,6 +123,10 @@ public:
     void Clear();
 
 private:
+    friend void detail::EnqueueWait(std::coroutine_handle<Sequence::promise_type>, WakeKind, double);
+    // Enqueue without the copy of the pointer it takes by value.
+    void Push(const std::shared_ptr<SequenceState>& s, WakeKind kind, double seconds);
+
     struct Entry {
         std::shared_ptr<SequenceState> state;
         double deadline;

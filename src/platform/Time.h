@@ -18,17 +18,33 @@ struct TimeState {
     bool inPhysicsStep = false;
 };
 
-// What the game's components read.
+// What the game's components read. Inline, since components ask every frame: the running engine
+// points `current_` at its clock for as long as it exists.
 class Time {
 public:
     // Frame time; inside a physics step, the fixed step.
-    static float deltaTime();
-    static double time();
-    static double realtimeSinceStartup();
-    static float fixedDeltaTime();
-    static int64_t frameCount();
-    static float timeScale();
-    static void SetTimeScale(float s);
+    static float deltaTime() {
+        const TimeState& t = State();
+        return t.inPhysicsStep ? t.fixedDeltaTime : t.deltaTime;
+    }
+    static double time() { return State().gameTime; }
+    static double realtimeSinceStartup() { return State().realTime; }
+    static float fixedDeltaTime() { return State().fixedDeltaTime; }
+    static int64_t frameCount() { return State().frameCount; }
+    static float timeScale() { return State().timeScale; }
+    static void SetTimeScale(float s) { State().timeScale = s < 0.0f ? 0.0f : s; }
+
+private:
+    friend class Engine;
+    static TimeState& State() {
+        if (!current_) [[unlikely]]
+            NoEngine();
+        return *current_;
+    }
+    // Throws as Engine::Get() does without an engine.
+    [[noreturn]] static void NoEngine();
+
+    static inline TimeState* current_ = nullptr;
 };
 
 }  // namespace munch

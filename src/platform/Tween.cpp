@@ -73,6 +73,7 @@ void TweenHandle::Kill() const {
     // Only marked here: the record may be in the middle of an Advance, which removes it afterwards.
     if (detail::TweenRecord* t = (*system_)->Find(id_)) {
         t->dead = true;
+        (*system_)->hasDead_ = true;
         t->onComplete = nullptr;
     }
 }
@@ -222,6 +223,7 @@ void TweenSystem::Advance(float dt) {
         if (t.dead) continue;
         if (!t.target || !t.target->object) {
             t.dead = true;
+            hasDead_ = true;
             t.onComplete = nullptr;
             continue;
         }
@@ -237,6 +239,7 @@ void TweenSystem::Advance(float dt) {
         }
         ApplyEnd(t);
         t.dead = true;
+        hasDead_ = true;
         InlineCallback callback = std::move(t.onComplete);
         t.onComplete = nullptr;
         if (callback) callback();
@@ -250,12 +253,15 @@ void TweenSystem::Clear() {
             t.dead = true;
             t.onComplete = nullptr;
         }
+        hasDead_ = true;
         return;
     }
     tweens_.clear();
 }
 
 void TweenSystem::Compact() {
+    if (!hasDead_) return;
+    hasDead_ = false;
     std::erase_if(tweens_, [](const detail::TweenRecord& t) { return t.dead; });
 }
 

@@ -126,6 +126,8 @@ private:
     std::vector<detail::TweenRecord> tweens_;
     uint64_t nextId_ = 1;
     bool advancing_ = false;
+    // Whether some record is dead and waits for Compact.
+    bool hasDead_ = false;
     std::shared_ptr<TweenSystem*> self_;
 };
 

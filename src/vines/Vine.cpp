@@ -24,10 +24,6 @@ int32_t DrawIndex(std::size_t size) {
 
 }  // namespace
 
-float Vine::vineStemLength() const {
-    return vineStem ? vineStem->localScale().y : 0.0f;
-}
-
 void Vine::Initialize(const std::vector<LeavesLevelData>& leafEntries, int32_t leafSpawnCount) {
     spawnedLeaves = {};
     const std::size_t count =

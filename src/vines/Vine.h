@@ -26,7 +26,11 @@ public:
     std::vector<Ref<ParticleEffect>> boostFX;
     std::vector<Ref<LeafParent>> spawnedLeaves;
 
-    float vineStemLength() const;
+    // Inline: the conveyors ask for every vine every frame.
+    float vineStemLength() const {
+        const Node* stem = vineStem.Get();
+        return stem ? stem->localScale().y : 0.0f;
+    }
     void Initialize(const std::vector<LeavesLevelData>& leafEntries, int32_t leafSpawnCount);
     void RegisterLeaves();
     void RandomizeLeafPositions();

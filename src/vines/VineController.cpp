@@ -87,28 +87,39 @@ Sequence VineController::MoveVine() {
 
     // Runs once per frame for the whole race: no allocation here, only on a loop-back's reshuffle.
     while (!isPaused) {
-        const float dt = Time::deltaTime();
-        // The same speed for every vine of the frame: nothing in the loop changes the progress.
-        const float v = speedOverLevelDuration.Evaluate(progress);
-        for (const Ref<Vine>& vineRef : spawnedVines) {
-            Vine* vine = vineRef.Get();
-            if (!vine) continue;
-            Node& vineNode = vine->node();
-            Vec3 moved = vineNode.localPosition();
-            moved.z += ((dt * v) * maxSpeed) * ((animSpeed + 1.0f) * 0.8f);
-            vineNode.SetLocalPosition(moved);
-
-            if (vineNode.localPosition().z >= 3.0f * vine->vineStemLength()) {
-                // Back by exactly the conveyor's length, however far it overshot, so it lands one
-                // spacing behind the vine that was last.
-                Vec3 looped = vineNode.localPosition();
-                looped.z -= totalVineLength;
-                vineNode.SetLocalPosition(looped);
-                vine->ResetLeaves();
-                vine->RandomizeLeafPositions();
-            }
-        }
+        MoveVinesOneFrame();
         co_await WaitForEndOfFrame();
+    }
+}
+
+// Outside the sequence, so that its locals stay in registers instead of the sequence's frame.
+void VineController::MoveVinesOneFrame() {
+    const float dt = Time::deltaTime();
+    // The same speed for every vine of the frame: nothing in the loop changes the progress.
+    const float v = speedOverLevelDuration.Evaluate(progress);
+    // The two factors of each vine's step, taken again after a loop-back, whose calls into the
+    // leaves are the only thing in the loop that could change them.
+    float distance = (dt * v) * maxSpeed;
+    float boost = (animSpeed + 1.0f) * 0.8f;
+    for (const Ref<Vine>& vineRef : spawnedVines) {
+        Vine* vine = vineRef.Get();
+        if (!vine) continue;
+        Node& vineNode = vine->node();
+        Vec3 moved = vineNode.localPosition();
+        moved.z += distance * boost;
+        vineNode.SetLocalPosition(moved);
+
+        if (vineNode.localPosition().z >= 3.0f * vine->vineStemLength()) {
+            // Back by exactly the conveyor's length, however far it overshot, so it lands one
+            // spacing behind the vine that was last.
+            Vec3 looped = vineNode.localPosition();
+            looped.z -= totalVineLength;
+            vineNode.SetLocalPosition(looped);
+            vine->ResetLeaves();
+            vine->RandomizeLeafPositions();
+            distance = (dt * v) * maxSpeed;
+            boost = (animSpeed + 1.0f) * 0.8f;
+        }
     }
 }
 

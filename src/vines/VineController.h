@@ -39,6 +39,7 @@ public:
 
 private:
     Sequence MoveVine();
+    void MoveVinesOneFrame();
 
     // The eat controller whose events this conveyor joined on activation, so that deactivation
     // leaves exactly those lists even if the field was repointed meanwhile.

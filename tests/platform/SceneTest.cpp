@@ -206,6 +206,47 @@ TEST_F(SceneTest, SearchesFindActiveObjectsOnlyInHierarchyOrder) {
     EXPECT_EQ(b->GetComponentInChildren<LifecycleLog>()->tag, "b");
 }
 
+// Bases that sit after the Component in the object, so that a search has to find where they are.
+class Labelled {
+public:
+    virtual ~Labelled() = default;
+    std::string label;
+};
+class Marked {
+public:
+    virtual ~Marked() = default;
+    int mark = 0;
+};
+class Badge : public Component, public Labelled, public Marked {
+    MUNCH_COMPONENT(Badge)
+};
+
+TEST_F(SceneTest, SearchesFindABaseWhereverItSitsInEachObject) {
+    std::vector<Badge*> badges;
+    engine.scenes().OpenScene([&](Scene& s) {
+        for (int i = 0; i < 3; ++i) {
+            SceneObject& o = s.CreateObject("Holder");
+            o.AddComponent<LifecycleLog>("log");
+            badges.push_back(&o.AddComponent<Badge>());
+            badges.back()->mark = i;
+            badges.back()->label = "badge " + std::to_string(i);
+        }
+    });
+    // Asked repeatedly, so that later answers come from what the first ones learnt about the class.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            const SceneObject& o = badges[static_cast<std::size_t>(i)]->sceneObject();
+            ASSERT_EQ(o.GetComponent<Marked>(), static_cast<Marked*>(badges[static_cast<std::size_t>(i)]));
+            EXPECT_EQ(o.GetComponent<Marked>()->mark, i);
+            EXPECT_EQ(o.GetComponent<Labelled>()->label, "badge " + std::to_string(i));
+            EXPECT_EQ(o.GetComponent<Badge>(), badges[static_cast<std::size_t>(i)]);
+            EXPECT_NE(o.GetComponent<LifecycleLog>(), nullptr);
+        }
+    }
+    EXPECT_EQ(engine.scenes().FindObjectsOfType<Marked>().size(), 3u);
+    EXPECT_EQ(engine.scenes().FindObjectOfType<Marked>(), static_cast<Marked*>(badges[0]));
+}
+
 TEST_F(SceneTest, AddComponentToLiveObjectRunsLifecycleAtOnce) {
     engine.scenes().OpenScene([](Scene&) {});
     SceneObject& o = engine.scenes().activeScene()->CreateObject("Late");
