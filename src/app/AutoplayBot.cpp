@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AlongBound.h"
 #include "hamsters/EatController.h"
 #include "hamsters/GameplayButtons.h"
 #include "hamsters/HamsterAnimationController.h"
@@ -42,7 +43,8 @@ float PointSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
 AutoplayBot::AutoplayBot() {
     // Room for any level's leaves, so that the frames of a race allocate nothing here.
     near_.reserve(512);
-    caughtNext_.reserve(512);
+    volumes_.reserve(512);
+    caughtAt_.reserve(512);
     for (Lane& lane : judged_) lane.caught.reserve(512);
 }
 
@@ -80,8 +82,18 @@ bool AutoplayBot::Attach(Engine& engine) {
     return lanes_ && conveyor_ && mouth_ && animator_ && buttons_[kLeftSide] && buttons_[kRightSide];
 }
 
+const TriggerVolume* AutoplayBot::FindVolume(const Leaf& leaf, std::size_t slot) {
+    if (slot >= volumes_.size()) volumes_.resize(slot + 1);
+    LeafVolume& known = volumes_[slot];
+    TriggerVolume* volume = leaf.GetComponent<TriggerVolume>();
+    known.leaf = &leaf;
+    known.volume = volume;
+    return volume;
+}
+
 void AutoplayBot::Scan(float frame) {
     near_.clear();
+    nearGood_ = 0;
     const VineController& conveyor = *conveyor_;
     const TriggerVolume::WorldShape mouth = mouth_->ComputeWorldShape();
     mouthA_ = mouth.a;
@@ -101,17 +113,39 @@ void AutoplayBot::Scan(float frame) {
 
     const Vec3 mouthCentre = 0.5f * (mouth.a + mouth.b);
     const float horizon = speed_ * frame * static_cast<float>(shut_ + 3) + 2.0f;
-    for (const Ref<Vine>& vine : conveyor.spawnedVines) {
+    std::size_t slot = 0;
+    AlongFrame anchorFrame;  // the vines' parent, as a rule shared by all of them
+    AlongFrame vineFrame;
+    for (const Ref<Vine>& vineRef : conveyor.spawnedVines) {
+        const Vine* vine = vineRef.Get();
         if (!vine) continue;
+        const Node& vineNode = vine->node();
+        const Node* anchor = vineNode.parent() ? vineNode.parent() : &vineNode;
+        vineFrame.node = nullptr;  // worked out for the vine's first leaf in play
         for (const Ref<LeafParent>& parent : vine->spawnedLeaves) {
-            const Leaf* leaf = parent ? parent->GetLeaf() : nullptr;
-            const TriggerVolume* volume = leaf ? leaf->GetComponent<TriggerVolume>() : nullptr;
+            const std::size_t at = slot++;
+            const LeafParent* leafParent = parent.Get();
+            const Leaf* leaf = leafParent ? leafParent->GetLeaf() : nullptr;
+            const TriggerVolume* volume = leaf ? VolumeOf(*leaf, at) : nullptr;
             // An eaten leaf has its volume switched off until its vine comes round again.
             if (!volume || !volume->enabled() || !volume->isLive()) continue;
+            // Most leaves are far up or down the conveyor: a bound on where they are settles that
+            // without their world shape, which is what costs.
+            if (!vineFrame.node) {
+                if (anchorFrame.node != anchor) anchorFrame = FrameAlong(*anchor, mouthCentre, travel_);
+                vineFrame = FrameThrough(anchorFrame, vineNode);
+            }
+            AlongBound b;
+            if (BoundAlong(*volume, vineFrame, b)) {
+                const float reach = b.spread + b.slack;
+                if (b.along - reach > 1.0f || b.along + reach < -horizon) continue;
+            }
             const TriggerVolume::WorldShape body = volume->ComputeWorldShape();
             const float along = glm::dot(body.a - mouthCentre, travel_);
             if (along > 1.0f || along < -horizon) continue;
-            near_.push_back(Near{leaf, body.a, body.radius, leaf->GetFoodType() == FoodType::StunEffect});
+            const bool stun = leaf->GetFoodType() == FoodType::StunEffect;
+            near_.push_back(Near{leaf, body.a, body.radius, stun});
+            if (!stun) ++nearGood_;
         }
     }
 }
@@ -125,7 +159,7 @@ void AutoplayBot::Judge(int side, float frame, Lane& lane) {
     // Where a lean to this side takes the mouth, in the world, from the middle where it is now.
     const Node* rig = lanes.node().parent();
     const Vec3 localLean = lanes.lanes[static_cast<std::size_t>(side)] - lanes.node().localPosition();
-    const Vec3 lean = rig ? rig->rotation() * (localLean * rig->lossyScale()) : localLean;
+    const Vec3 lean = rig ? rigRotation_ * (localLean * rigScale_) : localLean;
     const float leanTime = std::max(lanes.laneSwitchSpeed, 1e-3f);
 
     // The mouth's segment anywhere between where it is and the full lean, as a box.
@@ -135,38 +169,60 @@ void AutoplayBot::Judge(int side, float frame, Lane& lane) {
         // The leaf moves along a straight line over the frames looked at, and the mouth stays inside its
         // box; a leaf whose stretch of that line keeps well clear of the box cannot reach the mouth in
         // any of them, so the frame-by-frame test below would say no. The slack is far above rounding.
+        const float reach = mouthRadius_ + leafRadius + margin + 0.01f;
+        int first = std::max(from, 0);
         if (from <= to) {
-            const int first = std::max(from, 0);
             const Vec3 p0 = leafAt + travel_ * (speed_ * frame * static_cast<float>(first + delay));
             const Vec3 p1 = leafAt + travel_ * (speed_ * frame * static_cast<float>(to + delay));
             const Vec3 gap = glm::max(glm::max(glm::min(p0, p1) - mouthHi, mouthLo - glm::max(p0, p1)), Vec3(0.0f));
-            const float reach = mouthRadius_ + leafRadius + margin + 0.01f;
             if (glm::dot(gap, gap) > reach * reach) return false;
         }
-        for (int j = from; j <= to; ++j) {
-            if (j < 0) continue;
+        // Frame by frame, the same box rules out the frames where the leaf is still well short of the
+        // mouth or already past it, before the lean there is worked out.
+        for (int j = first; j <= to; ++j) {
+            const Vec3 leaf = leafAt + travel_ * (speed_ * frame * static_cast<float>(j + delay));
+            const Vec3 gap = glm::max(glm::max(leaf - mouthHi, mouthLo - leaf), Vec3(0.0f));
+            if (glm::dot(gap, gap) > reach * reach) continue;
             const float share =
                 EaseValue(Ease::OutQuad, std::min(1.0f, static_cast<float>(j) * frame / leanTime));
             const Vec3 shift = lean * share;
-            const Vec3 leaf = leafAt + travel_ * (speed_ * frame * static_cast<float>(j + delay));
             if (PointSegmentDistance(leaf, mouthA_ + shift, mouthB_ + shift) <= mouthRadius_ + leafRadius + margin)
                 return true;
         }
         return false;
     };
 
-    caughtNext_.clear();
-    for (const Near& n : near_) {
-        if (n.stun) {
-            lane.stunNow = lane.stunNow || reaches(n.at, n.radius, 0, open_ - 1, shut_ + 1, kStunMargin);
-            lane.stunNext = lane.stunNext || reaches(n.at, n.radius, 1, open_ - 1, shut_ + 1, kStunMargin);
-            continue;
+    // What a lane is judged by is worked out only as far as the press decision needs it: without a
+    // good leaf to catch the lane is never pressed, and a stun leaf in reach now rules it out whatever
+    // waiting would do. `caught` itself is always complete, as the two lanes are compared by it.
+    caughtAt_.clear();
+    for (std::size_t i = 0; i < near_.size(); ++i) {
+        const Near& n = near_[i];
+        if (!n.stun && reaches(n.at, n.radius, 0, open_ + 1, shut_ - 1, kGoodMargin)) {
+            lane.caught.push_back(n.leaf);
+            caughtAt_.push_back(i);
         }
-        if (reaches(n.at, n.radius, 0, open_ + 1, shut_ - 1, kGoodMargin)) lane.caught.push_back(n.leaf);
-        if (reaches(n.at, n.radius, 1, open_ + 1, shut_ - 1, kGoodMargin)) caughtNext_.push_back(n.leaf);
     }
-    for (const Leaf* leaf : lane.caught)
-        if (std::find(caughtNext_.begin(), caughtNext_.end(), leaf) == caughtNext_.end()) lane.losesLeaf = true;
+    if (lane.caught.empty()) return;
+    for (const Near& n : near_)
+        if (n.stun && reaches(n.at, n.radius, 0, open_ - 1, shut_ + 1, kStunMargin)) {
+            lane.stunNow = true;
+            return;
+        }
+    // A leaf is lost by waiting when a bite a frame later misses it. The same leaf listed twice has
+    // the same shape both times, so each entry answers for it alike.
+    for (const std::size_t i : caughtAt_) {
+        const Near& n = near_[i];
+        if (!reaches(n.at, n.radius, 1, open_ + 1, shut_ - 1, kGoodMargin)) {
+            lane.losesLeaf = true;
+            return;
+        }
+    }
+    for (const Near& n : near_)
+        if (n.stun && reaches(n.at, n.radius, 1, open_ - 1, shut_ + 1, kStunMargin)) {
+            lane.stunNext = true;
+            return;
+        }
 }
 
 void AutoplayBot::AfterFrame(Engine& engine) {
@@ -179,6 +235,13 @@ void AutoplayBot::AfterFrame(Engine& engine) {
     const float frame = engine.time().deltaTime > 0.0f ? engine.time().deltaTime : 1.0f / 60.0f;
     if (lanes.lanes.size() < 3) return;
     Scan(frame);
+    // Without a good leaf in reach neither lane is pressed.
+    if (nearGood_ == 0) return;
+    // Both leans go through the same rig.
+    if (const Node* rig = lanes.node().parent()) {
+        rigRotation_ = rig->rotation();
+        rigScale_ = rig->lossyScale();
+    }
     Judge(kLeftSide, frame, judged_[kLeftSide]);
     Judge(kRightSide, frame, judged_[kRightSide]);
     const Lane* judged = judged_;

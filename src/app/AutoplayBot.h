@@ -1,6 +1,7 @@
 // The autoplay bot: plays the player's side of a race by pressing the real race buttons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,10 +47,26 @@ private:
         float radius;
         bool stun;
     };
+    // The volume found on a leaf, kept from frame to frame. A live handle proves the leaf is the same
+    // one: the volume dies with the leaf's object, and an object's components are never taken away.
+    struct LeafVolume {
+        const Leaf* leaf = nullptr;
+        Ref<TriggerVolume> volume;
+    };
 
     bool Attach(Engine& engine);
     // The leaves in reach of a bite from either lane, the mouth, and how the conveyor moves them.
     void Scan(float frame);
+    // The first volume on the leaf's object, as GetComponent finds it, kept by the leaf's slot.
+    const TriggerVolume* VolumeOf(const Leaf& leaf, std::size_t slot) {
+        if (slot < volumes_.size()) {
+            const LeafVolume& known = volumes_[slot];
+            if (known.leaf == &leaf)
+                if (const TriggerVolume* volume = known.volume.Get()) return volume;
+        }
+        return FindVolume(leaf, slot);
+    }
+    const TriggerVolume* FindVolume(const Leaf& leaf, std::size_t slot);
     void Judge(int side, float frame, Lane& lane);
 
     Scene* scene_ = nullptr;
@@ -65,11 +82,15 @@ private:
     int presses_ = 0;
     // This frame's scan, kept between frames so that a frame allocates nothing once they have grown.
     std::vector<Near> near_;
-    std::vector<const Leaf*> caughtNext_;
+    int nearGood_ = 0;                   // entries of near_ that are not stun leaves
+    std::vector<LeafVolume> volumes_;    // by the leaf's place in the conveyor's vines, vine by vine
+    std::vector<std::size_t> caughtAt_;  // where a lane's caught leaves are in near_
     Lane judged_[2];
     Vec3 mouthA_{0.0f}, mouthB_{0.0f};
     float mouthRadius_ = 0.0f;
     Vec3 travel_{0.0f};
+    Quat rigRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // the lane rig's parent, as Judge leans through it
+    Vec3 rigScale_{1.0f};
     float speed_ = 0.0f;
     int open_ = 0, shut_ = 0;
 };

@@ -39,7 +39,9 @@ void PrintRace(const SessionRace& race, bool reportEvents) {
 SessionBot::SessionBot(Policy policy) : policy_(std::move(policy)) {}
 
 // The bot asks for the same few buttons every frame; a search of the whole scene by name each time
-// would cost more than the frame. The object found is kept until the next load or its destruction.
+// would cost more than the frame. The object found is kept until the next load or its destruction, and
+// so is its button: an object's components stay with it for its life and are never taken away, so its
+// first button stays its first. An object that had none is asked again, in case one has been added.
 Button* SessionBot::FindButton(Scene& scene, const char* name) {
     Found* slot = nullptr;
     for (Found& f : found_)
@@ -47,11 +49,14 @@ Button* SessionBot::FindButton(Scene& scene, const char* name) {
             slot = &f;
             break;
         }
-    if (slot && slot->name == name && slot->load == loads_ && slot->object)
-        return slot->object->GetComponent<Button>();
+    if (slot && slot->name == name && slot->load == loads_ && slot->object) {
+        if (!slot->button) slot->button = slot->object->GetComponent<Button>();
+        return slot->button;
+    }
     SceneObject* object = scene.FindObject(name);
-    if (slot && object) *slot = Found{name, object, loads_};
-    return object ? object->GetComponent<Button>() : nullptr;
+    Button* button = object ? object->GetComponent<Button>() : nullptr;
+    if (slot && object) *slot = Found{name, object, button, loads_};
+    return button;
 }
 
 void SessionBot::Attach(Engine& engine, std::function<void(Scene&)> alsoOnLoad) {

@@ -93,6 +93,7 @@ private:
     struct Found {
         const char* name = nullptr;
         Ref<SceneObject> object;
+        Button* button = nullptr;  // the object's, so it lives while `object` does
         int load = -1;
     };
     Found found_[8];

@@ -51,44 +51,133 @@ bool InsideHole(const SceneObject& object, int group, Vec2 p) {
     return false;
 }
 
-// Whether a graphic on `object` catches a touch at p (in pixels).
-bool CatchesTouch(const SceneObject& object, Vec2 p, const SceneObject& canvasRoot) {
-    const UIRect* rect = object.GetComponent<UIRect>();
+// A rectangle laid out against its parent rectangle, in the parent's units.
+Rect LayOut(const UIRect& r, const Rect& parent) {
+    const Vec2 lo = parent.min + r.anchorMin * parent.size;
+    const Vec2 hi = parent.min + r.anchorMax * parent.size;
+    const Vec2 size = (hi - lo) + r.sizeDelta;
+    const Vec2 pivotAt = lo + (hi - lo) * r.pivot + r.anchoredPosition;
+    return Rect{pivotAt - size * r.pivot, size};
+}
+
+// One touch's walk through one canvas. Below a canvas and above the next nested one, every element has
+// the same canvas (the first one on the canvas's object), and each one's parent rectangle is the one
+// its parent hands down; so the walk carries that rectangle down instead of every element looking up
+// its own chain. The results are those of UIRect::ScreenRect, computed the same way.
+struct TouchWalk {
+    Vec2 p;
+    const SceneObject* root = nullptr;
+    const Canvas* canvas = nullptr;
+    Rect canvasRect;
+    bool screenSpace = false;
+    mutable bool scaled = false;
+    mutable float scale = 1.0f;
+
+    Rect OnScreen(const Rect& r) const {
+        if (!screenSpace) return Rect{};
+        if (!scaled) {
+            scale = canvas->ScaleFactor();
+            scaled = true;
+        }
+        return Rect{r.min * scale, r.size * scale};
+    }
+};
+
+// Whether a graphic on `object` catches the touch. `own` is the object's rectangle in canvas units.
+bool CatchesTouch(const SceneObject& object, const UIRect* rect, const Rect& own, const TouchWalk& walk) {
     if (!rect) return false;
     bool candidate = false;
     if (const Image* img = object.GetComponent<Image>()) {
         // A hole draws nothing, so it catches nothing; a cover catches only where it is drawn.
         if (img->enabled && img->raycastTarget && img->maskRole != MaskRole::MaskHole) {
-            candidate = rect->ScreenRect().Contains(p);
+            candidate = walk.OnScreen(own).Contains(walk.p);
             if (candidate && img->maskRole == MaskRole::OutsideMask &&
-                InsideHole(canvasRoot, img->maskGroup, p))
+                InsideHole(*walk.root, img->maskGroup, walk.p))
                 candidate = false;
         }
     }
     if (!candidate)
         if (const Text* txt = object.GetComponent<Text>())
-            candidate = txt->enabled && txt->raycastTarget && rect->ScreenRect().Contains(p);
+            candidate = txt->enabled && txt->raycastTarget && walk.OnScreen(own).Contains(walk.p);
     return candidate;
 }
 
-// The top-most graphic catching p under `object`: later in draw order first, so children before their
-// parent and later siblings before earlier ones. A nested canvas is left to its own turn.
-const SceneObject* TopGraphic(const SceneObject& object, Vec2 p, const SceneObject& canvasRoot) {
+// The top-most graphic catching the touch under `object`: later in draw order first, so children before
+// their parent and later siblings before earlier ones. A nested canvas is left to its own turn.
+// `parentRect` is the rectangle the object's UIRect is laid out in.
+const SceneObject* TopGraphic(const SceneObject& object, const Rect& parentRect, const TouchWalk& walk) {
     if (!object.activeSelf()) return nullptr;
-    if (&object != &canvasRoot && object.GetComponent<Canvas>()) return nullptr;
+    const bool isRoot = &object == walk.root;
+    if (!isRoot && object.GetComponent<Canvas>()) return nullptr;
+    const UIRect* rect = object.GetComponent<UIRect>();
+    // A canvas's own rectangle is the canvas, whatever its UIRect says.
+    const Rect own = isRoot ? walk.canvasRect : rect ? LayOut(*rect, parentRect) : Rect{};
     const auto& children = object.node().childObjects();
-    for (std::size_t i = children.size(); i-- > 0;)
-        if (const SceneObject* hit = TopGraphic(*children[i], p, canvasRoot)) return hit;
-    return CatchesTouch(object, p, canvasRoot) ? &object : nullptr;
+    if (!children.empty()) {
+        const Rect& handedDown = isRoot || rect ? own : parentRect;
+        for (std::size_t i = children.size(); i-- > 0;)
+            if (const SceneObject* hit = TopGraphic(*children[i], handedDown, walk)) return hit;
+    }
+    return CatchesTouch(object, rect, own, walk) ? &object : nullptr;
 }
 
 bool CanTakeTouch(const Button* b) {
     return b && b->isLive() && b->interactable;
 }
 
+uint64_t canvasChanges = 1;
+
+int DepthOf(const Node& n) {
+    int depth = 0;
+    for (const Node* p = n.parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
+std::size_t IndexOnObject(const Component& c) {
+    const auto& all = c.sceneObject().components();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].get() == &c) return i;
+    return all.size();
+}
+
+// Whether a search of the scenes meets `a` before `b` (two canvases of the same scene): depth first,
+// an object's own components in order before its children, earlier siblings first.
+bool FoundBefore(const Canvas& a, const Canvas& b) {
+    if (&a.sceneObject() == &b.sceneObject()) return IndexOnObject(a) < IndexOnObject(b);
+    const Node* x = &a.node();
+    const Node* y = &b.node();
+    const int depthA = DepthOf(*x);
+    const int depthB = DepthOf(*y);
+    for (int d = depthA; d > depthB; --d) x = x->parent();
+    for (int d = depthB; d > depthA; --d) y = y->parent();
+    // One is an ancestor of the other: the ancestor is met first.
+    if (x == y) return depthA < depthB;
+    while (x->parent() != y->parent()) {
+        x = x->parent();
+        y = y->parent();
+    }
+    return x->siblingIndex() < y->siblingIndex();
+}
+
 }  // namespace
 
 // ---- Canvas ----
+
+Canvas::~Canvas() {
+    ++canvasChanges;
+}
+
+void Canvas::OnActivate() {
+    ++canvasChanges;
+}
+
+void Canvas::OnDeactivate() {
+    ++canvasChanges;
+}
+
+uint64_t Canvas::changes() {
+    return canvasChanges;
+}
 
 float Canvas::ScaleFactor() const {
     if (!isScreenSpace() || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
@@ -116,12 +205,7 @@ void UIRect::StretchToParent() {
 
 Rect UIRect::ComputeRect() const {
     if (const Canvas* c = GetComponent<Canvas>()) return CanvasRect(*c);
-    const Rect parent = ParentRect(sceneObject());
-    const Vec2 lo = parent.min + anchorMin * parent.size;
-    const Vec2 hi = parent.min + anchorMax * parent.size;
-    const Vec2 size = (hi - lo) + sizeDelta;
-    const Vec2 pivotAt = lo + (hi - lo) * pivot + anchoredPosition;
-    return Rect{pivotAt - size * pivot, size};
+    return LayOut(*this, ParentRect(sceneObject()));
 }
 
 Rect UIRect::ScreenRect() const {
@@ -184,19 +268,57 @@ void Button::OnCreate() {
 
 UiSystem::UiSystem() {
     canvases_.reserve(16);
+    found_.reserve(16);
 }
 
+// A touch reaches the canvases on active objects of the loaded and the persistent scene, found by a
+// search of both scenes. That search visits every object, and the race scene has thousands, so what it
+// found is kept while no canvas has gone live, stopped being live or died since, and the same scene is
+// loaded: in a live scene those are the only ways for the canvases on active objects to change. A scene
+// being built (not live yet) runs no lifecycle, so it is searched every time. One moment is left: while
+// an object is being switched on, a component on it (or above it) that tests a touch from its own
+// activation call meets a canvas further down only once that canvas has gone live itself.
+//
+// Between searches a canvas can still change place (moved under another parent, to the persistent
+// scene, or among its siblings) and have its own fields set; so every touch takes them as they are now:
+// which scene holds it, whether its object is active, the filter, and the order.
 void UiSystem::CollectCanvases() {
     canvases_.clear();
     SceneManager& scenes = Engine::Get().scenes();
-    if (Scene* active = scenes.activeScene()) active->FindObjectsOfType<Canvas>(canvases_);
-    scenes.persistentScene().FindObjectsOfType<Canvas>(canvases_);
-    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
-                                   [](const Canvas* c) { return !c->enabled || !c->isScreenSpace(); }),
-                    canvases_.end());
-    // Insertion sort: stable without the buffer std::stable_sort may allocate, and there are few canvases.
+    Scene* active = scenes.activeScene();
+    Scene& persistent = scenes.persistentScene();
+    const bool keep = (!active || active->isLive()) && persistent.isLive();
+    const bool fresh = !keep || foundChanges_ != Canvas::changes() || foundScene_ != active;
+    if (fresh) {
+        found_.clear();
+        if (active) active->FindObjectsOfType<Canvas>(found_);
+        persistent.FindObjectsOfType<Canvas>(found_);
+        foundChanges_ = keep ? Canvas::changes() : 0;
+        foundScene_ = active;
+    }
+    for (Canvas* c : found_) {
+        if (!c->enabled || !c->isScreenSpace()) continue;
+        if (!fresh) {
+            const SceneObject& object = c->sceneObject();
+            // Both scenes are live here, where a search finds exactly the objects active in the
+            // hierarchy.
+            if ((object.scene() != active && object.scene() != &persistent) || !object.activeInHierarchy())
+                continue;
+        }
+        canvases_.push_back(c);
+    }
+    // By sorting order, and among equals in the order a search of the scenes meets them: the loaded
+    // scene's before the persistent one's. Insertion sort: no buffer to allocate, and there are few.
+    auto before = [&](const Canvas* a, const Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        if (fresh) return false;  // just found, so already in the search's order
+        const Scene* sa = a->sceneObject().scene();
+        const Scene* sb = b->sceneObject().scene();
+        if (sa != sb) return sa == active;
+        return FoundBefore(*a, *b);
+    };
     for (std::size_t i = 1; i < canvases_.size(); ++i)
-        for (std::size_t j = i; j > 0 && canvases_[j - 1]->sortingOrder > canvases_[j]->sortingOrder; --j)
+        for (std::size_t j = i; j > 0 && before(canvases_[j], canvases_[j - 1]); --j)
             std::swap(canvases_[j - 1], canvases_[j]);
 }
 
@@ -205,7 +327,13 @@ Button* UiSystem::HitButton(Vec2 p) {
     // Back to front: highest sorting order first, and among equals the one later in the hierarchy.
     for (std::size_t i = canvases_.size(); i-- > 0;) {
         const SceneObject& root = canvases_[i]->sceneObject();
-        if (const SceneObject* hit = TopGraphic(root, p, root)) {
+        TouchWalk walk;
+        walk.p = p;
+        walk.root = &root;
+        walk.canvas = root.GetComponent<Canvas>();
+        walk.canvasRect = CanvasRect(*walk.canvas);
+        walk.screenSpace = walk.canvas->isScreenSpace();
+        if (const SceneObject* hit = TopGraphic(root, walk.canvasRect, walk)) {
             // The touch goes to the first button at or above the graphic; without one it is simply caught.
             return FindUpwards<Button>(*hit);
         }

@@ -13,6 +13,7 @@
 namespace munch {
 
 class InputState;
+class Scene;
 class Material;
 
 // An axis-aligned rectangle; y grows upwards, as in the UI's layout and in screen pixels.
@@ -45,11 +46,21 @@ public:
     int sortingOrder = 0;
     bool enabled = true;
 
+    Canvas() = default;
+    Canvas(const Canvas&) = default;
+    ~Canvas() override;
+
     bool isScreenSpace() const { return renderMode == RenderMode::ScreenSpace; }
     // Screen pixels per canvas unit; 1 for world space (the node's scale sizes the panel there).
     float ScaleFactor() const;
     // Size of the whole canvas in canvas units.
     Vec2 CanvasSize() const;
+
+    // The UI keeps the canvases it last found until one of these says a canvas came or went.
+    void OnActivate() override;
+    void OnDeactivate() override;
+    // Counts every canvas that went live, stopped being live or died, in any scene.
+    static uint64_t changes();
 };
 
 // A rectangle laid out against its parent rectangle by anchors, pivot, anchored position and size delta,
@@ -209,11 +220,18 @@ public:
     bool IsPressed(const Button& button) const { return pointerOverPressed_ && pressed_.Get() == &button; }
 
 private:
+    // The screen-space canvases that take touches, lowest sorting order first.
     void CollectCanvases();
     // The handler of the top-most raycast-target graphic at p, whether or not it can take the touch.
     Button* HitButton(Vec2 p);
 
     std::vector<Canvas*> canvases_;
+    // Every canvas the last search of the scenes found, in hierarchy order, before the enabled and
+    // screen-space filter; searched again once Canvas::changes() or the loaded scene differ from
+    // what they were then.
+    std::vector<Canvas*> found_;
+    uint64_t foundChanges_ = 0;
+    const Scene* foundScene_ = nullptr;
     Ref<Button> pressed_;
     bool pointerOverPressed_ = false;
 };

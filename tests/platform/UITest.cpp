@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,196 @@ TEST_F(UIButtonTest, TouchReachesOnlyAnUncoveredLiveInteractableButton) {
         EXPECT_EQ(engine.ui().ClickButton(*button), c.reaches);
         EXPECT_EQ(engine.ui().PointerDownButton(*button), c.reaches);
         EXPECT_EQ(Take(), (c.reaches ? Log{"button.click", "button.down"} : Log{}));
+    }
+}
+
+// The canvases a touch reaches change between touches in a scene that stays loaded: whatever way a
+// canvas comes, goes, moves or changes, the next touch sees it. Each case touches once before the
+// change and twice after it.
+TEST_F(UIButtonTest, TouchFollowsCanvasesChangedBetweenTouches) {
+    struct World {
+        SceneObject* cover = nullptr;  // a canvas with a full-screen graphic that catches touches
+        SceneObject* holder = nullptr;
+        std::unique_ptr<Scene> elsewhere;  // live, but neither loaded nor kept across loads
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, World&)> build;
+        std::function<void(Scene&, World&)> change;
+        bool before, after;
+    };
+    const auto coverCanvas = [](SceneObject& o, int sortingOrder) -> SceneObject& {
+        o.AddComponent<Canvas>().sortingOrder = sortingOrder;
+        SceneObject& graphic = o.CreateChild("Graphic");
+        Place(graphic, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+        graphic.AddComponent<Image>();
+        return o;
+    };
+    // A cover at the button's own sorting order, put ahead of the button's canvas in the hierarchy.
+    const auto coverBelow = [&](Scene& s, World& w) {
+        w.cover = &coverCanvas(s.CreateObject("Cover"), 0);
+        w.cover->node().SetSiblingIndex(0);
+    };
+    const auto coverAbove = [&](Scene& s, World& w) { w.cover = &coverCanvas(s.CreateObject("Cover"), 1); };
+    const Case cases[] = {
+        {"a covering canvas made", [](Scene&, World&) {}, [&](Scene& s, World& w) { coverAbove(s, w); }, true,
+         false},
+        {"a canvas added to an object already covering the screen",
+         [](Scene& s, World& w) {
+             w.holder = &s.CreateObject("Later");
+             Place(*w.holder, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+             w.holder->AddComponent<Image>();
+         },
+         [](Scene&, World& w) { w.holder->AddComponent<Canvas>().sortingOrder = 1; }, true, false},
+        {"the covering canvas switched on",
+         [&](Scene& s, World& w) {
+             coverAbove(s, w);
+             w.cover->SetActive(false);
+         },
+         [](Scene&, World& w) { w.cover->SetActive(true); }, true, false},
+        {"the covering canvas switched off", coverAbove, [](Scene&, World& w) { w.cover->SetActive(false); },
+         false, true},
+        {"the covering canvas's parent switched off",
+         [&](Scene& s, World& w) {
+             w.holder = &s.CreateObject("Holder");
+             w.cover = &coverCanvas(w.holder->CreateChild("Cover"), 1);
+         },
+         [](Scene&, World& w) { w.holder->SetActive(false); }, false, true},
+        {"the covering canvas destroyed", coverAbove,
+         [&](Scene&, World& w) {
+             Destroy(*w.cover);
+             engine.scenes().FlushDestroyed();
+         },
+         false, true},
+        {"the covering canvas disabled", coverAbove,
+         [](Scene&, World& w) { w.cover->GetComponent<Canvas>()->enabled = false; }, false, true},
+        {"the covering canvas sorted below", coverAbove,
+         [](Scene&, World& w) { w.cover->GetComponent<Canvas>()->sortingOrder = -1; }, false, true},
+        {"the covering canvas made a world panel", coverAbove,
+         [](Scene&, World& w) {
+             w.cover->GetComponent<Canvas>()->renderMode = Canvas::RenderMode::WorldSpace;
+         },
+         false, true},
+        {"an equal canvas moved ahead of the button's among the roots",
+         [&](Scene& s, World& w) { w.cover = &coverCanvas(s.CreateObject("Cover"), 0); },
+         [](Scene&, World& w) { w.cover->node().SetSiblingIndex(0); }, false, true},
+        {"an equal canvas moved under an object after the button's", coverBelow,
+         [](Scene& s, World& w) { w.cover->node().SetParent(&s.CreateObject("Late").node()); }, true, false},
+        {"an equal canvas moved to the scene that outlives loads", coverBelow,
+         [&](Scene&, World& w) { engine.scenes().DontDestroyOnLoad(*w.cover); }, true, false},
+        {"the covering canvas moved into a scene of its own", coverAbove,
+         [](Scene&, World& w) {
+             w.elsewhere = std::make_unique<Scene>("Elsewhere", -1, Scene::Kind::Regular);
+             w.elsewhere->Awaken();
+             w.cover->node().SetParent(&w.elsewhere->CreateObject("Root").node());
+         },
+         false, true},
+        // Nothing about the canvases changes here; the order among equals still has to come out right.
+        {"an equal canvas nested in the button's, with the roots reordered",
+         [&](Scene& s, World& w) {
+             w.cover =
+                 &coverCanvas(button->sceneObject().node().parent()->sceneObject().CreateChild("Nested"), 0);
+             w.holder = &s.CreateObject("Other");
+         },
+         [](Scene&, World& w) { w.holder->node().SetSiblingIndex(0); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Scene* scene = nullptr;
+        Open([&](Scene& s, SceneObject&) {
+            scene = &s;
+            c.build(s, w);
+        });
+        EXPECT_EQ(engine.ui().ButtonAt(centre) == button, c.before);
+        c.change(*scene, w);
+        EXPECT_EQ(engine.ui().ButtonAt(centre) == button, c.after);
+        EXPECT_EQ(engine.ui().ButtonAt(centre) == button, c.after);
+        for (const auto& root : engine.scenes().persistentScene().roots()) Destroy(*root);
+        engine.scenes().FlushDestroyed();
+    }
+}
+
+// Calls back when it stops being live, as game code reacting to a panel closing would.
+class DeactivationProbe : public Component {
+    MUNCH_COMPONENT(DeactivationProbe)
+public:
+    std::function<void()> onDeactivate;
+    void OnDeactivate() override {
+        if (onDeactivate) onDeactivate();
+    }
+};
+
+// Switching a panel off takes the components below it down one by one, the panel's own first; a
+// touch tested from there already passes through the canvas further down, as it is no longer active.
+TEST_F(UIButtonTest, TouchFromAComponentGoingDownSeesTheCanvasBelowItGone) {
+    SceneObject* panel = nullptr;
+    DeactivationProbe* probe = nullptr;
+    Open([&](Scene& s, SceneObject&) {
+        panel = &s.CreateObject("Panel");
+        probe = &panel->AddComponent<DeactivationProbe>();
+        SceneObject& cover = panel->CreateChild("Cover");
+        cover.AddComponent<Canvas>().sortingOrder = 1;
+        SceneObject& graphic = cover.CreateChild("Graphic");
+        Place(graphic, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+        graphic.AddComponent<Image>();
+    });
+    ASSERT_EQ(engine.ui().ButtonAt(centre), nullptr);
+    bool reached = false;
+    probe->onDeactivate = [&] { reached = engine.ui().ButtonAt(centre) == button; };
+    panel->SetActive(false);
+    EXPECT_TRUE(reached);
+}
+
+// A touch finds a button where the button's own screen rectangle says it is, through stretched
+// parents, objects with no rectangle of their own, pivots and a canvas scaled to the screen.
+TEST_F(UIButtonTest, TouchLandsWhereTheButtonsScreenRectangleSays) {
+    struct Case {
+        const char* name;
+        Vec2 referenceResolution;
+        Placement panel, group, button;
+    };
+    const Case cases[] = {
+        {"point anchors all the way",
+         {1080, 1920},
+         {},
+         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {30, -40}, {300, 200}},
+         {{0.5f, 0.5f}, {0.5f, 0.5f}, {1, 1}, {-10, 5}, {120, 60}}},
+        {"stretched with margins on a scaled canvas",
+         {540, 960},
+         {{0, 0}, {1, 1}, {0.5f, 0.5f}, {20, 10}, {-100, -300}},
+         {{0, 0.5f}, {1, 1}, {0.25f, 0.75f}, {15, 0}, {-40, -20}},
+         {{0.5f, 0}, {1, 0.5f}, {0.5f, 0.5f}, {0, 12}, {-6, 8}}},
+        {"pinned to corners",
+         {720, 1280},
+         {{1, 0}, {1, 0}, {1, 0}, {-50, 50}, {400, 500}},
+         {{0, 1}, {0, 1}, {0, 1}, {10, -10}, {200, 300}},
+         {{1, 0}, {1, 0}, {1, 0}, {-5, 5}, {90, 70}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button* target = nullptr;
+        engine.scenes().OpenScene([&](Scene& s) {
+            SceneObject& canvas = MakeCanvas(s);
+            canvas.GetComponent<Canvas>()->referenceResolution = c.referenceResolution;
+            SceneObject& panel = canvas.CreateChild("Panel");
+            Place(panel, c.panel);
+            // No rectangle of its own: its children lay out in the panel's.
+            SceneObject& plain = panel.CreateChild("Plain");
+            SceneObject& group = plain.CreateChild("Group");
+            Place(group, c.group);
+            target = &MakeButton(group, "target", c.button);
+        });
+        const Rect r = target->GetComponent<UIRect>()->ScreenRect();
+        ASSERT_GT(r.size.x, 2.0f);
+        ASSERT_GT(r.size.y, 2.0f);
+        const Vec2 inside[] = {r.min, r.center(), r.max() - Vec2{0.5f}, {r.min.x, r.max().y - 0.5f}};
+        for (const Vec2 p : inside) EXPECT_EQ(engine.ui().ButtonAt(p), target) << p.x << ", " << p.y;
+        const Vec2 outside[] = {r.min - Vec2{0.5f},
+                                {r.max().x, r.center().y},
+                                {r.center().x, r.max().y},
+                                {r.center().x, r.min.y - 0.5f}};
+        for (const Vec2 p : outside) EXPECT_NE(engine.ui().ButtonAt(p), target) << p.x << ", " << p.y;
     }
 }
 
