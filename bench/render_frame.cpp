@@ -74,6 +74,7 @@ struct Run {
     std::vector<double> cpuMs;
     std::vector<int> drawCalls;
     FrameStats last;
+    double firstMs = 0.0;  // the untimed first frame: meshes built, shaders compiled, sprites painted
     bool ok = true;
     std::string error;
 };
@@ -84,11 +85,13 @@ Run Measure(Engine& engine, const Options& o, int frames, Advance advance) {
     Run run;
     std::string error;
     // The first frame builds the meshes, paints the sprites and rasterises the glyphs.
+    const auto first = std::chrono::steady_clock::now();
     if (!RenderFrameOffscreen(engine, o.width, o.height, error)) {
         run.ok = false;
         run.error = error;
         return run;
     }
+    run.firstMs = Seconds(std::chrono::steady_clock::now() - first) * 1e3;
     for (int i = 0; i < frames; ++i) {
         advance();
         FrameStats stats;
@@ -134,11 +137,11 @@ void Report(const char* name, const Run& run) {
     std::printf("%-10s %4zu frames  median %6.2f ms  p99 %6.2f ms  (CPU build+submit median %5.2f ms, "
                 "CPU time: this thread %5.2f ms, all threads %5.1f ms)  "
                 "draw calls %d (max %d)  triangles %d  mesh instances %d  particles %d  UI quads %d  "
-                "state changes %d  uploads %d KiB\n",
+                "state changes %d  uploads %d KiB  (first frame %.0f ms)\n",
                 name, run.ms.size(), Percentile(run.ms, 0.5), Percentile(run.ms, 0.99), Percentile(run.cpuMs, 0.5),
                 Percentile(run.mainMs, 0.5), Percentile(run.workMs, 0.5),
                 Median(run.drawCalls), Max(run.drawCalls), run.last.triangles, run.last.meshInstances,
-                run.last.particles, run.last.uiQuads, run.last.stateChanges, run.last.uploadBytes / 1024);
+                run.last.particles, run.last.uiQuads, run.last.stateChanges, run.last.uploadBytes / 1024, run.firstMs);
 }
 
 // Leaves of each kind that are showing, anywhere in the race.

@@ -3,6 +3,7 @@
 // reach the picture, the UI draws and tints, and instancing keeps the draw calls flat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -233,6 +234,70 @@ TEST_F(RenderTest, CheekWeightChangesTheSilhouette) {
     const auto [puffedWidth, puffedArea] = silhouette();
     EXPECT_GT(puffedWidth, slimWidth + 6) << "full cheeks widen the hamster";
     EXPECT_GT(puffedArea, slimArea);
+}
+
+// The cheeks of every hamster are instances of one mesh, drawn together: each keeps its own weight,
+// whichever of them is weighted.
+TEST_F(RenderTest, OnlyTheWeightedOfTwoHamstersPuffsItsCheeks) {
+    for (const int puffed : {0, 1}) {
+        std::vector<SkinnedMesh*> cheeks;
+        Open([&](Scene& s) {
+            // From behind (-z): the hamster at -x stands on the left of the picture.
+            AddCamera(s, {0.0f, 0.6f, -11.0f}, {0.0f, 0.55f, 0.0f}, 30.0f);
+            AddSun(s);
+            for (const float x : {-0.65f, 0.65f}) {
+                SkinnedMesh& body = AddHamster(s, {x, 0.0f, 0.0f}, 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
+                std::vector<SkinnedMesh*> parts;
+                body.sceneObject().GetComponentsInChildren<SkinnedMesh>(parts);
+                for (SkinnedMesh* part : parts)
+                    if (part->mesh == ids::kHamsterCheeks) cheeks.push_back(part);
+            }
+        });
+        ASSERT_EQ(cheeks.size(), 2u);
+        cheeks[static_cast<std::size_t>(puffed)]->SetBlendShapeWeight(0, 100.0f);
+        const auto frame = Draw();
+        ASSERT_FALSE(frame.empty());
+        auto widest = [&](int fromX, int toX) {
+            int most = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                int left = toX, right = fromX - 1;
+                for (int x = fromX; x < toX; ++x)
+                    if (!Skyish(At(frame, x, y))) left = std::min(left, x), right = std::max(right, x);
+                most = std::max(most, right - left);
+            }
+            return most;
+        };
+        const int halves[2] = {widest(0, kWidth / 2), widest(kWidth / 2, kWidth)};
+        EXPECT_GT(halves[puffed], halves[1 - puffed] + 8) << "hamster " << puffed << " has the full cheeks";
+    }
+}
+
+// A mirrored instance winds its faces the other way round: it must still show the outside of its
+// closed pieces, lit as the unmirrored one is, not their inside.
+TEST_F(RenderTest, MirroredHamsterShowsItsOutside) {
+    auto fur = [&](float mirror) {
+        Open([&](Scene& s) {
+            AddCamera(s, {0.0f, 1.0f, 3.0f}, {0.0f, 0.45f, 0.0f}, 40.0f);
+            AddSun(s);
+            SkinnedMesh& body = AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
+            body.node().SetLocalScale({mirror, 1.0f, 1.0f});
+        });
+        const auto frame = Draw();
+        int count = 0;
+        double brightness = 0.0;
+        for (std::size_t i = 0; i + 3 < frame.size(); i += 4) {
+            const Rgb c{frame[i], frame[i + 1], frame[i + 2]};
+            if (!Orange(c)) continue;
+            ++count;
+            brightness += c.r + c.g + c.b;
+        }
+        return std::pair{count, count ? brightness / count : 0.0};
+    };
+    const auto [plainCount, plainBrightness] = fur(1.0f);
+    const auto [mirroredCount, mirroredBrightness] = fur(-1.0f);
+    ASSERT_GT(plainCount, kWidth * kHeight / 20);
+    EXPECT_NEAR(mirroredCount, plainCount, plainCount / 10);
+    EXPECT_NEAR(mirroredBrightness, plainBrightness, plainBrightness * 0.05);
 }
 
 TEST_F(RenderTest, BubbleRadiusSwellsTheBodyAndItsCloth) {
@@ -466,6 +531,70 @@ TEST_F(RenderTest, PressedButtonIsTinted) {
     const Rgb held = At(Draw(), kWidth / 2, kHeight / 2);
     EXPECT_TRUE(Near(idle, {255, 255, 255}, 2));
     EXPECT_TRUE(Near(held, {199, 199, 199}, 3)) << held.r;
+}
+
+// Drawn smaller than it was painted, a picture is sampled from the atlas's smaller levels: they hold
+// the same picture, so it keeps its colours at every size.
+TEST_F(RenderTest, PictureKeepsItsColoursDrawnSmall) {
+    struct Mean {
+        double r = 0, g = 0, b = 0;
+    };
+    std::vector<Mean> means;
+    for (const float pixels : {160.0f, 40.0f, 12.0f, 5.0f}) {
+        Open([&](Scene& s) {
+            SceneObject& hud = s.CreateObject("HUD");
+            hud.AddComponent<Canvas>();
+            SceneObject& coin = hud.CreateChild("Coin");
+            // Canvas units are four to a pixel at this size.
+            PlaceRect(coin, {0.5f, 0.5f}, Vec2(0.0f), Vec2(pixels * 4.0f));
+            coin.AddComponent<Image>().sprite = "coin";
+        });
+        const auto frame = Draw();
+        ASSERT_FALSE(frame.empty());
+        // The middle of the picture, clear of its soft edge.
+        const int half = std::max(static_cast<int>(pixels / 4.0f), 1);
+        Mean m;
+        int n = 0;
+        for (int y = kHeight / 2 - half; y < kHeight / 2 + half; ++y)
+            for (int x = kWidth / 2 - half; x < kWidth / 2 + half; ++x, ++n) {
+                const Rgb c = At(frame, x, y);
+                m.r += c.r, m.g += c.g, m.b += c.b;
+            }
+        m.r /= n, m.g /= n, m.b /= n;
+        EXPECT_TRUE(Golden({static_cast<int>(m.r), static_cast<int>(m.g), static_cast<int>(m.b)}))
+            << pixels << " px: " << m.r << " " << m.g << " " << m.b;
+        means.push_back(m);
+    }
+    for (std::size_t i = 1; i < means.size(); ++i) {
+        EXPECT_NEAR(means[i].r, means[0].r, 40.0) << i;
+        EXPECT_NEAR(means[i].g, means[0].g, 40.0) << i;
+        EXPECT_NEAR(means[i].b, means[0].b, 40.0) << i;
+    }
+}
+
+// Quads that no stencil mask touches go out in one draw, whatever mask group their images belong to.
+TEST_F(RenderTest, UnmaskedImagesAndTextShareOneDraw) {
+    Open([](Scene& s) {
+        SceneObject& hud = s.CreateObject("HUD");
+        hud.AddComponent<Canvas>();
+        for (int i = 0; i < 8; ++i) {
+            SceneObject& item = hud.CreateChild("Item");
+            PlaceRect(item, {0.5f, 0.5f}, {0.0f, 200.0f * static_cast<float>(i) - 800.0f}, {600.0f, 150.0f});
+            auto& image = item.AddComponent<Image>();
+            image.sprite = i % 2 ? ids::kSpritePanel : "coin";
+            image.maskGroup = i;
+            SceneObject& label = item.CreateChild("Label");
+            PlaceRect(label, {0.5f, 0.5f}, Vec2(0.0f), {600.0f, 150.0f});
+            auto& text = label.AddComponent<Text>();
+            text.text = "Row " + std::to_string(i);
+            text.fontSize = 60;
+        }
+    });
+    ASSERT_FALSE(Draw().empty());
+#ifdef MUNCH_HAVE_WINDOW
+    EXPECT_EQ(stats_.drawCalls, 1);
+    EXPECT_GE(stats_.uiQuads, 8 + 8 * 4) << "every image and glyph";
+#endif
 }
 
 TEST_F(RenderTest, SliderFillsFromTheLeftByItsValue) {

@@ -25,21 +25,31 @@ namespace {
 
 // ---- Shaders ----
 
-// Every mesh goes through one program: the material's look is a per-instance number, so all the
-// instances of a mesh are one draw whatever they wear.
-const char* kMeshVertex = R"(#version 300 es
+// Every mesh goes through one vertex shader: the material's look is a per-instance number, so all the
+// instances of a mesh are one draw whatever they wear. It is compiled twice: with DEFORM for the
+// instances whose shape changes (the cheeks' blend shape, the body's bubble and what follows it), and
+// without for the rest (stems, leaves, the ground, platforms), which then fetch and work out less.
+const char* kMeshVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;   // rgb, and how much the material tints it
 layout(location = 3) in vec4 a_extra;   // material slot, gloss * 255
+#ifdef DEFORM
 layout(location = 4) in vec3 a_blend;   // blend shape 0 at full weight
+#endif
 layout(location = 5) in vec4 i_row0;    // the model matrix, by rows (its last row is 0 0 0 1)
 layout(location = 6) in vec4 i_row1;
 layout(location = 7) in vec4 i_row2;
+#ifdef DEFORM
 layout(location = 8) in vec4 i_normal0;  // the normal matrix by columns; w: the bubble centre, mesh units
 layout(location = 9) in vec4 i_normal1;
 layout(location = 10) in vec4 i_normal2;
+#else
+layout(location = 8) in vec3 i_normal0;
+layout(location = 9) in vec3 i_normal1;
+layout(location = 10) in vec3 i_normal2;
+#endif
 layout(location = 11) in vec4 i_c0;
 layout(location = 12) in vec4 i_c1;
 layout(location = 13) in vec4 i_c2;
@@ -61,8 +71,9 @@ out vec3 v_toEye;
 // Diffuse, ambient, rim and fog are worked out per vertex (the meshes are finely divided); only the
 // highlight, which is sharp, is left to the fragment shader, and only for the meshes with gloss.
 void main() {
-    vec3 p = a_position + a_blend * i_deform.x;
     vec3 n = a_normal;
+#ifdef DEFORM
+    vec3 p = a_position + a_blend * i_deform.x;
     if (i_deform.y != 0.0 && i_deform.z > 0.0) {
         // The bubble: points near its centre are pushed out along their direction from it, fading to
         // nothing at the falloff distance; the body keeps its feet on the ground while it swells.
@@ -77,6 +88,9 @@ void main() {
         p.y = max(p.y, min(a_position.y, 0.0));
     }
     vec4 local = vec4(p, 1.0);
+#else
+    vec4 local = vec4(a_position, 1.0);
+#endif
     vec3 world = vec3(dot(i_row0, local), dot(i_row1, local), dot(i_row2, local));
     gl_Position = u_viewProjection * vec4(world, 1.0);
 
@@ -292,24 +306,46 @@ struct MeshInstance {
     float deform[4];
 };
 
+// A run of a mesh's triangles drawn with one face culling (the faces of closed pieces that are never
+// seen, GL_BACK or GL_FRONT, or 0 for the open pieces) and one fragment shader: with the per-pixel
+// highlight when a corner of the triangle has gloss, without when none has (the highlight adds
+// nothing there, and the plainer program interpolates 4 values where the glossy one has 14).
+struct IndexRange {
+    GLsizei first = 0, count = 0;  // in indices
+    GLenum hidden = 0;
+    bool glossy = false;
+};
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    GLenum indexType = GL_UNSIGNED_INT;  // 16 bits where the vertices allow it
+    GLsizei indexSize = 4;
     bool doubleSided = false;
+    bool blendShape = false;  // has a blend shape: weighted instances need the deforming shader
     float shadowRadius = 0.0f;
     float radius = 0.0f;  // of the bounding sphere about the mesh's origin
     bool glossy = false;  // some vertex has gloss: highlights are drawn per pixel
-    // A closed surface with its faces wound one way: the faces turned away can never show, so an
-    // opaque instance draws without them. GL_BACK or GL_FRONT (inside-out winding), 0 when open.
-    GLenum hiddenFaces = 0;
+    // Opaque instances draw these runs, which leave out the faces of the closed pieces that face
+    // inwards (a closed piece: every edge shared by two of its faces running it in opposite
+    // directions). See-through instances draw every face in the mesh's own order, from index 0.
+    std::array<IndexRange, 6> ranges{};
+    int rangeCount = 0;
+    bool closed() const {
+        for (int i = 0; i < rangeCount; ++i)
+            if (ranges[static_cast<std::size_t>(i)].hidden) return true;
+        return false;
+    }
 };
 
-// Which faces of a mesh are never seen when it is opaque: for a closed surface (every edge shared by
-// two faces running it in opposite directions), those facing inwards; none for an open one, nor when
-// its closed pieces are not all wound the same way.
-GLenum HiddenFaces(const MeshData& data) {
+// For each triangle of a mesh, which of its faces can never be seen when the mesh is opaque: those
+// facing inwards when it belongs to a closed piece (every edge shared by two faces of the piece running
+// it in opposite directions), GL_BACK or GL_FRONT by the piece's winding; 0 for the triangles of open
+// pieces, of pieces enclosing no volume, and for slivers.
+std::vector<GLenum> HiddenFaces(const MeshData& data) {
     const std::size_t count = data.indices.size() / 3 * 3;
-    if (count == 0) return 0;
+    std::vector<GLenum> hidden(count / 3, 0);
+    if (count == 0) return hidden;
     // Edges are matched by position: flat-shaded meshes repeat a corner once per face.
     std::unordered_map<std::uint64_t, std::uint32_t> corners;
     std::vector<std::uint32_t> corner(data.vertices.size());
@@ -320,6 +356,8 @@ GLenum HiddenFaces(const MeshData& data) {
                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.z)) & 0x1FFFFFu));
         corner[i] = corners.emplace(key, static_cast<std::uint32_t>(corners.size())).first->second;
     }
+    for (std::uint32_t index : data.indices)
+        if (index >= corner.size()) return hidden;
     std::unordered_map<std::uint64_t, int> edges;  // directed edge -> how often, less the reverse
     // The pieces (corners joined by faces), each with its signed volume.
     std::vector<std::uint32_t> piece(corners.size());
@@ -329,14 +367,14 @@ GLenum HiddenFaces(const MeshData& data) {
         return i;
     };
     std::vector<std::pair<std::uint32_t, double>> volumes;  // first corner of the face, its volume
+    auto cornerOf = [&](std::size_t t, int k) { return corner[data.indices[t + static_cast<std::size_t>(k)]]; };
+    auto sliver = [&](std::size_t t) {
+        const std::uint32_t a = cornerOf(t, 0), b = cornerOf(t, 1), c = cornerOf(t, 2);
+        return a == b || b == c || c == a;
+    };
     for (std::size_t t = 0; t < count; t += 3) {
-        std::uint32_t v[3];
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t index = data.indices[t + static_cast<std::size_t>(k)];
-            if (index >= corner.size()) return 0;
-            v[k] = corner[index];
-        }
-        if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) continue;  // a sliver adds no surface
+        if (sliver(t)) continue;  // a sliver adds no surface
+        const std::uint32_t v[3] = {cornerOf(t, 0), cornerOf(t, 1), cornerOf(t, 2)};
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t a = v[k], b = v[(k + 1) % 3];
             ++edges[(static_cast<std::uint64_t>(a) << 32) | b];
@@ -349,21 +387,34 @@ GLenum HiddenFaces(const MeshData& data) {
         piece[find(v[1])] = find(v[0]);
         piece[find(v[2])] = find(v[0]);
     }
+    // An edge left unmatched opens the piece it belongs to.
+    std::unordered_map<std::uint32_t, bool> open;
     for (const auto& [edge, balance] : edges)
-        if (balance != 0) return 0;
+        if (balance != 0) open[find(static_cast<std::uint32_t>(edge >> 32))] = true;
     std::unordered_map<std::uint32_t, double> byPiece;
     for (const auto& [first, volume] : volumes) byPiece[find(first)] += volume;
-    int outward = 0, inward = 0;
-    for (const auto& [root, volume] : byPiece) {
-        if (volume > 1e-12) ++outward;
-        else if (volume < -1e-12) ++inward;
-        else return 0;
+    std::size_t face = 0, front = 0, back = 0;
+    for (std::size_t t = 0; t < count; t += 3, ++face) {
+        if (sliver(t)) continue;
+        const std::uint32_t root = find(cornerOf(t, 0));
+        if (open.count(root)) continue;
+        const double volume = byPiece[root];
+        // The game's space is left-handed: a face turning anticlockwise about its outward normal there
+        // is drawn clockwise on the screen, which GL calls a back face... of the outside of the piece.
+        // So the faces to leave out are the front ones of a piece wound that way, and the back ones of
+        // the other.
+        if (volume > 1e-12)
+            hidden[face] = GL_FRONT, ++front;
+        else if (volume < -1e-12)
+            hidden[face] = GL_BACK, ++back;
     }
-    if (outward > 0 && inward > 0) return 0;
-    // The game's space is left-handed: a face turning anticlockwise about its outward normal there is
-    // drawn clockwise on the screen, which GL calls a back face... of the outside of the mesh. So the
-    // faces to leave out are the front ones of a mesh wound that way, and the back ones of the other.
-    return outward > 0 ? GL_FRONT : GL_BACK;
+    // Slivers (the poles of a sphere) cover nothing whichever way they face: they go with the most.
+    if (front + back > 0) {
+        face = 0;
+        for (std::size_t t = 0; t < count; t += 3, ++face)
+            if (sliver(t)) hidden[face] = front >= back ? GL_FRONT : GL_BACK;
+    }
+    return hidden;
 }
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -387,6 +438,7 @@ struct Group {
     std::vector<MeshInstance> instances;
     float extent = 0.0f;  // the largest instance's bounding radius in world units
     bool mirrored = false;  // the instances' matrices turn the mesh inside out (negative determinant)
+    bool deformed = false;  // some instance is weighted towards a blend shape or swollen by a bubble
 };
 
 struct MeshItem {
@@ -466,16 +518,17 @@ struct SceneRenderer::Impl {
     FrameStats stats;
     gl::StateCache state;
     GLsizeiptr instanceCapacity = 0;
-    // The two mesh programs (one vertex shader): without and with per-pixel highlights. Uniform
-    // locations are looked up once, when the programs are built.
+    // The mesh programs: without and with per-pixel highlights, each with the plain and the deforming
+    // vertex shader. Uniform locations are looked up once, when the programs are built.
     struct MeshProgram {
         GLuint program = 0;
         GLint viewProjection = -1, toLight = -1, lightColor = -1, skyLight = -1, groundLight = -1, rimColor = -1,
               cameraPosition = -1, fogColor = -1, fog = -1, doubleSided = -1;
         float lastDoubleSided = -1.0f;
 
-        bool Build(const char* fragment, std::string& error) {
-            program = gl::BuildProgram(kMeshVertex, fragment, error);
+        bool Build(bool deform, const char* fragment, std::string& error) {
+            const std::string vertex = std::string("#version 300 es\n") + (deform ? "#define DEFORM 1\n" : "") + kMeshVertex;
+            program = gl::BuildProgram(vertex.c_str(), fragment, error);
             if (!program) return false;
             auto at = [this](const char* name) { return gl::Uniform(program, name); };
             viewProjection = at("u_viewProjection");
@@ -491,7 +544,11 @@ struct SceneRenderer::Impl {
             return true;
         }
     };
-    MeshProgram matte, glossy;
+    MeshProgram matte, glossy, matteDeform, glossyDeform;
+    MeshProgram& Program(bool glossyMesh, bool deform) {
+        if (deform) return glossyMesh ? glossyDeform : matteDeform;
+        return glossyMesh ? glossy : matte;
+    }
     struct {
         GLint inverseViewProjection, cameraPosition, horizon, zenith, toLight;
     } skyUniforms{};
@@ -514,7 +571,8 @@ struct SceneRenderer::Impl {
     ~Impl() {
         for (auto& [id, mesh] : meshes)
             if (mesh) Release(*mesh);
-        for (GLuint p : {matte.program, glossy.program, skyProgram, shadowProgram, particleProgram})
+        for (GLuint p : {matte.program, glossy.program, matteDeform.program, glossyDeform.program, skyProgram, shadowProgram,
+                         particleProgram})
             if (p) glDeleteProgram(p);
         for (GLuint b : {instanceBuffer, quadBuffer, shadowBuffer, particleBuffer})
             if (b) glDeleteBuffers(1, &b);
@@ -576,14 +634,51 @@ struct SceneRenderer::Impl {
         gl::Attribute(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offsetof(PackedVertex, color));
         gl::Attribute(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, offsetof(PackedVertex, extra));
         gl::Attribute(4, 3, GL_FLOAT, GL_FALSE, stride, offsetof(PackedVertex, blend));
+        // The mesh's own order first (for see-through instances, whose faces blend in it); then, when
+        // its triangles differ in the faces they hide or in gloss, those again, grouped by both.
+        std::vector<std::uint32_t> indices = data.indices;
+        mesh->indexCount = static_cast<GLsizei>(indices.size());
+        const std::vector<GLenum> hidden =
+            data.doubleSided ? std::vector<GLenum>(indices.size() / 3, 0) : HiddenFaces(data);
+        std::vector<bool> shiny(hidden.size(), false);
+        for (std::size_t face = 0; face < shiny.size(); ++face)
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint32_t index = data.indices[face * 3 + k];
+                if (index < packed.size() && packed[index].extra[1] > 0) shiny[face] = true;
+            }
+        bool mixed = false;
+        for (std::size_t face = 1; face < hidden.size(); ++face)
+            mixed = mixed || hidden[face] != hidden[0] || shiny[face] != shiny[0];
+        if (!mixed) {
+            mesh->ranges[0] = IndexRange{0, mesh->indexCount, hidden.empty() ? 0 : hidden[0], mesh->glossy};
+            mesh->rangeCount = 1;
+        } else {
+            for (const GLenum kind : {static_cast<GLenum>(GL_BACK), static_cast<GLenum>(GL_FRONT), static_cast<GLenum>(0)})
+                for (const bool gloss : {false, true}) {
+                    IndexRange range{static_cast<GLsizei>(indices.size()), 0, kind, gloss};
+                    for (std::size_t face = 0; face < hidden.size(); ++face) {
+                        if (hidden[face] != kind || shiny[face] != gloss) continue;
+                        for (std::size_t k = 0; k < 3; ++k) indices.push_back(data.indices[face * 3 + k]);
+                        range.count += 3;
+                    }
+                    if (range.count > 0) mesh->ranges[static_cast<std::size_t>(mesh->rangeCount++)] = range;
+                }
+        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
+        if (data.vertices.size() <= 0x10000) {
+            const std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
+            mesh->indexType = GL_UNSIGNED_SHORT;
+            mesh->indexSize = 2;
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * sizeof(std::uint16_t)),
+                         narrow.data(), GL_STATIC_DRAW);
+        } else {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                         indices.data(), GL_STATIC_DRAW);
+        }
         glBindVertexArray(0);
-        mesh->indexCount = static_cast<GLsizei>(data.indices.size());
         mesh->doubleSided = data.doubleSided;
+        mesh->blendShape = blend != nullptr;
         mesh->shadowRadius = data.shadowRadius;
-        mesh->hiddenFaces = data.doubleSided ? 0 : HiddenFaces(data);
         for (std::size_t i = 0; i < data.vertices.size(); ++i) {
             const Vec3 p = data.vertices[i].position;
             mesh->radius = std::max(mesh->radius, glm::length(p));
@@ -593,7 +688,9 @@ struct SceneRenderer::Impl {
     }
 
     bool Init(std::string& error) {
-        if (!matte.Build(kMeshMatteFragment, error) || !glossy.Build(kMeshGlossyFragment, error)) return false;
+        if (!matte.Build(false, kMeshMatteFragment, error) || !glossy.Build(false, kMeshGlossyFragment, error) ||
+            !matteDeform.Build(true, kMeshMatteFragment, error) || !glossyDeform.Build(true, kMeshGlossyFragment, error))
+            return false;
         skyProgram = gl::BuildProgram(kSkyVertex, kSkyFragment, error);
         if (!skyProgram) return false;
         shadowProgram = gl::BuildProgram(kShadowVertex, kShadowFragment, error);
@@ -644,17 +741,19 @@ struct SceneRenderer::Impl {
     }
 
     static void Add(std::vector<Group>& list, std::unordered_map<std::uintptr_t, std::size_t>& index, GpuMesh* mesh,
-                    const MeshInstance& instance, float extent, bool mirrored) {
+                    const MeshInstance& instance, float extent, bool mirrored, bool deformed) {
         // Mirrored instances of a closed mesh hide their other faces, so they are drawn apart.
-        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mesh) | (mirrored && mesh->hiddenFaces ? 1u : 0u);
+        const bool apart = mirrored && mesh->closed();
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mesh) | (apart ? 1u : 0u);
         auto it = index.find(key);
         if (it == index.end()) {
             it = index.emplace(key, list.size()).first;
-            list.push_back(Group{mesh, {}, 0.0f, mirrored && mesh->hiddenFaces});
+            list.push_back(Group{mesh, {}, 0.0f, apart, false});
         }
         Group& group = list[it->second];
         group.instances.push_back(instance);
         group.extent = std::max(group.extent, extent);
+        group.deformed = group.deformed || deformed;
     }
 
     // The model matrix's rows and the normal matrix (inverse transpose) for the vertex shader.
@@ -691,8 +790,8 @@ struct SceneRenderer::Impl {
 
     void BuildMeshes(const Mat4& viewProjection) {
         const std::array<Vec4, 6> planes = FrustumPlanes(viewProjection);
-        for (Group& group : opaque) group.instances.clear(), group.extent = 0.0f;
-        for (Group& group : transparent) group.instances.clear(), group.extent = 0.0f;
+        for (std::vector<Group>* list : {&opaque, &transparent})
+            for (Group& group : *list) group.instances.clear(), group.extent = 0.0f, group.deformed = false;
         shadows.clear();
         for (const MeshItem& item : collected.meshes) {
             const Renderer& r = *item.renderer;
@@ -733,6 +832,9 @@ struct SceneRenderer::Impl {
                 instance.normals[11] = c.z;
                 swell = std::max(item.bubble->radius, 0.0f);
             }
+            // What the plain vertex shader leaves out: the blend shape and the bubble.
+            const bool deformed = (mesh->blendShape && weight != 0.0f) ||
+                                  (instance.deform[1] != 0.0f && instance.deform[2] > 0.0f);
             const bool see = alpha < 0.999f || look == ShaderKind::Glow;
             const float scale = std::max({glm::length(Vec3(item.world[0])), glm::length(Vec3(item.world[1])),
                                           glm::length(Vec3(item.world[2]))});
@@ -743,9 +845,10 @@ struct SceneRenderer::Impl {
                 ++stats.culledInstances;
             } else {
                 if (see)
-                    Add(transparent, transparentIndex, mesh, instance, extent, false);
+                    Add(transparent, transparentIndex, mesh, instance, extent, false, deformed);
                 else
-                    Add(opaque, opaqueIndex, mesh, instance, extent, glm::determinant(glm::mat3(item.world)) < 0.0f);
+                    Add(opaque, opaqueIndex, mesh, instance, extent, glm::determinant(glm::mat3(item.world)) < 0.0f,
+                        deformed);
             }
             if (mesh->shadowRadius > 0.0f) {
                 const Vec3 at{item.world[3]};
@@ -779,22 +882,29 @@ struct SceneRenderer::Impl {
             const Group& group = *drawOrder[i];
             GpuMesh* mesh = group.mesh;
             const auto count = static_cast<GLsizei>(group.instances.size());
-            MeshProgram& program = mesh->glossy ? glossy : matte;
-            state.Program(program.program);
-            const float doubleSided = mesh->doubleSided ? 1.0f : 0.0f;
-            if (doubleSided != program.lastDoubleSided) {
-                glUniform1f(program.doubleSided, doubleSided);
-                program.lastDoubleSided = doubleSided;
-            }
-            // Only opaque instances may leave their inner faces out: through a see-through one they show.
-            GLenum hidden = opaquePass ? mesh->hiddenFaces : 0;
-            if (hidden && group.mirrored) hidden = hidden == GL_BACK ? GL_FRONT : GL_BACK;
-            state.CullFaces(hidden);
             state.VertexArray(mesh->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
             SetInstanceAttributes(offset);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
-            ++stats.drawCalls;
+            // Only opaque instances may leave inner faces out: through a see-through one they show.
+            const IndexRange all{0, mesh->indexCount, 0, mesh->glossy};
+            const int runs = opaquePass ? mesh->rangeCount : 1;
+            for (int r = 0; r < runs; ++r) {
+                const IndexRange& range = opaquePass ? mesh->ranges[static_cast<std::size_t>(r)] : all;
+                MeshProgram& program = Program(range.glossy, group.deformed);
+                state.Program(program.program);
+                const float doubleSided = mesh->doubleSided ? 1.0f : 0.0f;
+                if (doubleSided != program.lastDoubleSided) {
+                    glUniform1f(program.doubleSided, doubleSided);
+                    program.lastDoubleSided = doubleSided;
+                }
+                GLenum hidden = range.hidden;
+                if (hidden && group.mirrored) hidden = hidden == GL_BACK ? GL_FRONT : GL_BACK;
+                state.CullFaces(hidden);
+                const auto start = static_cast<std::uintptr_t>(range.first) * static_cast<std::uintptr_t>(mesh->indexSize);
+                glDrawElementsInstanced(GL_TRIANGLES, range.count, mesh->indexType, reinterpret_cast<const void*>(start),
+                                        count);
+                ++stats.drawCalls;
+            }
             stats.triangles += mesh->indexCount / 3 * count;
             stats.meshInstances += count;
             offset += static_cast<GLintptr>(group.instances.size() * sizeof(MeshInstance));
@@ -879,7 +989,7 @@ struct SceneRenderer::Impl {
 
         const float fogEnd = std::min(camera.farPlane, 90.0f);
         const float fogStart = fogEnd * 0.35f;
-        for (MeshProgram* program : {&matte, &glossy}) {
+        for (MeshProgram* program : {&matte, &glossy, &matteDeform, &glossyDeform}) {
             state.Program(program->program);
             glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
             glUniform3fv(program->toLight, 1, &toLight[0]);

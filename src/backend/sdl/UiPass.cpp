@@ -95,6 +95,35 @@ void main() {
 constexpr int kAtlasSize = 2048;
 constexpr int kCell = 256;
 constexpr int kCellPadding = 4;
+constexpr bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+static_assert(PowerOfTwo(kCell) && PowerOfTwo(kAtlasSize) && kAtlasSize >= kCell, "cells halve down to a texel each");
+
+int Levels(int size) {
+    int levels = 1;
+    while (size > 1) size /= 2, ++levels;
+    return levels;
+}
+
+// One mip level from the one above it (premultiplied RGBA, `width` × `height` texels, both even or 1):
+// each texel the mean of the 2 × 2 it covers, as the driver's own mipmapping filters them.
+std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& above, int width, int height) {
+    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    auto at = [&](int x, int y, int k) {
+        x = std::min(x, width - 1), y = std::min(y, height - 1);
+        return static_cast<unsigned>(above[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+                                           static_cast<std::size_t>(k)]);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const unsigned sum = at(2 * x, 2 * y, k) + at(2 * x + 1, 2 * y, k) + at(2 * x, 2 * y + 1, k) +
+                                     at(2 * x + 1, 2 * y + 1, k);
+                out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+                    static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+    return out;
+}
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -169,16 +198,23 @@ bool UiPass::Init(std::string& error, gl::StateCache* state) {
     gl::Attribute(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offsetof(Vertex, r));
     glBindVertexArray(0);
 
+    // The mip levels are filled here, on the CPU, as each picture is painted. glGenerateMipmap draws
+    // into the atlas, and from then on llvmpipe stops at the first use of the atlas in every frame to
+    // let its rasteriser finish what was drawn before: about 1-2 ms of a race frame.
     glGenTextures(1, &spriteTexture_);
     glBindTexture(GL_TEXTURE_2D, spriteTexture_);
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlasSize) * kAtlasSize * 4, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+    const int levels = Levels(kAtlasSize);
+    glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, kAtlasSize, kAtlasSize);
+    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+    for (int level = 0, size = kAtlasSize; level < levels; ++level, size = std::max(size / 2, 1))
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    const int perRow = kAtlasSize / kCell;
+    cellTexels_.assign(static_cast<std::size_t>(perRow) * static_cast<std::size_t>(perRow) * 4, 0);
     return true;
 }
 
@@ -208,15 +244,37 @@ const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         for (std::size_t k = 0; k < 3; ++k)
             rgba[i + k] = static_cast<std::uint8_t>((static_cast<unsigned>(rgba[i + k]) * rgba[i + 3] + 127u) / 255u);
-    const int cx = (nextCell_ % perRow) * kCell + kCellPadding;
-    const int cy = (nextCell_ / perRow) * kCell + kCellPadding;
+    const int column = nextCell_ % perRow, row = nextCell_ / perRow;
+    const int cx = column * kCell + kCellPadding;
+    const int cy = row * kCell + kCellPadding;
     ++nextCell_;
     state_->TextureBoundElsewhere();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, spriteTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, cx, cy, side, side, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The whole cell with its clear border, then its mip levels: a cell halves within itself down to
+    // one texel, since cells are aligned to their power-of-two size.
+    std::vector<std::uint8_t> cell(static_cast<std::size_t>(kCell) * kCell * 4, 0);
+    for (int y = 0; y < side; ++y)
+        std::copy_n(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side) * 4,
+                    static_cast<std::size_t>(side) * 4,
+                    cell.data() + (static_cast<std::size_t>(y + kCellPadding) * kCell + kCellPadding) * 4);
+    int level = 0;
+    for (int size = kCell;; size /= 2, ++level) {
+        glTexSubImage2D(GL_TEXTURE_2D, level, column * size, row * size, size, size, GL_RGBA, GL_UNSIGNED_BYTE,
+                        cell.data());
+        if (size == 1) break;
+        cell = HalveRgba(cell, size, size);
+    }
+    // Below that the cells share texels: those levels come from every cell's last texel.
+    std::copy_n(cell.data(), 4, cellTexels_.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(perRow) +
+                                                      static_cast<std::size_t>(column)) * 4);
+    std::vector<std::uint8_t> shared = cellTexels_;
+    for (int size = perRow; size > 1;) {
+        shared = HalveRgba(shared, size, size);
+        size /= 2;
+        glTexSubImage2D(GL_TEXTURE_2D, ++level, 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, shared.data());
+    }
     const float s = 1.0f / static_cast<float>(kAtlasSize);
     entry.u0 = static_cast<float>(cx) * s;
     entry.v0 = static_cast<float>(cy) * s;
@@ -247,7 +305,8 @@ void UiPass::AddQuad(const Rect& rect, const Placement& placement, float mode, f
         const Vec3 p = Place(corners[i], placement);
         quad[i] = Vertex{p.x, p.y, p.z, uvs[i].x, uvs[i].y, local[i].x, local[i].y, half.x, half.y, radius * unit, mode, r, g, b, a};
     }
-    if (batches_.empty() || batches_.back().stencil != stencil || batches_.back().bit != bit)
+    // Without the stencil the mask bit means nothing: those quads share a batch whatever their bits.
+    if (batches_.empty() || batches_.back().stencil != stencil || (stencil != Stencil::None && batches_.back().bit != bit))
         batches_.push_back(Batch{static_cast<GLint>(vertices_.size()), 0, stencil, bit});
     for (int i : {0, 1, 2, 0, 2, 3}) vertices_.push_back(quad[i]);
     batches_.back().count += 6;

@@ -107,6 +107,8 @@ private:
     GlyphAtlas glyphs_;
     std::map<std::string, SpriteEntry, std::less<>> sprites_;
     int nextCell_ = 0;
+    // Each cell's one-texel mip level (RGBA, cells by rows): the smaller levels are made from these.
+    std::vector<std::uint8_t> cellTexels_;
     std::unordered_map<const Image*, Color> tints_;
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
