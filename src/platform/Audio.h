@@ -93,8 +93,6 @@ class SoundSource : public Component {
     MUNCH_COMPONENT(SoundSource)
 public:
     std::shared_ptr<SoundClip> clip;
-    bool loop = false;
-    bool playOnActivate = false;
 
     // From the clip's start, also while playing. Ignored without a clip, while disabled and while
     // the object is inactive: a source that cannot be heard does not start.
@@ -128,6 +126,11 @@ private:
     ResetOnCopy<Playback> state_;
     float volume_ = 1.0f;
     bool enabled_ = true;
+
+public:
+    // Last, with the flag above, to fill the tail of the playback state's word.
+    bool loop = false;
+    bool playOnActivate = false;
 };
 
 }  // namespace munch

@@ -1,6 +1,7 @@
 #include "platform/Component.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
@@ -14,6 +15,11 @@ Component::~Component() {
     StopAllSequences();
 }
 
+
+void Component::SequenceListDelete::operator()(SequenceList* list) const noexcept {
+    list->~SequenceList();
+    detail::SequenceFree(list, sizeof(SequenceList));
+}
 
 void Component::SetFrameIdle(bool idle) {
     if (frameIdle_ == idle) return;
@@ -32,14 +38,15 @@ void Component::StartSequence(Sequence seq) {
         return;
     }
     state->owner = this;
-    sequences_.push_back(state);
+    if (!sequences_) sequences_.reset(::new (detail::SequenceAllocate(sizeof(SequenceList))) SequenceList());
+    sequences_->push_back(state);
     Scheduler::Resume(state);
 }
 
 void Component::StopAllSequences() {
-    if (sequences_.empty()) return;
+    if (!sequences_ || sequences_->empty()) return;
     SequenceList stopping;
-    stopping.swap(sequences_);
+    stopping.swap(*sequences_);
     for (auto& s : stopping) {
         if (s->finished) continue;
         if (s->running) {
@@ -52,15 +59,17 @@ void Component::StopAllSequences() {
         s->handle = nullptr;
     }
     // The list keeps its room for the sequences started next (a timer restarted on every touch).
-    if (sequences_.empty()) {
+    if (sequences_->empty()) {
         stopping.clear();
-        sequences_.swap(stopping);
+        sequences_->swap(stopping);
     }
 }
 
 void Component::ReleaseSequence(SequenceState* s) {
-    auto it = std::find_if(sequences_.begin(), sequences_.end(), [&](const auto& p) { return p.get() == s; });
-    if (it != sequences_.end()) sequences_.erase(it);
+    if (!sequences_) return;
+    auto it =
+        std::find_if(sequences_->begin(), sequences_->end(), [&](const auto& p) { return p.get() == s; });
+    if (it != sequences_->end()) sequences_->erase(it);
 }
 
 }  // namespace munch

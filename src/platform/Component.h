@@ -64,7 +64,7 @@ public:
     void StartSequence(Sequence seq);
     // Ends every sequence of this component without running the rest of them.
     void StopAllSequences();
-    std::size_t runningSequenceCount() const { return sequences_.size(); }
+    std::size_t runningSequenceCount() const { return sequences_ ? sequences_->size() : 0; }
 
 private:
     friend class SceneObject;
@@ -75,16 +75,23 @@ private:
     friend SceneObject& Clone(const SceneObject&, Node*);
     void ReleaseSequence(SequenceState* s);
 
+    using SequenceList =
+        std::vector<std::shared_ptr<SequenceState>, detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
+
+    // Flags and the frame slot share one word after the owner: a race holds some 300 000 components.
     SceneObject* owner_ = nullptr;
+    // Where the engine's frame list holds this component; -1 while it is not in that list.
+    int32_t liveSlot_ = -1;
     bool created_ = false;
     bool live_ = false;
     bool firstFrameDone_ = false;
-    // Where the engine's frame list holds this component; -1 while it is not in that list.
-    int32_t liveSlot_ = -1;
     bool frameIdle_ = false;
-    using SequenceList =
-        std::vector<std::shared_ptr<SequenceState>, detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
-    SequenceList sequences_;
+    // Made by the first StartSequence of a live component (most components never run one), from the
+    // sequences' own memory like the list's room, so that a race frame starting one allocates nothing.
+    struct SequenceListDelete {
+        void operator()(SequenceList* list) const noexcept;
+    };
+    std::unique_ptr<SequenceList, SequenceListDelete> sequences_;
 };
 
 }  // namespace munch

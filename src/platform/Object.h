@@ -25,16 +25,25 @@ public:
 
 class Object {
 public:
-    Object() : token_(std::make_shared<LifeToken>(LifeToken{this})) {}
+    Object() = default;
     // A copy is a new object: it gets its own life token.
-    Object(const Object&) : token_(std::make_shared<LifeToken>(LifeToken{this})) {}
+    Object(const Object&) {}
     Object& operator=(const Object&) { return *this; }
-    virtual ~Object() { token_->object = nullptr; }
+    virtual ~Object() {
+        if (token_) token_->object = nullptr;
+    }
 
-    const std::shared_ptr<LifeToken>& Token() const { return token_; }
+    // Made on the first request: most nodes and components of a race are never handed out, and a
+    // token nobody holds has nothing to tell.
+    const std::shared_ptr<LifeToken>& Token() const {
+        if (!token_) token_ = std::make_shared<LifeToken>(LifeToken{const_cast<Object*>(this)});
+        return token_;
+    }
 
 private:
-    std::shared_ptr<LifeToken> token_;
+    // Makes an object's token and its node's in one block.
+    friend class SceneObject;
+    mutable std::shared_ptr<LifeToken> token_;
 };
 
 // The untyped part of a handle. It keeps the target's address as the handle's own type sees it, so

@@ -1,6 +1,9 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Engine.h"
@@ -22,6 +25,22 @@ SceneObject& Scene::CreateObject(std::string objectName, Node* parent) {
 }
 
 namespace {
+// The objects of a subtree; the whole-scene lists below are sized with it, since at the end of a large
+// race the list made by doubling its room would be the largest single block the program holds.
+std::size_t CountSubtree(const SceneObject& o) {
+    std::size_t n = 1;
+    for (const auto& c : o.node().childObjects()) n += CountSubtree(*c);
+    return n;
+}
+
+std::vector<Ref<SceneObject>> RoomForScene(const std::vector<std::unique_ptr<SceneObject>>& roots) {
+    std::size_t count = 0;
+    for (const auto& r : roots) count += CountSubtree(*r);
+    std::vector<Ref<SceneObject>> all;
+    all.reserve(count);
+    return all;
+}
+
 SceneObject* FindByName(const SceneObject& o, const std::string& name) {
     if (o.name() == name) return const_cast<SceneObject*>(&o);
     for (const auto& c : o.node().childObjects())
@@ -39,7 +58,7 @@ SceneObject* Scene::FindObject(const std::string& objectName) const {
 void Scene::Awaken() {
     if (live_ || kind_ == Kind::Templates) return;
     live_ = true;
-    std::vector<Ref<SceneObject>> all;
+    std::vector<Ref<SceneObject>> all = RoomForScene(roots_);
     for (const auto& r : roots_) r->CollectSubtree(all);
     for (const auto& o : all)
         if (o) o->SyncComponents();
@@ -50,7 +69,7 @@ void Scene::Unload() {
         live_ = false;
         return;
     }
-    std::vector<Ref<SceneObject>> all;
+    std::vector<Ref<SceneObject>> all = RoomForScene(roots_);
     for (const auto& r : roots_) r->CollectSubtree(all);
     if (live_) {
         // Deactivate everything first, so that no listener list keeps an entry of a dying component.

@@ -10,10 +10,59 @@
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/Sequence.h"
 
 namespace munch {
 
-SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
+ComponentList::~ComponentList() {
+    clear();
+    if (capacity_ > 1) ::operator delete(heap_);
+}
+
+void ComponentList::clear() {
+    value_type* d = mutableData();
+    for (std::uint32_t i = 0; i < size_; ++i) d[i].~value_type();
+    size_ = 0;
+}
+
+void ComponentList::Grow() {
+    const std::uint32_t capacity = capacity_ < 4 ? 4 : capacity_ * 2;
+    auto* grown = static_cast<value_type*>(::operator new(sizeof(value_type) * capacity));
+    value_type* old = mutableData();
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        ::new (static_cast<void*>(grown + i)) value_type(std::move(old[i]));
+        old[i].~value_type();
+    }
+    if (capacity_ > 1) ::operator delete(heap_);
+    heap_ = grown;
+    capacity_ = capacity;
+}
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) { MakeTokens(); }
+
+SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeTokens(); }
+
+// The node's life token is made up front: tweens take it when they start, in the middle of a race
+// (the glow flying off an eaten leaf), and a race frame must not allocate. The object's own token is
+// asked for as soon as it is activated, so both are made together, in one block.
+void SceneObject::MakeTokens() {
+    Object& node = node_;
+    if (node.token_ || token_) {
+        // Handed out already: those tokens stay the objects' own.
+        node_.Token();
+        return;
+    }
+    struct Pair {
+        LifeToken object;
+        LifeToken node;
+    };
+    // From the engine's small-block pool: the block is 32 bytes there and 48 from the general heap.
+    const Pair tokens{LifeToken{static_cast<Object*>(this)}, LifeToken{static_cast<Object*>(&node_)}};
+    auto pair = std::allocate_shared<Pair>(detail::SequenceAllocator<Pair>{}, tokens);
+    node.token_ = std::shared_ptr<LifeToken>(pair, &pair->node);
+    LifeToken* own = &pair->object;
+    token_ = std::shared_ptr<LifeToken>(std::move(pair), own);
+}
 
 SceneObject::~SceneObject() {
     // Children go first, then the components (whose destructors end their sequences).
@@ -46,7 +95,14 @@ void SceneObject::SetActive(bool active) {
 }
 
 SceneObject& SceneObject::CreateChild(std::string childName) {
-    auto child = std::make_unique<SceneObject>(std::move(childName));
+    return AddChild(std::make_unique<SceneObject>(std::move(childName)));
+}
+
+SceneObject& SceneObject::CreateChild(const ObjectName& childName) {
+    return AddChild(std::make_unique<SceneObject>(childName));
+}
+
+SceneObject& SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
     SceneObject& ref = *child;
     child->node_.parent_ = &node_;
     child->scene_ = scene_;
@@ -149,8 +205,8 @@ private:
     std::vector<std::pair<const Object*, Object*>> pairs_;
 };
 
-std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, CopyMap& map, bool isRoot) {
-    auto dst = std::make_unique<SceneObject>(isRoot ? src.name() + "(Clone)" : src.name());
+std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, const ObjectName& name, CopyMap& map) {
+    auto dst = std::make_unique<SceneObject>(name);
     map.Add(&src, dst.get());
     map.Add(&src.node(), &dst->node());
     dst->node().SetLocalPosition(src.node().localPosition());
@@ -173,7 +229,7 @@ static void CopyInto(const SceneObject& src, SceneObject& dst, CopyMap& map,
         comps.emplace_back(&dst, std::move(copy));
     }
     for (const auto& child : src.node().childObjects()) {
-        SceneObject& childCopy = dst.CreateChild(child->name());
+        SceneObject& childCopy = dst.CreateChild(child->sharedName());
         map.Add(child.get(), &childCopy);
         map.Add(&child->node(), &childCopy.node());
         childCopy.node().SetLocalPosition(child->node().localPosition());
@@ -188,7 +244,13 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
     std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> comps;
     CloneContext context;
     CloneContext* previous = CloneContext::current;
-    std::unique_ptr<SceneObject> root = CopyTree(original, map, true);
+    // A template is cloned many times over: its copies share one "(Clone)" name as well.
+    static ObjectName lastOriginalName(original.name_), lastCloneName(original.name() + "(Clone)");
+    if (!lastOriginalName.SharesText(original.name_)) {
+        lastOriginalName = original.name_;
+        lastCloneName = ObjectName(original.name() + "(Clone)");
+    }
+    std::unique_ptr<SceneObject> root = CopyTree(original, lastCloneName, map);
     CloneContext::current = &context;
     try {
         CopyInto(original, *root, map, comps);

@@ -59,15 +59,89 @@ T* ComponentCast(From* c) {
 }
 }  // namespace detail
 
+// A scene object's name. The copies of a template bear the template's names, so the text is kept
+// once and shared by every object that bears it; renaming an object gives it text of its own.
+class ObjectName {
+public:
+    explicit ObjectName(std::string text) : block_(new Block{std::move(text), 1}) {}
+    ObjectName(const ObjectName& other) noexcept : block_(other.block_) { ++block_->refs; }
+    ObjectName& operator=(const ObjectName& other) noexcept {
+        ObjectName keep(other);
+        std::swap(block_, keep.block_);
+        return *this;
+    }
+    ~ObjectName() {
+        if (--block_->refs == 0) delete block_;
+    }
+
+    const std::string& str() const { return block_->text; }
+    bool SharesText(const ObjectName& other) const { return block_ == other.block_; }
+
+private:
+    struct Block {
+        std::string text;
+        std::uint32_t refs;
+    };
+    Block* block_;
+};
+
+// A scene object's components in attachment order. Most objects carry one, which is held in place;
+// more move to an array on the heap. Reads like the vector of owning pointers it stands for.
+class ComponentList {
+public:
+    using value_type = std::unique_ptr<Component>;
+    using const_iterator = const value_type*;
+
+    ComponentList() noexcept { heap_ = nullptr; }
+    ComponentList(const ComponentList&) = delete;
+    ComponentList& operator=(const ComponentList&) = delete;
+    ~ComponentList();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const value_type* data() const {
+        return capacity_ > 1 ? heap_ : std::launder(reinterpret_cast<const value_type*>(single_));
+    }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size_; }
+    const value_type& operator[](std::size_t i) const { return data()[i]; }
+    const value_type& front() const { return data()[0]; }
+    const value_type& back() const { return data()[size_ - 1]; }
+
+    void push_back(value_type&& c) {
+        if (size_ == capacity_) Grow();
+        ::new (static_cast<void*>(mutableData() + size_)) value_type(std::move(c));
+        ++size_;
+    }
+    // Destroys the components first to last and keeps the room.
+    void clear();
+
+private:
+    value_type* mutableData() { return const_cast<value_type*>(data()); }
+    void Grow();
+
+    // The one component in place while the capacity is 1, the heap array after.
+    union {
+        value_type* heap_;
+        alignas(value_type) unsigned char single_[sizeof(value_type)];
+    };
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;
+};
+
 class SceneObject : public Object {
 public:
     explicit SceneObject(std::string name = "Object");
+    // Bears the same name text as another object (a copy of it).
+    explicit SceneObject(const ObjectName& name);
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject() override;
 
-    const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& name() const { return name_.str(); }
+    // The name with its shared text, for giving a copy the same name.
+    const ObjectName& sharedName() const { return name_; }
+    void SetName(std::string n) { name_ = ObjectName(std::move(n)); }
     Node& node() { return node_; }
     const Node& node() const { return node_; }
     Scene* scene() const { return scene_; }
@@ -83,6 +157,7 @@ public:
 
     // A new child object under this one (builders use it to lay out templates and scenes).
     SceneObject& CreateChild(std::string childName);
+    SceneObject& CreateChild(const ObjectName& childName);
 
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
@@ -92,7 +167,7 @@ public:
         Attach(std::move(owned));
         return ref;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
     template <class T>
     T* GetComponent() const {
@@ -137,6 +212,8 @@ private:
     }
 
     void Attach(std::unique_ptr<Component> c);
+    void MakeTokens();
+    SceneObject& AddChild(std::unique_ptr<SceneObject> child);
     // Brings every component's live state in line with activeInHierarchy, for this object and below.
     void SyncActivation();
     void SyncComponents();
@@ -145,12 +222,12 @@ private:
     bool activeInHierarchyOrTemplate() const;
     void CollectSubtree(std::vector<Ref<SceneObject>>& out);
 
-    std::string name_;
+    ObjectName name_;
     Node node_{this};
+    Scene* scene_ = nullptr;
+    ComponentList components_;
     bool activeSelf_ = true;
     bool pendingDestroy_ = false;
-    Scene* scene_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
 };
 
 // Deep-copies `original` with its components and children under `parent` (nullptr: the loaded scene's
