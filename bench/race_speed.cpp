@@ -1,8 +1,10 @@
 // How much faster than real time the game runs headless: one whole race from its scene load to the
 // overlay opening on the podium after the ceremony (in-process, the program's own loop: step, then the
-// bot), and a 100-race autoplay session of the munch-lanes program built beside this one.
+// bot), and a 100-race autoplay session of the munch-lanes program built beside this one (five sessions, the
+// median reported; the data folder is a fresh one under TMPDIR or /tmp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,6 +26,7 @@ constexpr int kSessionRaces = 100;
 double raceSimulated = 0.0, raceWall = 0.0;
 std::vector<double> raceSpeeds;  // simulated over wall seconds, per race
 ChildRun session;
+std::vector<ChildRun> sessions;
 
 void BM_WholeRace(benchmark::State& state) {
     static std::unique_ptr<HeadlessRace> race = std::make_unique<HeadlessRace>(1);
@@ -52,18 +55,24 @@ void BM_WholeRace(benchmark::State& state) {
 BENCHMARK(BM_WholeRace)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_Session100(benchmark::State& state) {
+    // Several sessions, the median reported: one session shares the machine with whatever else runs.
+    sessions.clear();
     for (auto _ : state) {
         TempDir dir;
-        session = RunChild({GameBinary().string(), "--headless", "--autoplay", "--races",
-                            std::to_string(kSessionRaces), "--seed", "1", "--data-dir", dir.path()});
-        state.SetIterationTime(session.wallSeconds);
-        if (!session.ok) state.SkipWithError("munch-lanes failed");
+        ChildRun run = RunChild({GameBinary().string(), "--headless", "--autoplay", "--races",
+                                 std::to_string(kSessionRaces), "--seed", "1", "--data-dir", dir.path()});
+        state.SetIterationTime(run.wallSeconds);
+        if (!run.ok) state.SkipWithError("munch-lanes failed");
+        sessions.push_back(run);
     }
-    state.counters["wall_s"] = session.wallSeconds;
+    std::sort(sessions.begin(), sessions.end(),
+              [](const ChildRun& a, const ChildRun& b) { return a.wallSeconds < b.wallSeconds; });
+    if (!sessions.empty()) session = sessions[sessions.size() / 2];
+    state.counters["wall_s_median"] = session.wallSeconds;
     state.counters["cpu_s"] = session.cpuSeconds;
     state.counters["max_rss_mb"] = session.maxRssMb;
 }
-BENCHMARK(BM_Session100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Session100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -79,7 +88,8 @@ int main(int argc, char** argv) {
         PrintBudget("whole headless race incl. ceremony", text, ">= 2000x", speed >= kSpeedAim);
     }
     if (session.wallSeconds > 0.0) {
-        std::snprintf(text, sizeof text, "%.2f s wall (%.2f s cpu)", session.wallSeconds, session.cpuSeconds);
+        std::snprintf(text, sizeof text, "%.2f s wall, median of 5 (%.2f s cpu)", session.wallSeconds,
+                      session.cpuSeconds);
         PrintBudget("--headless --autoplay --races 100", text, "< 3 s wall",
                     session.ok && session.wallSeconds < kSessionAimSeconds);
     }
