@@ -833,6 +833,19 @@ Vec3 StemNormal(Vec3 world) {
     return glm::normalize(n);
 }
 
+// Closes the end of a tube built as rings of `sides` + 1 vertices (the last one repeating the first)
+// joined by quads (j, j + 1, next ring's j + 1, next ring's j): a fan over the ring starting at `first`,
+// wound against the quads' edges on it; `last` for the tube's far end.
+void CapRing(Builder& b, uint32_t first, int sides, bool last) {
+    for (int k = 1; k + 1 < sides; ++k) {
+        const uint32_t here = first + static_cast<uint32_t>(k), next = here + 1;
+        if (last)
+            b.Tri(first, here, next);
+        else
+            b.Tri(first, next, here);
+    }
+}
+
 void BuildVineStem(MeshData& mesh) {
     Builder b(mesh);
     const float half = 0.5f * layout::kStemLength;
@@ -859,6 +872,19 @@ void BuildVineStem(MeshData& mesh) {
             const uint32_t a = first + static_cast<uint32_t>(i * (sides + 1) + j);
             b.Quad(a, a + 1, a + static_cast<uint32_t>(sides) + 2, a + static_cast<uint32_t>(sides) + 1);
         }
+    // Flat ends, so the stem is a closed solid whose far side is never drawn.
+    for (int end : {0, rows}) {
+        const float sign = end == 0 ? -1.0f : 1.0f;
+        const uint32_t cap = b.next();
+        for (int j = 0; j < sides; ++j) {
+            const MeshVertex ring = mesh.vertices[first + static_cast<uint32_t>(end * (sides + 1) + j)];
+            const Vec3 world{ring.position.x * kStemScale.x, -ring.position.z * kStemScale.z,
+                             ring.position.y * kStemScale.y};
+            // Leaning up, so the end catches the light like the top of the stem beside it.
+            put(world, glm::normalize(Vec3(0.0f, 1.0f, sign)), Tinted(0, ring.color));
+        }
+        CapRing(b, cap, sides, end != 0);
+    }
     // A twig from the stem towards each leaf spawn point, stopping under the leaf.
     const float firstZ = -0.5f * layout::kSpawnSpacing * static_cast<float>(layout::kSpawnPointsPerSide - 1);
     for (int i = 0; i < layout::kSpawnPointsPerSide; ++i) {
@@ -867,7 +893,9 @@ void BuildVineStem(MeshData& mesh) {
             const Vec3 from{side * radius * 0.5f, 0.0f, z};
             const Vec3 mid{side * layout::kLaneOffset * 0.45f, kStemDrop * 0.75f, z + 0.02f};
             const Vec3 to{side * layout::kLaneOffset * 0.78f, kStemDrop * 0.9f, z + 0.05f};
-            const int n = 3, around = 5;
+            // A thin tube a pixel or two wide on screen: three sides, straight, its ends closed
+            // (the root inside the stem, the tip under the leaf) so its far side is never drawn.
+            const int n = 1, around = 3;
             const uint32_t start = b.next();
             for (int k = 0; k <= n; ++k) {
                 const float t = static_cast<float>(k) / static_cast<float>(n);
@@ -887,6 +915,8 @@ void BuildVineStem(MeshData& mesh) {
                     const uint32_t a = start + static_cast<uint32_t>(k * (around + 1) + j);
                     b.Quad(a, a + 1, a + static_cast<uint32_t>(around) + 2, a + static_cast<uint32_t>(around) + 1);
                 }
+            CapRing(b, start, around, false);
+            CapRing(b, start + static_cast<uint32_t>(n * (around + 1)), around, true);
         }
     }
 }
@@ -980,6 +1010,44 @@ const std::map<std::string, Maker, std::less<>>& Makers() {
     return makers;
 }
 
+// Grids repeat vertices: a closed seam, every corner of a pole. Vertices alike in everything are
+// kept once, and the triangles left without area (two corners at a pole) go, so the GPU shades and
+// sets up only what can cover a pixel; the picture stays the same.
+void ShareEqualVertices(MeshData& mesh) {
+    std::map<std::vector<float>, uint32_t> seen;
+    std::vector<uint32_t> remap(mesh.vertices.size());
+    std::vector<MeshVertex> vertices;
+    std::vector<std::vector<Vec3>> shapes(mesh.blendShapes.size());
+    std::vector<float> key;
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const MeshVertex& v = mesh.vertices[i];
+        key.clear();
+        auto add = [&key](Vec3 q) {
+            for (int k = 0; k < 3; ++k) key.push_back(q[k] + 0.0f);  // -0 and 0 alike
+        };
+        add(v.position);
+        add(v.normal);
+        add(v.color);
+        key.insert(key.end(), {v.tint + 0.0f, static_cast<float>(v.slot), v.gloss + 0.0f});
+        for (const auto& shape : mesh.blendShapes) add(shape[i]);
+        const auto [at, fresh] = seen.emplace(key, static_cast<uint32_t>(vertices.size()));
+        remap[i] = at->second;
+        if (!fresh) continue;
+        vertices.push_back(v);
+        for (std::size_t s = 0; s < shapes.size(); ++s) shapes[s].push_back(mesh.blendShapes[s][i]);
+    }
+    std::vector<uint32_t> indices;
+    indices.reserve(mesh.indices.size());
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const uint32_t a = remap[mesh.indices[t]], b = remap[mesh.indices[t + 1]], c = remap[mesh.indices[t + 2]];
+        if (a == b || b == c || c == a) continue;
+        indices.insert(indices.end(), {a, b, c});
+    }
+    mesh.vertices = std::move(vertices);
+    mesh.indices = std::move(indices);
+    mesh.blendShapes = std::move(shapes);
+}
+
 }  // namespace
 
 bool BuildMesh(std::string_view id, MeshData& out) {
@@ -989,6 +1057,7 @@ bool BuildMesh(std::string_view id, MeshData& out) {
     if (it == makers.end()) return false;
     it->second(out);
     for (auto& shape : out.blendShapes) shape.resize(out.vertices.size(), Vec3(0.0f));
+    ShareEqualVertices(out);
     if (!out.vertices.empty()) {
         out.boundsMin = out.boundsMax = out.vertices.front().position;
         for (const MeshVertex& v : out.vertices) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -922,6 +924,32 @@ TEST(ProceduralAssets, EveryMeshBuildsWithValidGeometry) {
     MeshData none;
     EXPECT_FALSE(BuildMesh("no_such_mesh", none));
     EXPECT_TRUE(none.vertices.empty());
+}
+
+// The renderer leaves out the far faces of closed pieces; a solid left open somewhere (a tube without
+// its ends, a cap wound the wrong way) would be drawn from both sides again.
+TEST(ProceduralAssets, SolidMeshesAreClosed) {
+    for (const char* id : {ids::kVineStem, ids::kLeafDew, ids::kHamsterCheeks, ids::kPlatform, "ranking_tower"}) {
+        MeshData mesh;
+        ASSERT_TRUE(BuildMesh(id, mesh)) << id;
+        // Corners are matched by position: a seam repeats a vertex.
+        auto corner = [&](std::uint32_t index) {
+            const Vec3 q = glm::round(mesh.vertices[index].position * 4096.0f);
+            return std::array<int, 3>{static_cast<int>(q.x), static_cast<int>(q.y), static_cast<int>(q.z)};
+        };
+        std::map<std::pair<std::array<int, 3>, std::array<int, 3>>, int> balance;
+        for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+            for (std::size_t k = 0; k < 3; ++k) {
+                const auto a = corner(mesh.indices[t + k]), b = corner(mesh.indices[t + (k + 1) % 3]);
+                if (a == b) continue;
+                ++balance[{a, b}];
+                --balance[{b, a}];
+            }
+        int open = 0;
+        for (const auto& [edge, count] : balance) open += count > 0 ? count : 0;
+        EXPECT_EQ(open, 0) << id << ": edges not matched by one running the other way";
+        EXPECT_FALSE(mesh.doubleSided) << id;
+    }
 }
 
 TEST(ProceduralAssets, CheeksPuffOutwardsAndClothCutFollowsTheMaterial) {

@@ -31,6 +31,17 @@ inline void Attribute(GLuint index, GLint count, GLenum type, GLboolean normaliz
     glVertexAttribPointer(index, count, type, normalized, stride, reinterpret_cast<const void*>(offset));
 }
 
+// Gives the bound buffer a fresh store of `capacity` bytes (at least `bytes`) and fills its start with
+// `data`, in pieces: Mesa's threaded dispatch copies a small upload into its queue and carries on, but
+// stops for the driver to catch up with every draw before it takes a big one.
+inline void StreamUpload(GLenum target, GLsizeiptr capacity, GLsizeiptr bytes, const void* data) {
+    constexpr GLsizeiptr kPiece = 4096;
+    glBufferData(target, capacity < bytes ? bytes : capacity, nullptr, GL_STREAM_DRAW);
+    const auto* from = static_cast<const unsigned char*>(data);
+    for (GLsizeiptr at = 0; at < bytes; at += kPiece)
+        glBufferSubData(target, at, bytes - at < kPiece ? bytes - at : kPiece, from + at);
+}
+
 // The pieces of GL state the renderer switches during a frame, passed to the driver only when they
 // change; the changes that reach it are counted. Forget() at the start of a frame, since other code
 // (the window, a test) may have touched the state in between.

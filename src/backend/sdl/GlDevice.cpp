@@ -26,6 +26,10 @@ bool StartVideo(bool visible, std::string& error) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     // Without a display a hidden window can still render through EGL on SDL's offscreen driver.
     if (!visible && !(chosen && *chosen) && !HasDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Mesa's threaded GL dispatch: the driver's share of a frame (on a software rasteriser the vertex
+    // stage, triangle set-up and binning) runs on a thread of its own instead of the game's. Mesa reads
+    // it when the display opens, so it is set before; other drivers ignore it, and a user's own value wins.
+    SDL_setenv("mesa_glthread", "true", 0);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;

@@ -872,8 +872,7 @@ struct SceneRenderer::Impl {
         const auto bytes = static_cast<GLsizeiptr>(allInstances.size() * sizeof(MeshInstance));
         instanceCapacity = std::max(instanceCapacity, bytes);
         // A fresh store each frame, so the driver need not wait for the last frame's draws.
-        glBufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, allInstances.data());
+        gl::StreamUpload(GL_ARRAY_BUFFER, instanceCapacity, bytes, allInstances.data());
         stats.uploadBytes += static_cast<int>(bytes);
     }
 
@@ -1033,7 +1032,7 @@ struct SceneRenderer::Impl {
             state.VertexArray(shadowVao);
             glBindBuffer(GL_ARRAY_BUFFER, shadowBuffer);
             const auto bytes = static_cast<GLsizeiptr>(shadows.size() * sizeof(Vec4));
-            glBufferData(GL_ARRAY_BUFFER, bytes, shadows.data(), GL_STREAM_DRAW);
+            gl::StreamUpload(GL_ARRAY_BUFFER, bytes, bytes, shadows.data());
             stats.uploadBytes += static_cast<int>(bytes);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1.0f, -4.0f);
@@ -1074,7 +1073,7 @@ struct SceneRenderer::Impl {
             state.VertexArray(particleVao);
             glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
             const auto bytes = static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleSprite));
-            glBufferData(GL_ARRAY_BUFFER, bytes, particles.data(), GL_STREAM_DRAW);
+            gl::StreamUpload(GL_ARRAY_BUFFER, bytes, bytes, particles.data());
             stats.uploadBytes += static_cast<int>(bytes);
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particles.size()));
             ++stats.drawCalls;

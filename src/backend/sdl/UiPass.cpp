@@ -495,7 +495,7 @@ void UiPass::Flush(const Mat4& matrix, Counter& counter) {
     state.VertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex));
-    glBufferData(GL_ARRAY_BUFFER, bytes, vertices_.data(), GL_STREAM_DRAW);
+    gl::StreamUpload(GL_ARRAY_BUFFER, bytes, bytes, vertices_.data());
     counter.uploadBytes += static_cast<int>(bytes);
     state.Blend(true);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
