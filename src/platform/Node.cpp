@@ -121,15 +121,17 @@ void Multiply(const Mat4& a, const Mat4& b, Mat4& out) {
 }
 }  // namespace
 
-const Mat4& Node::CachedLocalMatrix() const {
+inline const Mat4& Node::CachedLocalMatrix() const {
     if (!localMatrixValid_) {
+        static const Mat4 identity(1.0f);
         localMatrix_ = LocalMatrix();
         localMatrixValid_ = true;
+        localIsIdentity_ = std::memcmp(&localMatrix_, &identity, sizeof identity) == 0;
     }
     return localMatrix_;
 }
 
-void Node::RefreshWorldMatrix() const {
+inline void Node::RefreshWorldMatrix() const {
     if (parent_) {
         if (matrixStamp_ == 0 || matrixParentStamp_ != parent_->matrixStamp_) {
             Multiply(parent_->worldMatrix_, CachedLocalMatrix(), worldMatrix_);
@@ -143,17 +145,27 @@ void Node::RefreshWorldMatrix() const {
     }
 }
 
-const Mat4& Node::WorldMatrix() const {
+const Mat4& Node::RefreshWorldMatrices() const {
     const uint64_t epoch = placementEpoch_;
-    if (matrixCheckedEpoch_ == epoch) return worldMatrix_;
-    // Up to the root (or to a node already checked in this epoch), then down again refreshing each node
-    // from its parent: the same order, and so the same stamps, as asking each parent first.
+    if (const Node* p = parent_; p && p->matrixCheckedEpoch_ != epoch) {
+        if (const Node* g = p->parent_; g && g->matrixCheckedEpoch_ != epoch) g->WalkWorldMatrices();
+        p->RefreshWorldMatrix();
+        p->matrixCheckedEpoch_ = epoch;
+    }
+    RefreshWorldMatrix();
+    matrixCheckedEpoch_ = epoch;
+    return worldMatrix_;
+}
+
+const Mat4& Node::WalkWorldMatrices() const {
+    const uint64_t epoch = placementEpoch_;
+    // Parents before children: each node is refreshed from a current parent.
     constexpr int kChain = 32;
     const Node* chain[kChain];
     int depth = 0;
     const Node* n = this;
     for (; n && n->matrixCheckedEpoch_ != epoch && depth < kChain; n = n->parent_) chain[depth++] = n;
-    if (n && n->matrixCheckedEpoch_ != epoch) n->WorldMatrix();  // deeper than the chain holds
+    if (n && n->matrixCheckedEpoch_ != epoch) n->WalkWorldMatrices();  // deeper than the chain holds
     while (depth > 0) {
         const Node* x = chain[--depth];
         x->RefreshWorldMatrix();
@@ -165,8 +177,7 @@ const Mat4& Node::WorldMatrix() const {
 Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 void Node::SetPosition(const Vec3& world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
-    LocalChanged();
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 Quat Node::rotation() const {

@@ -39,9 +39,14 @@ public:
 
     // Local placement.
     const Vec3& localPosition() const { return localPosition_; }
+    // Only the last column of the local matrix depends on the position, so a kept local matrix stays
+    // valid with that column rewritten (a vine moved each frame does not rebuild its rotation).
     void SetLocalPosition(const Vec3& p) {
         localPosition_ = p;
-        LocalChanged();
+        localMatrix_[3] = Vec4(p, 1.0f);
+        localIsIdentity_ = false;
+        matrixStamp_ = 0;
+        ++placementEpoch_;
     }
     const Quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const Quat& q) {
@@ -65,7 +70,12 @@ public:
     // node's local placement or parent changed, or its parent's were recomputed since; they are the
     // same values an uncached computation through the parents gives.
     Mat4 LocalMatrix() const;
-    const Mat4& WorldMatrix() const;
+    // Inline for the common case of a node already checked in this epoch (asked again with nothing
+    // moved in between).
+    const Mat4& WorldMatrix() const {
+        if (matrixCheckedEpoch_ == placementEpoch_) return worldMatrix_;
+        return RefreshWorldMatrices();
+    }
     Vec3 position() const;
     void SetPosition(const Vec3& world);
     Quat rotation() const;
@@ -80,21 +90,25 @@ public:
     void LookAt(const Vec3& worldTarget, const Vec3& up = kUp);
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
+    // Whether the local placement is known to be exactly the identity (zero position, no rotation, unit
+    // scale): the world matrix is then the parent's times the identity. False where that is not known
+    // yet (the local matrix is made on the first world query after a change) or after SetLocalPosition.
+    bool HasIdentityLocal() const { return localMatrixValid_ && localIsIdentity_; }
 
-    // Asks the memory system for what a world query reads, a few nodes ahead of the query: a loop over
-    // many nodes (the physics step over its volumes) otherwise waits on each node in turn.
-    void PrefetchWorld() const {
-        __builtin_prefetch(&parent_);
-        __builtin_prefetch(&worldMatrix_);
-        __builtin_prefetch(&localMatrix_);
-        __builtin_prefetch(reinterpret_cast<const char*>(&localMatrix_) + sizeof(Mat4) - 1);
-    }
-    // The same for the parent; reads this node's parent link, so it pays once that has arrived.
+    // Asks the memory system for what a loop over many nodes (the physics step over its volumes) is
+    // about to read, a few nodes ahead: otherwise it waits on each node in turn. PrefetchLink fetches the
+    // parent link and what HasIdentityLocal() reads; PrefetchParentWorld, which reads the link and so
+    // pays once that has arrived, everything a refresh of the parent's world matrix reads.
+    void PrefetchLink() const { __builtin_prefetch(&parent_); }
     void PrefetchParentWorld() const {
         if (const Node* p = parent_) {
-            __builtin_prefetch(&p->parent_);
-            __builtin_prefetch(&p->worldMatrix_);
-            __builtin_prefetch(reinterpret_cast<const char*>(&p->worldMatrix_) + sizeof(Mat4) - 1);
+            // From the parent link to the end of the local matrix (168 bytes), every 64-byte line.
+            const char* from = reinterpret_cast<const char*>(&p->parent_);
+            const char* last = reinterpret_cast<const char*>(&p->localMatrix_ + 1) - 1;
+            __builtin_prefetch(from);
+            __builtin_prefetch(from + 64);
+            __builtin_prefetch(from + 128);
+            __builtin_prefetch(last);
         }
     }
 
@@ -122,10 +136,18 @@ private:
     const Mat4& CachedLocalMatrix() const;
     // Recomputes this node's world matrix if it is stale; its parent's must be current.
     void RefreshWorldMatrix() const;
+    // WorldMatrix() for a node not checked in this epoch: this node and its parent directly (a leaf's
+    // spawn root and its vine, under a conveyor already checked), anything further up through
+    // WalkWorldMatrices().
+    const Mat4& RefreshWorldMatrices() const;
+    // Up to the root (or to a node already checked in this epoch), then down again refreshing each node.
+    const Mat4& WalkWorldMatrices() const;
 
     SceneObject* owner_;
     // What a world query reads on its way up sits together, ahead of the matrices.
     Node* parent_ = nullptr;
+    mutable bool localMatrixValid_ = false;
+    mutable bool localIsIdentity_ = false;  // of the kept local matrix, bit for bit
     // Every change of any node's placement or parent bumps the epoch. A node whose world matrix was
     // found current in this epoch is still current, so a query stops walking up at it: the leaves of
     // one vine, asked one after the other, walk only as far as their vine.
@@ -133,7 +155,6 @@ private:
     mutable uint64_t matrixCheckedEpoch_ = 0;
     mutable uint64_t matrixStamp_ = 0;
     mutable uint64_t matrixParentStamp_ = 0;
-    mutable bool localMatrixValid_ = false;
     mutable Mat4 worldMatrix_{1.0f};
     mutable Mat4 localMatrix_{1.0f};
     mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -1,7 +1,10 @@
 #include "platform/Physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "platform/Engine.h"
@@ -105,8 +108,122 @@ bool BoxesOverlap(const float* alo, const float* ahi, const float* blo, const fl
            blo[2] <= ahi[2];
 }
 
-bool Finite(float f) {
-    return std::isfinite(f);
+using Lanes = float __attribute__((vector_size(16)));
+Lanes LoadLanes(const void* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void StoreLanes(void* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+Lanes Spread(float f) {
+    return Lanes{f, f, f, f};
+}
+Lanes Min(Lanes a, Lanes b) {
+    return a < b ? a : b;
+}
+Lanes Max(Lanes a, Lanes b) {
+    return a > b ? a : b;
+}
+using LaneMask = int32_t __attribute__((vector_size(16)));
+bool All(LaneMask m) {
+    uint64_t halves[2];
+    std::memcpy(halves, &m, sizeof halves);
+    return (halves[0] & halves[1]) == ~uint64_t{0};
+}
+// Whether every lane of both is finite: x - x is 0 for a finite x and NaN for an infinite or NaN one.
+bool AllFinite(Lanes a, Lanes b) {
+    return All((a - a) + (b - b) == Spread(0.0f));
+}
+// std::max(glm::dot(d0, d0), glm::dot(d1, d1)) > limit over the first three lanes, each dot summed in
+// glm's order (x + y) + z.
+bool EitherLongerThan(Lanes d0, Lanes d1, float limit) {
+    const Lanes q0 = d0 * d0;
+    const Lanes q1 = d1 * d1;
+    const Lanes xy = __builtin_shufflevector(q0, q1, 0, 4, 1, 5);  // x0 x1 y0 y1
+    const Lanes z = __builtin_shufflevector(q0, q1, 2, 6, 2, 6);   // z0 z1
+    const Lanes dots = (xy + __builtin_shufflevector(xy, xy, 2, 3, 2, 3)) + z;
+    return std::max(dots[0], dots[1]) > limit;
+}
+
+// A volume's world shape in two four-lane halves, as it lies in a slot: a and the first lane of b, then
+// b and the radius.
+struct ShapeLanes {
+    Lanes front;
+    Lanes back;
+};
+
+// The volume's shape placed by its node's world matrix `m`, kept in lanes from here to the slot (a
+// shape stored as scalars and read back four lanes wide waits for the stores to reach the cache).
+ShapeLanes ShapeIn(const TriggerVolume& v, const Mat4& m) {
+    // m × (centre, 1) four lanes at a time, summed as glm sums it, (m0 x + m1 y) + (m2 z + m3).
+    const Lanes m0 = LoadLanes(&m[0]);
+    const Lanes m1 = LoadLanes(&m[1]);
+    const Lanes m2 = LoadLanes(&m[2]);
+    const Lanes m3 = LoadLanes(&m[3]);
+    const Lanes c = (m0 * Spread(v.center.x) + m1 * Spread(v.center.y)) + (m2 * Spread(v.center.z) + m3);
+    // The length of a basis column is the node's scale along that local axis; without a rotated,
+    // non-uniformly scaled parent it is the absolute lossy scale. The square root rounds monotonically,
+    // so the root of the largest square is the largest root: one root where only the largest counts.
+    const float s2[3] = {glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                         glm::dot(Vec3(m[2]), Vec3(m[2]))};
+    const float r = std::max(v.radius, 0.0f);
+    auto point = [&c](float radius) {
+        return ShapeLanes{__builtin_shufflevector(c, c, 0, 1, 2, 0),
+                          __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
+    };
+    if (v.shape == TriggerVolume::Shape::Sphere) return point(r * std::sqrt(std::max({s2[0], s2[1], s2[2]})));
+    const int axis = std::clamp(v.direction, 0, 2);
+    // Scaling along the axis stretches the capsule; the cross axes fatten it.
+    const float worldRadius = r * std::sqrt(std::max(s2[(axis + 1) % 3], s2[(axis + 2) % 3]));
+    const float stretch = std::sqrt(s2[axis]);
+    const float half = std::max(0.0f, 0.5f * v.height * stretch - worldRadius);
+    if (half == 0.0f || stretch == 0.0f) return point(worldRadius);
+    const Lanes along = LoadLanes(&m[axis]) * Spread(half / stretch);
+    const Lanes a = c - along;
+    const Lanes b = c + along;
+    return {__builtin_shufflevector(a, b, 0, 1, 2, 4),
+            __builtin_shufflevector(b, Spread(worldRadius), 0, 1, 2, 4)};
+}
+
+// A sphere centred on its node, the node placed by its parent's world matrix `p` through an exactly
+// identity local matrix: the shape ShapeIn gives for the node's world matrix W = p × identity, without
+// making W. Column j of that product sums p_j × 1 with the other columns × +0; with every lane of p
+// finite those products are zeros signed as the lanes they come from, so W differs from p only where
+// p_j has a zero lane: there W has -0 if that lane is negative in all four columns of p, +0 otherwise.
+// The squared column lengths do not see the signs of zeros, and the centre W × (0, 0, 0, 1) is W's last
+// column by the same reasoning. False, with nothing made, for a p that is not finite everywhere.
+bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out) {
+    const Lanes p0 = LoadLanes(&p[0]);
+    const Lanes p1 = LoadLanes(&p[1]);
+    const Lanes p2 = LoadLanes(&p[2]);
+    const Lanes p3 = LoadLanes(&p[3]);
+    if (!AllFinite((p0 - p0) + (p1 - p1), (p2 - p2) + (p3 - p3))) return false;
+    using Bits = int32_t __attribute__((vector_size(16)));
+    const Bits sign{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    const Bits negativeZero = std::bit_cast<Bits>(p0) & std::bit_cast<Bits>(p1) & std::bit_cast<Bits>(p2) &
+                              std::bit_cast<Bits>(p3) & sign;
+    const Bits zero = p3 == Spread(0.0f);
+    const Lanes c = std::bit_cast<Lanes>((zero & negativeZero) | (~zero & std::bit_cast<Bits>(p3)));
+    const float s2[3] = {glm::dot(Vec3(p[0]), Vec3(p[0])), glm::dot(Vec3(p[1]), Vec3(p[1])),
+                         glm::dot(Vec3(p[2]), Vec3(p[2]))};
+    const float radius = std::max(v.radius, 0.0f) * std::sqrt(std::max({s2[0], s2[1], s2[2]}));
+    out = {__builtin_shufflevector(c, c, 0, 1, 2, 0), __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
+    return true;
+}
+
+// The volume's shape where its node is now. A sphere centred on a node that its parent's matrix places
+// (a leaf under its spawn root) is made from the parent's matrix, and the node's own world matrix is
+// left to be made when someone asks for it.
+ShapeLanes PlacedShape(const TriggerVolume& v, const Node& n) {
+    if (v.shape == TriggerVolume::Shape::Sphere && n.HasIdentityLocal() && n.parent()) {
+        uint32_t c[3];  // the centre's bits: +0 in all three
+        std::memcpy(c, &v.center, sizeof c);
+        ShapeLanes w;
+        if ((c[0] | c[1] | c[2]) == 0 && SphereOnParent(v, n.parent()->WorldMatrix(), w)) return w;
+    }
+    return ShapeIn(v, n.WorldMatrix());
 }
 
 }  // namespace
@@ -143,23 +260,8 @@ void TriggerVolume::ResetSweep() {
 }
 
 TriggerVolume::WorldShape TriggerVolume::ComputeWorldShape() const {
-    const Mat4& m = node().WorldMatrix();
-    const Vec3 c = Vec3(m * Vec4(center, 1.0f));
-    // The length of a basis column is the node's scale along that local axis; without a rotated,
-    // non-uniformly scaled parent it is the absolute lossy scale. The square root rounds monotonically,
-    // so the root of the largest square is the largest root: one root where only the largest counts.
-    const float s2[3] = {glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
-                         glm::dot(Vec3(m[2]), Vec3(m[2]))};
-    const float r = std::max(radius, 0.0f);
-    if (shape == Shape::Sphere) return {c, c, r * std::sqrt(std::max({s2[0], s2[1], s2[2]}))};
-    const int axis = std::clamp(direction, 0, 2);
-    // Scaling along the axis stretches the capsule; the cross axes fatten it.
-    const float worldRadius = r * std::sqrt(std::max(s2[(axis + 1) % 3], s2[(axis + 2) % 3]));
-    const float stretch = std::sqrt(s2[axis]);
-    const float half = std::max(0.0f, 0.5f * height * stretch - worldRadius);
-    if (half == 0.0f || stretch == 0.0f) return {c, c, worldRadius};
-    const Vec3 along = Vec3(m[axis]) * (half / stretch);
-    return {c - along, c + along, worldRadius};
+    const ShapeLanes w = PlacedShape(*this, node());
+    return {Vec3(w.front[0], w.front[1], w.front[2]), Vec3(w.back[0], w.back[1], w.back[2]), w.back[3]};
 }
 
 void TriggerVolume::OnActivate() {
@@ -213,11 +315,13 @@ PhysicsWorld::PhysicsWorld() {
     // Room for a usual race; a bigger one grows these while it is built, not while it runs.
     slots_.reserve(1024);
     freeSlots_.reserve(1024);
+    usedSlots_.reserve(1024);
     pairs_.reserve(256);
     newPairs_.reserve(256);
     entries_.reserve(64);
     activeX_.reserve(256);
     activeY_.reserve(256);
+    reach_.reserve(256);
     bodies_.reserve(64);
 }
 
@@ -231,6 +335,7 @@ void PhysicsWorld::Clear() {
     for (RigidBody* b : bodies_) b->handle_.index = -1;
     slots_.clear();
     freeSlots_.clear();
+    usedSlots_.clear();
     buckets_.clear();
     pairs_.clear();
     newPairs_.clear();
@@ -249,10 +354,11 @@ uint32_t PhysicsWorld::BucketFor(uint32_t layer, uint32_t mask) {
 }
 
 void PhysicsWorld::AddProxy(uint32_t slotIndex) {
-    const VolumeSlot& s = slots_[slotIndex];
+    VolumeSlot& s = slots_[slotIndex];
     // Unplaced until its first step: at the far end of the order, out of every sweep.
-    buckets_[s.bucket].proxies.push_back(
-        Proxy{{kInf, kInf, kInf}, {kInf, kInf, kInf}, slotIndex, 0, s.order});
+    std::vector<Proxy>& p = buckets_[s.bucket].proxies;
+    s.proxy = static_cast<uint32_t>(p.size());
+    p.push_back(Proxy{{kInf, kInf, kInf, kInf}, {kInf, kInf, kInf, kInf}, slotIndex, 0, s.order});
 }
 
 void PhysicsWorld::Register(TriggerVolume& v) {
@@ -268,7 +374,7 @@ void PhysicsWorld::Register(TriggerVolume& v) {
     VolumeSlot& s = slots_[index];
     s = VolumeSlot{};
     s.volume = &v;
-    s.owner = &v.sceneObject();
+    s.node = &v.node();
     s.order = ++serial_;
     s.key = s.order;
     s.layer = v.layer;
@@ -276,6 +382,7 @@ void PhysicsWorld::Register(TriggerVolume& v) {
     s.bucket = BucketFor(s.layer, s.mask);
     AddProxy(index);
     v.handle_.index = static_cast<int32_t>(index);
+    usedSlots_.insert(std::lower_bound(usedSlots_.begin(), usedSlots_.end(), index), index);
     ++volumeCount_;
 }
 
@@ -289,6 +396,7 @@ void PhysicsWorld::Unregister(TriggerVolume& v) {
     // Clearing the serials makes every pair, entry and proxy that names this slot stale.
     s = VolumeSlot{};
     freeSlots_.push_back(index);
+    usedSlots_.erase(std::lower_bound(usedSlots_.begin(), usedSlots_.end(), index));
     --volumeCount_;
 }
 
@@ -296,10 +404,13 @@ void PhysicsWorld::OnVolumeEnabled(TriggerVolume& v) {
     VolumeSlot& s = slots_[static_cast<uint32_t>(v.handle_.index)];
     s.key = ++serial_;
     s.hasPrev = false;
+    s.carry = false;
 }
 
 void PhysicsWorld::ForgetSweep(TriggerVolume& v) {
-    slots_[static_cast<uint32_t>(v.handle_.index)].hasPrev = false;
+    VolumeSlot& s = slots_[static_cast<uint32_t>(v.handle_.index)];
+    s.hasPrev = false;
+    s.carry = false;
 }
 
 void PhysicsWorld::Register(RigidBody& b) {
@@ -365,13 +476,6 @@ void PhysicsWorld::Step(float dt) {
     std::sort(newPairs_.begin(), newPairs_.end());
     pairs_.swap(newPairs_);
 
-    for (VolumeSlot& s : slots_) {
-        if (!s.active) continue;
-        s.prev[0] = s.cur[0];
-        s.prev[1] = s.cur[1];
-        s.hasPrev = true;
-    }
-
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
         return a.orderLo != b.orderLo ? a.orderLo < b.orderLo : a.orderHi < b.orderHi;
     });
@@ -402,29 +506,40 @@ void PhysicsWorld::IntegrateBodies(float dt) {
 }
 
 void PhysicsWorld::UpdateVolumes() {
+    // The four-lane reads and writes of the ends below rely on this layout.
+    static_assert(offsetof(VolumeSlot, prevPad) == offsetof(VolumeSlot, prev) + sizeof(Vec3[2]));
+    static_assert(offsetof(VolumeSlot, cur) == offsetof(VolumeSlot, prevPad) + sizeof(float));
+    static_assert(offsetof(VolumeSlot, radius) == offsetof(VolumeSlot, cur) + sizeof(Vec3[2]));
     const float limit = std::max(maxSweepDistance, 0.0f);
     const float maxSweep2 = limit * limit;
-    // Volumes and their nodes are spread over the heap: each is fetched some slots ahead of its turn,
-    // and the parent (a leaf's vine) once the node's parent link is in.
+    // Volumes and their nodes are spread over the heap: each volume and its node's parent link are
+    // fetched some slots ahead of their turn, and the parent (a leaf's spawn root, whose matrix places
+    // the leaf) once that link is in.
     constexpr uint32_t kAhead = 8;
     constexpr uint32_t kParentAhead = 4;
-    const auto count = static_cast<uint32_t>(slots_.size());
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            const VolumeSlot& f = slots_[i + kAhead];
-            if (f.volume) {
-                __builtin_prefetch(f.volume);
-                __builtin_prefetch(reinterpret_cast<const char*>(f.volume) + sizeof(TriggerVolume) - 1);
-                f.owner->node().PrefetchWorld();
-            }
+    for (Bucket& b : buckets_) StoreLanes(b.widest, Spread(0.0f));
+    const uint32_t* const used = usedSlots_.data();
+    const auto count = static_cast<uint32_t>(usedSlots_.size());
+    for (uint32_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            const VolumeSlot& f = slots_[used[k + kAhead]];
+            __builtin_prefetch(f.volume);
+            f.node->PrefetchLink();
         }
-        if (i + kParentAhead < count) {
-            const VolumeSlot& f = slots_[i + kParentAhead];
-            if (f.volume) f.owner->node().PrefetchParentWorld();
-        }
+        if (k + kParentAhead < count) slots_[used[k + kParentAhead]].node->PrefetchParentWorld();
+        const uint32_t i = used[k];
         VolumeSlot& s = slots_[i];
-        if (!s.volume) continue;
         const TriggerVolume& v = *s.volume;
+        // Last step's shape, read before anything is written to the slot.
+        const Lanes last0 = LoadLanes(&s.cur[0]);
+        const Lanes last1 = LoadLanes(&s.cur[1]);
+        const bool carried = s.carry;
+        if (carried) {
+            StoreLanes(&s.prev[0], last0);
+            StoreLanes(&s.prev[1], last1);
+            s.hasPrev = true;
+            s.carry = false;
+        }
         if (v.layer != s.layer || v.collidesWith != s.mask) {
             buckets_[s.bucket].dirty = true;
             s.layer = v.layer;
@@ -432,30 +547,53 @@ void PhysicsWorld::UpdateVolumes() {
             s.bucket = BucketFor(s.layer, s.mask);
             AddProxy(i);
         }
-        s.active = false;
+        // A switched-off volume's proxy keeps its last bounds, so switching leaves on and off does not
+        // shuffle the order.
+        Bucket& b = buckets_[s.bucket];
+        Proxy& x = b.proxies[s.proxy];
+        x.active = 0;
         if (!v.enabled()) continue;
-        const TriggerVolume::WorldShape w = v.ComputeWorldShape();
-        if (!IsFinite(w.a) || !IsFinite(w.b) || !Finite(w.radius)) {
+        const ShapeLanes w = PlacedShape(v, *s.node);
+        if (!AllFinite(w.front, w.back)) {
             // A broken placement takes no part, and must not poison the sorted order.
             s.hasPrev = false;
             continue;
         }
-        s.cur[0] = w.a;
-        s.cur[1] = w.b;
-        s.radius = w.radius;
-        if (!s.hasPrev) {
-            s.prev[0] = s.cur[0];
-            s.prev[1] = s.cur[1];
-        } else {
-            const Vec3 d0 = s.cur[0] - s.prev[0];
-            const Vec3 d1 = s.cur[1] - s.prev[1];
-            if (std::max(Dot(d0, d0), Dot(d1, d1)) > maxSweep2) {
-                s.prev[0] = s.cur[0];
-                s.prev[1] = s.cur[1];
-            }
+        // Written four lanes at a time from the start of each end, the first store's last lane being
+        // the second's first.
+        StoreLanes(&s.cur[0], w.front);
+        StoreLanes(&s.cur[1], w.back);
+        Lanes p0 = w.front;
+        Lanes p1 = w.back;
+        bool restart = !s.hasPrev;
+        if (!restart) {
+            // The fourth lanes of the two sources differ; they are never read.
+            p0 = carried ? last0 : LoadLanes(&s.prev[0]);
+            p1 = carried ? last1 : LoadLanes(&s.prev[1]);
+            restart = EitherLongerThan(w.front - p0, w.back - p1, maxSweep2);
         }
-        s.active = true;
+        if (restart) {
+            StoreLanes(&s.prev[0], w.front);
+            StoreLanes(&s.prev[1], w.back);
+            p0 = w.front;
+            p1 = w.back;
+        }
+        s.carry = true;
+        // The box round both ends, where they were and where they are (the fourth lanes hold
+        // neighbouring values and are never read).
+        const Lanes r = Spread(w.back[3]);
+        const Lanes lo = Min(Min(p0, p1), Min(w.front, w.back)) - r;
+        const Lanes hi = Max(Max(p0, p1), Max(w.front, w.back)) + r;
+        std::memcpy(x.lo, &lo, sizeof lo);
+        std::memcpy(x.hi, &hi, sizeof hi);
+        x.active = 1;
+        StoreLanes(b.widest, Max(LoadLanes(b.widest), hi - lo));
     }
+}
+
+void PhysicsWorld::IndexProxies(uint32_t bucketIndex) {
+    const std::vector<Proxy>& p = buckets_[bucketIndex].proxies;
+    for (uint32_t k = 0; k < p.size(); ++k) slots_[p[k].slot].proxy = k;
 }
 
 void PhysicsWorld::PrepareBucket(uint32_t bucketIndex) {
@@ -469,35 +607,31 @@ void PhysicsWorld::PrepareBucket(uint32_t bucketIndex) {
                                }),
                 p.end());
         b.dirty = false;
-    }
-    for (Proxy& x : p) {
-        const VolumeSlot& s = slots_[x.slot];
-        x.active = s.active ? 1u : 0u;
-        // A switched-off volume keeps its last bounds, so switching leaves on and off does not shuffle
-        // the order.
-        if (!s.active) continue;
-        for (int k = 0; k < 3; ++k) {
-            x.lo[k] = std::min({s.prev[0][k], s.prev[1][k], s.cur[0][k], s.cur[1][k]}) - s.radius;
-            x.hi[k] = std::max({s.prev[0][k], s.prev[1][k], s.cur[0][k], s.cur[1][k]}) + s.radius;
-        }
+        IndexProxies(bucketIndex);
     }
     // Frame to frame the order barely changes, so insertion sort is nearly linear; a burst of new
     // volumes or a change of axis would make it quadratic, so past a budget of moves it hands over.
     const int axis = sortAxis_;
-    const std::size_t budget = 4 * p.size() + 256;
+    Proxy* const q = p.data();
+    const auto n = static_cast<uint32_t>(p.size());
+    const std::size_t budget = 4 * static_cast<std::size_t>(n) + 256;
     std::size_t moves = 0;
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        const Proxy x = p[i];
-        std::size_t j = i;
-        while (j > 0 && p[j - 1].lo[axis] > x.lo[axis]) {
-            p[j] = p[j - 1];
+    for (uint32_t i = 1; i < n; ++i) {
+        if (!(q[i - 1].lo[axis] > q[i].lo[axis])) continue;  // in order already
+        const Proxy x = q[i];
+        uint32_t j = i;
+        while (j > 0 && q[j - 1].lo[axis] > x.lo[axis]) {
+            q[j] = q[j - 1];
+            slots_[q[j].slot].proxy = j;
             --j;
             ++moves;
         }
-        p[j] = x;
+        q[j] = x;
+        slots_[x.slot].proxy = j;
         if (moves > budget) {
             std::sort(p.begin(), p.end(),
                       [axis](const Proxy& a, const Proxy& c) { return a.lo[axis] < c.lo[axis]; });
+            IndexProxies(bucketIndex);
             break;
         }
     }
@@ -505,64 +639,136 @@ void PhysicsWorld::PrepareBucket(uint32_t bucketIndex) {
 
 void PhysicsWorld::SweepWithin(const Bucket& b) {
     const int axis = sortAxis_;
-    const std::vector<Proxy>& p = b.proxies;
-    activeX_.clear();
-    for (uint32_t k = 0; k < p.size(); ++k) {
+    const Proxy* const p = b.proxies.data();
+    const auto n = static_cast<uint32_t>(b.proxies.size());
+    if (activeX_.size() < n) activeX_.resize(n);
+    uint32_t* const active = activeX_.data();
+    uint32_t live = 0;
+    for (uint32_t k = 0; k < n; ++k) {
         const Proxy& x = p[k];
         if (!x.active) continue;
-        for (std::size_t m = 0; m < activeX_.size();) {
-            const Proxy& y = p[activeX_[m]];
-            if (y.hi[axis] < x.lo[axis]) {
-                activeX_[m] = activeX_.back();
-                activeX_.pop_back();
+        const float start = x.lo[axis];
+        for (uint32_t m = 0; m < live;) {
+            const Proxy& y = p[active[m]];
+            if (y.hi[axis] < start) {
+                active[m] = active[--live];
                 continue;
             }
             if (BoxesOverlap(x.lo, x.hi, y.lo, y.hi)) TestPair(x.slot, y.slot);
             ++m;
         }
-        activeX_.push_back(k);
+        active[live++] = k;
     }
 }
 
-void PhysicsWorld::SweepBetween(const Bucket& bx, const Bucket& by) {
+bool PhysicsWorld::SearchBetween(const Bucket& bx, const Bucket& by) {
     const int axis = sortAxis_;
-    const std::vector<Proxy>& px = bx.proxies;
-    const std::vector<Proxy>& py = by.proxies;
-    activeX_.clear();
-    activeY_.clear();
-    // Walks both sorted arrays in one merged order; each proxy meets the other side's proxies that
-    // started before it and have not ended yet.
-    auto visit = [axis, this](const std::vector<Proxy>& own, uint32_t k, std::vector<uint32_t>& ownActive,
-                              const std::vector<Proxy>& other, std::vector<uint32_t>& otherActive) {
-        const Proxy& x = own[k];
-        if (!x.active) return;
-        for (std::size_t m = 0; m < otherActive.size();) {
+    const bool fewOnX = bx.proxies.size() <= by.proxies.size();
+    const Bucket& few = fewOnX ? bx : by;
+    const Bucket& many = fewOnX ? by : bx;
+    const Proxy* const pf = few.proxies.data();
+    const Proxy* const pm = many.proxies.data();
+    const auto nf = static_cast<uint32_t>(few.proxies.size());
+    const auto nm = static_cast<uint32_t>(many.proxies.size());
+    // A proxy of `many` reaches one of `few` along the axis only if it starts no later than that one ends
+    // and no earlier than that one's start less the widest extent in `many`. The margin covers the
+    // rounding of the extents and of the subtraction: a candidate too many is ruled out below.
+    const float widest = many.widest[axis];
+    if (reach_.size() < 2 * static_cast<std::size_t>(nf)) reach_.resize(2 * static_cast<std::size_t>(nf));
+    uint32_t* const reach = reach_.data();
+    std::size_t candidates = 0;
+    // `few` is sorted as well, so each range starts at or after the one before (the margin is far
+    // larger than the rounding that could make one start a little before the last).
+    const Proxy* first = pm;
+    for (uint32_t k = 0; k < nf; ++k) {
+        const Proxy& x = pf[k];
+        if (!x.active) continue;
+        const float start = x.lo[axis];
+        const float from = start - widest - (std::fabs(start) + widest) * 1e-5f;
+        first = std::partition_point(first, pm + nm,
+                                     [axis, from](const Proxy& y) { return !(y.lo[axis] >= from); });
+        const Proxy* const last = std::partition_point(
+            first, pm + nm, [axis, end = x.hi[axis]](const Proxy& y) { return y.lo[axis] <= end; });
+        reach[2 * k] = static_cast<uint32_t>(first - pm);
+        reach[2 * k + 1] = static_cast<uint32_t>(last - pm);
+        candidates += static_cast<std::size_t>(last - first);
+    }
+    if (candidates > 2 * (static_cast<std::size_t>(nf) + nm) + 64) return false;
+    // The merged walk would have met each pair with the proxy that comes later in its order (on equal
+    // starts x's side first) as the one visiting: that one goes first to TestPair.
+    for (uint32_t k = 0; k < nf; ++k) {
+        const Proxy& x = pf[k];
+        if (!x.active) continue;
+        for (uint32_t m = reach[2 * k]; m < reach[2 * k + 1]; ++m) {
+            const Proxy& y = pm[m];
+            if (!y.active || !BoxesOverlap(x.lo, x.hi, y.lo, y.hi)) continue;
+            const Proxy& onX = fewOnX ? x : y;
+            const Proxy& onY = fewOnX ? y : x;
+            if (onX.lo[axis] <= onY.lo[axis]) {
+                TestPair(onY.slot, onX.slot);
+            } else {
+                TestPair(onX.slot, onY.slot);
+            }
+        }
+    }
+    return true;
+}
+
+void PhysicsWorld::SweepBetween(const Bucket& bx, const Bucket& by) {
+    if (SearchBetween(bx, by)) return;
+    const int axis = sortAxis_;
+    const Proxy* const px = bx.proxies.data();
+    const Proxy* const py = by.proxies.data();
+    const auto nx = static_cast<uint32_t>(bx.proxies.size());
+    const auto ny = static_cast<uint32_t>(by.proxies.size());
+    if (activeX_.size() < nx) activeX_.resize(nx);
+    if (activeY_.size() < ny) activeY_.resize(ny);
+    uint32_t* const activeX = activeX_.data();
+    uint32_t* const activeY = activeY_.data();
+    uint32_t liveX = 0;
+    uint32_t liveY = 0;
+    // Walks both sorted arrays in one merged order (on equal starts x's side first); each proxy meets the
+    // other side's proxies that started before it and have not ended yet. The walk goes in runs: the
+    // proxies of one side up to where the other side's next one starts.
+    auto visit = [axis, this](const Proxy& x, const Proxy* other, uint32_t* otherActive,
+                              uint32_t& otherLive) {
+        const float start = x.lo[axis];
+        for (uint32_t m = 0; m < otherLive;) {
             const Proxy& y = other[otherActive[m]];
-            if (y.hi[axis] < x.lo[axis]) {
-                otherActive[m] = otherActive.back();
-                otherActive.pop_back();
+            if (y.hi[axis] < start) {
+                otherActive[m] = otherActive[--otherLive];
                 continue;
             }
             if (BoxesOverlap(x.lo, x.hi, y.lo, y.hi)) TestPair(x.slot, y.slot);
             ++m;
         }
-        ownActive.push_back(k);
     };
     uint32_t i = 0;
     uint32_t j = 0;
-    while (i < px.size() || j < py.size()) {
-        if (j >= py.size() || (i < px.size() && px[i].lo[axis] <= py[j].lo[axis])) {
-            visit(px, i++, activeX_, py, activeY_);
-        } else {
-            visit(py, j++, activeY_, px, activeX_);
+    while (i < nx && j < ny) {
+        for (const float until = py[j].lo[axis]; i < nx && px[i].lo[axis] <= until; ++i) {
+            if (!px[i].active) continue;
+            if (liveY > 0) visit(px[i], py, activeY, liveY);
+            activeX[liveX++] = i;
+        }
+        if (i == nx) break;
+        for (const float until = px[i].lo[axis]; j < ny && py[j].lo[axis] < until; ++j) {
+            if (!py[j].active) continue;
+            if (liveX > 0) visit(py[j], px, activeX, liveX);
+            activeY[liveY++] = j;
         }
     }
+    // One side is done: the rest of the other meets only what of the finished side is still open.
+    for (; i < nx && liveY > 0; ++i)
+        if (px[i].active) visit(px[i], py, activeY, liveY);
+    for (; j < ny && liveX > 0; ++j)
+        if (py[j].active) visit(py[j], px, activeX, liveX);
 }
 
 void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
     const VolumeSlot& a = slots_[i];
     const VolumeSlot& b = slots_[j];
-    if (a.owner == b.owner) return;
+    if (a.node == b.node) return;  // one object's volumes ignore each other
     ++pairTests_;
     const PairKey key{std::min(a.key, b.key), std::max(a.key, b.key)};
     const float reach = a.radius + b.radius;

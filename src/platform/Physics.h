@@ -152,24 +152,33 @@ private:
         uint64_t hi;
         auto operator<=>(const PairKey&) const = default;
     };
+    // What the step reads of a volume sits in its slot, hot fields first; the volume itself is read
+    // for its current configuration only.
     struct VolumeSlot {
         TriggerVolume* volume = nullptr;
-        const SceneObject* owner = nullptr;
-        uint64_t order = 0;  // registration serial: the delivery order
-        uint64_t key = 0;    // renewed on registration and on every enabling: the identity in pairs
+        const Node* node = nullptr;  // the volume's, which also names its object
+        uint64_t order = 0;          // registration serial: the delivery order
+        uint64_t key = 0;            // renewed on registration and on every enabling: the identity in pairs
+        // Each pair of ends is followed by four bytes, so either can be written and read four lanes at
+        // a time from its start: prev[1] and its pad, cur[1] and the radius.
         Vec3 prev[2]{};
+        float prevPad = 0.0f;
         Vec3 cur[2]{};
         float radius = 0.0f;
         uint32_t layer = 0;
         uint32_t mask = 0;
         uint32_t bucket = 0;
+        uint32_t proxy = 0;  // index of its proxy in its bucket's array
         bool hasPrev = false;
-        bool active = false;  // enabled with a finite shape in this step
+        // Took part in the last step: its shape then becomes where it starts in the next one, unless it
+        // was declared to have jumped or switched on again since.
+        bool carry = false;
     };
-    // A volume's swept bounds in its bucket's sorted array.
+    // A volume's swept bounds in its bucket's sorted array, written by UpdateVolumes through the slot's
+    // proxy index (the fourth lane is room for four-wide stores, never read).
     struct Proxy {
-        float lo[3];
-        float hi[3];
+        float lo[4];
+        float hi[4];
         uint32_t slot;
         uint32_t active;
         uint64_t order;  // tells a proxy of a reused slot or of a volume that changed bucket
@@ -181,6 +190,7 @@ private:
         uint32_t mask;
         std::vector<Proxy> proxies;
         bool dirty = false;
+        float widest[4] = {};  // the largest extent of its active proxies along each axis, this step
     };
     struct Entry {
         uint32_t slotLo, slotHi;
@@ -200,8 +210,14 @@ private:
     uint32_t BucketFor(uint32_t layer, uint32_t mask);
     void AddProxy(uint32_t slotIndex);
     void PrepareBucket(uint32_t bucketIndex);
+    // Points the slots of a bucket's proxies at their places again after the array was reordered.
+    void IndexProxies(uint32_t bucketIndex);
     void SweepWithin(const Bucket& b);
     void SweepBetween(const Bucket& x, const Bucket& y);
+    // SweepBetween for a few proxies against many: each of the few searches the other's sorted array
+    // for the proxies that can reach it. False (having tested nothing) when that would look at more
+    // proxies than the merged walk.
+    bool SearchBetween(const Bucket& x, const Bucket& y);
     void TestPair(uint32_t i, uint32_t j);
     bool SweptInto(const VolumeSlot& a, const VolumeSlot& b) const;
     bool IsCurrent(uint32_t slot, uint64_t key) const;
@@ -209,11 +225,13 @@ private:
 
     std::vector<VolumeSlot> slots_;
     std::vector<uint32_t> freeSlots_;
+    std::vector<uint32_t> usedSlots_;  // the slots holding a volume, ascending: the step's walk
     std::vector<Bucket> buckets_;
     std::vector<PairKey> pairs_;     // overlapping after the last step, sorted
     std::vector<PairKey> newPairs_;  // being collected in this step
     std::vector<Entry> entries_;
-    std::vector<uint32_t> activeX_, activeY_;
+    std::vector<uint32_t> activeX_, activeY_;  // sized to the largest bucket; only a prefix in use
+    std::vector<uint32_t> reach_;              // SearchBetween's range of candidates per proxy
     std::vector<RigidBody*> bodies_;
     uint64_t serial_ = 0;
     std::size_t volumeCount_ = 0;

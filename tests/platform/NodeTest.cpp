@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "platform/Engine.h"
 #include "platform/Math.h"
 #include "platform/Scene.h"
@@ -61,6 +64,63 @@ TEST(NodeTest, WorldPlacementFollowsParentsAndDetachKeepsIt) {
     ExpectVec(child.node().forward(), {1, 0, 0});
     ExpectVec(child.node().localScale(), {2, 2, 2});
     EXPECT_EQ(s.roots().size(), 2u);
+}
+
+TEST(NodeTest, KeptWorldMatricesHaveTheBitsOfTheProduct) {
+    // The kept matrices are reused across changes: a new position only rewrites the last column of the
+    // local matrix, and a node on an exactly identity local placement says so. Whatever changed, the
+    // world matrix must be the product of the parent's with the local one, bit for bit.
+    Engine engine;
+    engine.scenes().OpenScene([](Scene&) {});
+    SceneObject& parent = engine.scenes().activeScene()->CreateObject("P");
+    parent.node().SetLocalPosition({1, -2, 3});
+    parent.node().SetLocalEulerAngles({10, 20, 30});
+    parent.node().SetLocalScale({2, 0.5f, -1});
+    Node& child = parent.CreateChild("C").node();
+    EXPECT_FALSE(child.HasIdentityLocal()) << "not known before the first query";
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool identityLocal;
+    };
+    const Change changes[] = {
+        {"untouched", [] {}, true},
+        {"moved",
+         [&] {
+             child.SetLocalPosition({0.3f, 4, -5});
+         },
+         false},
+        {"turned and scaled",
+         [&] {
+             child.SetLocalEulerAngles({0, 45, 0});
+             child.SetLocalScale({3, 3, 3});
+         },
+         false},
+        {"moved after turning",
+         [&] {
+             child.SetLocalPosition({-1, 0, 2});
+         },
+         false},
+        {"parent moved",
+         [&] {
+             parent.node().SetLocalPosition({0, 7, 0});
+         },
+         false},
+        {"back on the parent",
+         [&] {
+             child.SetLocalPosition(Vec3(0.0f));
+             child.SetLocalRotation(Quat(1.0f, 0.0f, 0.0f, 0.0f));
+             child.SetLocalScale(Vec3(1.0f));
+         },
+         true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        const Mat4 expected = parent.node().WorldMatrix() * child.LocalMatrix();
+        EXPECT_EQ(std::memcmp(&child.WorldMatrix(), &expected, sizeof expected), 0);
+        EXPECT_EQ(child.HasIdentityLocal(), c.identityLocal);
+    }
 }
 
 TEST(NodeTest, SiblingIndexReordersChildren) {

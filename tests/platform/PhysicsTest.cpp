@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -523,6 +525,54 @@ TEST_F(PhysicsTest, DynamicBodyMovesInWorldSpaceUnderATransformedParent) {
     EXPECT_NEAR(moved.x, 0.02f, 1e-5f);
     EXPECT_NEAR(moved.y, 0.0f, 1e-5f);
     EXPECT_NEAR(moved.z, 0.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, SphereOnAChildSittingOnItsParentHasTheShapeOfItsWorldMatrix) {
+    // Such a sphere (a leaf on its spawn root) is placed from the parent's matrix without making the
+    // child's own; the shape must be the one the child's world matrix gives, to the bit, signs of zeros
+    // included. The first query makes the child's local matrix, the second places from the parent.
+    struct Case {
+        const char* name;
+        Vec3 position;
+        Vec3 euler;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {"offset", {1, 2, 3}, {0, 0, 0}, {1, 1, 1}},
+        {"offset by a negative zero", {3, -0.0f, 1}, {0, 0, 0}, {1, 1, 1}},
+        {"turned and scaled", {-4, 0.5f, 9}, {30, 60, 90}, {2, 3, 0.5f}},
+        {"mirrored, on a negative zero", {-2, -0.0f, 5}, {0, 0, 0}, {-1, -1, -1}},
+        {"flattened", {1, 1, 1}, {0, 0, 0}, {0, 1, 1}},
+        {"collapsed", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {"infinitely stretched", {0, 0, 0}, {0, 0, 0}, {INFINITY, 1, 1}},
+    };
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    bool sawNegativeZero = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewScene();
+        SceneObject& parent = scene->CreateObject("Parent");
+        parent.node().SetLocalPosition(c.position);
+        parent.node().SetLocalEulerAngles(c.euler);
+        parent.node().SetLocalScale(c.scale);
+        auto& volume = parent.CreateChild("Leaf").AddComponent<TriggerVolume>();
+        volume.SetSphere(Vec3(0.0f), 0.25f);
+        const Mat4 world = parent.node().WorldMatrix() * Mat4(1.0f);
+        const Vec3 centre(world * Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        const float radius = 0.25f * std::sqrt(std::max({glm::dot(Vec3(world[0]), Vec3(world[0])),
+                                                         glm::dot(Vec3(world[1]), Vec3(world[1])),
+                                                         glm::dot(Vec3(world[2]), Vec3(world[2]))}));
+        for (int query = 0; query < 2; ++query) {
+            const TriggerVolume::WorldShape shape = volume.ComputeWorldShape();
+            EXPECT_TRUE(same(shape.a, centre) && same(shape.b, centre) && same(shape.radius, radius))
+                << "query " << query << ": (" << shape.a.x << ", " << shape.a.y << ", " << shape.a.z << ") r "
+                << shape.radius << " against (" << centre.x << ", " << centre.y << ", " << centre.z << ") r "
+                << radius;
+        }
+        for (int k = 0; k < 3; ++k)
+            sawNegativeZero = sawNegativeZero || (centre[k] == 0.0f && std::signbit(centre[k]));
+    }
+    EXPECT_TRUE(sawNegativeZero) << "no case puts the centre on a negative zero";
 }
 
 TEST_F(PhysicsTest, CrowdedRaceTestsOnlyNearbyPairsAndStepsWithoutAllocating) {
