@@ -47,11 +47,6 @@ SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeTokens(); }
 // asked for as soon as it is activated, so both are made together, in one block.
 void SceneObject::MakeTokens() {
     Object& node = node_;
-    if (node.token_ || token_) {
-        // Handed out already: those tokens stay the objects' own.
-        node_.Token();
-        return;
-    }
     struct Pair {
         LifeToken object;
         LifeToken node;

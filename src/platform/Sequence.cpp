@@ -93,7 +93,7 @@ void SequenceFree(void* p, std::size_t bytes) noexcept {
 }
 
 void EnqueueWait(std::coroutine_handle<Sequence::promise_type> h, WakeKind kind, double seconds) {
-    Engine::Get().scheduler().Push(h.promise().state, kind, seconds);
+    Engine::Get().scheduler().Enqueue(h.promise().state, kind, seconds);
 }
 }  // namespace detail
 
@@ -101,11 +101,7 @@ Scheduler::Scheduler() {
     for (auto* q : {&gameTimers_, &realTimers_, &nextFrame_, &endOfFrame_, &physics_, &scratch_}) q->reserve(256);
 }
 
-void Scheduler::Enqueue(std::shared_ptr<SequenceState> s, WakeKind kind, double seconds) {
-    Push(s, kind, seconds);
-}
-
-void Scheduler::Push(const std::shared_ptr<SequenceState>& s, WakeKind kind, double seconds) {
+void Scheduler::Enqueue(const std::shared_ptr<SequenceState>& s, WakeKind kind, double seconds) {
     const TimeState& t = Engine::Get().time();
     switch (kind) {
         case WakeKind::GameSeconds:

@@ -111,7 +111,7 @@ inline WaitAwaiter<WakeKind::PhysicsStep> WaitForPhysicsStep() { return {}; }
 class Scheduler {
 public:
     Scheduler();
-    void Enqueue(std::shared_ptr<SequenceState> s, WakeKind kind, double seconds);
+    void Enqueue(const std::shared_ptr<SequenceState>& s, WakeKind kind, double seconds);
     // Game and real time deadlines, and next-frame waits, of sequences that did not start waiting in
     // this very frame.
     void RunTimersAndNextFrame();
@@ -123,10 +123,6 @@ public:
     void Clear();
 
 private:
-    friend void detail::EnqueueWait(std::coroutine_handle<Sequence::promise_type>, WakeKind, double);
-    // Enqueue without the copy of the pointer it takes by value.
-    void Push(const std::shared_ptr<SequenceState>& s, WakeKind kind, double seconds);
-
     struct Entry {
         std::shared_ptr<SequenceState> state;
         double deadline;
