@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LifecycleLog.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Rendering.h"
@@ -14,9 +15,9 @@
 namespace munch {
 namespace {
 
+// The calls in the order they happened, in the log the lifecycle tests share.
 std::vector<std::string>& Calls() {
-    static std::vector<std::string> calls;
-    return calls;
+    return test::Log();
 }
 
 class Ticker : public Component {
@@ -78,7 +79,8 @@ TEST_F(FrameLoopTest, CallsMadeFromTheLoopTakeEffectWhereTheirTargetsStandInTheO
     });
     engine.Step(1.0 / 60);  // every first frame
     for (int slot = 0; slot < kSlots; ++slot)
-        if (tickers[slot] && std::find(busy.begin(), busy.end(), slot) == busy.end()) tickers[slot]->SetFrameIdle(true);
+        if (tickers[slot] && std::find(busy.begin(), busy.end(), slot) == busy.end())
+            tickers[slot]->SetFrameIdle(true);
     EXPECT_EQ(Frame(), (std::vector<std::string>{"t0", "t63", "t64", "switch", "t127", "t128", "t150"}));
 
     // Woken before the switcher: from the next frame on. Woken after it, in its own word or a later one:
@@ -88,13 +90,13 @@ TEST_F(FrameLoopTest, CallsMadeFromTheLoopTakeEffectWhereTheirTargetsStandInTheO
     switcher->idle = {tickers[127]};
     switcher->hide = &tickers[128]->sceneObject();
     EXPECT_EQ(Frame(), (std::vector<std::string>{"t0", "t63", "t64", "switch", "t100", "t140", "t150"}));
-    EXPECT_EQ(Frame(), (std::vector<std::string>{"late.first", "t0", "t10", "t63", "t64", "switch", "t100", "t140",
-                                                 "t150", "late"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"late.first", "t0", "t10", "t63", "t64", "switch", "t100",
+                                                 "t140", "t150", "late"}));
 
     // Shown again, it joins at the end of the order.
     tickers[128]->sceneObject().SetActive(true);
-    EXPECT_EQ(Frame(), (std::vector<std::string>{"t0", "t10", "t63", "t64", "switch", "t100", "t140", "t150", "late",
-                                                 "t128"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"t0", "t10", "t63", "t64", "switch", "t100", "t140", "t150",
+                                                 "late", "t128"}));
     EXPECT_EQ(engine.liveComponentCount(), static_cast<std::size_t>(kSlots + 1));
 }
 
