@@ -52,9 +52,18 @@ Vec3 UnitFromAngles(float theta, float phi) {
 // Appends primitives to a mesh, each placed by the current transform.
 class Builder {
 public:
-    explicit Builder(MeshData& mesh) : m_(mesh) {}
+    explicit Builder(MeshData& mesh, float detail = 1.0f) : detail_(detail), m_(mesh) {}
 
     Mat4 xf{1.0f};
+
+    // A count of segments for the detail the mesh is built at: all of them at full detail, fewer for
+    // the distant version, kept a multiple of `step` (4 keeps the front, back and side meridians, 2
+    // the equator) and at least `least`.
+    int Segments(int n, int step = 1, int least = 3) const {
+        if (detail_ >= 1.0f) return n;
+        const int scaled = static_cast<int>(std::lround(static_cast<float>(n) * detail_ / static_cast<float>(step))) * step;
+        return std::max(scaled, least);
+    }
 
     uint32_t Vertex(Vec3 p, Vec3 n, const Paint& paint) {
         MeshVertex v;
@@ -99,7 +108,7 @@ public:
     // A whole ellipsoid, optionally painted per direction.
     uint32_t Ellipsoid(Vec3 center, Vec3 radii, const Paint& paint, int slices = 24, int stacks = 16,
                        const std::function<Paint(Vec3 unit)>& painter = {}) {
-        return Grid(stacks, slices, [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
+        return Grid(Segments(stacks, 2, 2), Segments(slices, 4, 4), [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
             const Vec3 unit = UnitFromAngles(u * kPi, v * kTau);
             p = munch::Ellipsoid(center, radii, unit);
             n = EllipsoidNormal(radii, unit);
@@ -113,7 +122,7 @@ public:
               const std::function<float(float phi)>& top, const std::function<float(float t, float phi)>& offset,
               const std::function<Paint(float t, float phi)>& painter, float phi0 = 0.0f, float phi1 = kTau,
               int rows = 12, int cols = 24) {
-        Grid(rows, cols, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        Grid(Segments(rows, 1, 2), Segments(cols, 4, 4), [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
             const float phi = phi0 + (phi1 - phi0) * v;
             const float y = bottom(phi) + (top(phi) - bottom(phi)) * u;
             const float cy = std::clamp((y - center.y) / radii.y, -0.999f, 0.999f);
@@ -150,7 +159,7 @@ public:
     void Tube(const std::vector<Vec3>& path, const std::function<float(float t)>& radius,
               const std::function<Paint(float t)>& painter, int sides = 8) {
         const int rows = static_cast<int>(path.size()) - 1;
-        Grid(rows, sides, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+        Grid(rows, Segments(sides), [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
             const int i = static_cast<int>(std::lround(u * static_cast<float>(rows)));
             const Vec3 here = path[static_cast<std::size_t>(i)];
             const Vec3 along = glm::normalize(path[static_cast<std::size_t>(std::min(i + 1, rows))] -
@@ -235,6 +244,7 @@ public:
     }
 
 private:
+    float detail_;
     MeshData& m_;
 };
 
@@ -252,14 +262,15 @@ float Hash(float x, float y) {
 
 // ---- The hamster ----
 
-void BuildHamsterBody(MeshData& mesh) {
-    Builder b(mesh);
+void BuildHamsterBody(MeshData& mesh, float detail) {
+    Builder b(mesh, detail);
     // Slot 0: the fur of the back and head; slot 2: the pale belly; slot 1: paws and feet.
     // The race and the admiration shot see the hamster from behind, so the back carries the detail:
     // its fur is a shade paler than the flanks, with a darker stripe from the shoulders over the
     // crown, and its normals lean up a little like fluffed fur, so the back catches the sky instead
     // of sinking into one dark brown ball.
-    b.Grid(16, 24, [](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+    // All the way round at every detail: the stripe down the back is as narrow as a column.
+    b.Grid(b.Segments(16, 2, 2), 24, [](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
         const Vec3 unit = UnitFromAngles(u * kPi, v * kTau);
         p = munch::Ellipsoid(kBodyCenter, kBodyRadii, unit);
         const float back = glm::smoothstep(0.0f, 0.6f, -unit.z);
@@ -300,8 +311,8 @@ void BuildHamsterBody(MeshData& mesh) {
     mesh.shadowRadius = 0.5f;
 }
 
-void BuildHamsterCheeks(MeshData& mesh) {
-    Builder b(mesh);
+void BuildHamsterCheeks(MeshData& mesh, float detail) {
+    Builder b(mesh, detail);
     // Blend shape 0 blows each cheek from a blush on the face into a round pouch bulging out sideways:
     // the same directions on a bigger, further-out ellipsoid, so the surface stays smooth in between.
     std::vector<Vec3> puff;
@@ -333,7 +344,7 @@ float Around(float phi, float towards) {
 // Closes the gap between a garment's edge and the body under it, so no one looks into the garment.
 void Lip(Builder& b, const std::function<float(float phi)>& edge, const Paint& paint, float phi0 = 0.0f,
          float phi1 = kTau) {
-    b.Grid(2, 24, [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
+    b.Grid(2, b.Segments(24, 4, 4), [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
         const float phi = phi0 + (phi1 - phi0) * v;
         const float y = edge(phi);
         const float scale = kClothScale + (0.98f - kClothScale) * u;
@@ -468,8 +479,8 @@ void Raincoat(Builder& b) {
     }
 }
 
-void BuildCloth(MeshData& mesh, std::string_view cut) {
-    Builder b(mesh);
+void BuildCloth(MeshData& mesh, std::string_view cut, float detail) {
+    Builder b(mesh, detail);
     if (cut == "overalls")
         Overalls(b);
     else if (cut == "hoodie")
@@ -983,29 +994,40 @@ void BuildRankingTower(MeshData& mesh) {
     }
 }
 
-using Maker = void (*)(MeshData&);
+// A maker builds its mesh at full detail, or (those that have a distant version) at less.
+using Maker = void (*)(MeshData&, float detail);
+template <void (*Build)(MeshData&)>
+void FullDetailOnly(MeshData& mesh, float) {
+    Build(mesh);
+}
+
+// The distant versions: the hamster's parts, which the race shows a few dozen pixels tall, with
+// about this share of the segments around and along.
+constexpr std::string_view kDistantSuffix = "@distant";
+constexpr float kDistantDetail = 0.6f;
+
 const std::map<std::string, Maker, std::less<>>& Makers() {
     static const std::map<std::string, Maker, std::less<>> makers{
         {ids::kHamsterBody, BuildHamsterBody},
         {ids::kHamsterCheeks, BuildHamsterCheeks},
-        {ids::kHamsterCloth, [](MeshData& m) { BuildCloth(m, "sweater"); }},
-        {"hamster_cloth_overalls", [](MeshData& m) { BuildCloth(m, "overalls"); }},
-        {"hamster_cloth_hoodie", [](MeshData& m) { BuildCloth(m, "hoodie"); }},
-        {"hamster_cloth_sweater", [](MeshData& m) { BuildCloth(m, "sweater"); }},
-        {"hamster_cloth_raincoat", [](MeshData& m) { BuildCloth(m, "raincoat"); }},
-        {ids::kHatCap, BuildCap},
-        {ids::kHatCrown, BuildCrown},
-        {ids::kHatFlower, BuildFlower},
-        {ids::kHatBeanie, BuildBeanie},
-        {ids::kVineStem, BuildVineStem},
-        {ids::kLeafNormal, BuildLeafNormal},
-        {ids::kLeafBoost, BuildLeafBoost},
-        {ids::kLeafStun, BuildLeafStun},
-        {ids::kLeafDew, BuildDew},
-        {ids::kPlatform, BuildPlatform},
-        {ids::kGround, BuildGround},
-        {"ranking_tower", BuildRankingTower},
-        {"podium", BuildRankingTower},
+        {ids::kHamsterCloth, [](MeshData& m, float detail) { BuildCloth(m, "sweater", detail); }},
+        {"hamster_cloth_overalls", [](MeshData& m, float detail) { BuildCloth(m, "overalls", detail); }},
+        {"hamster_cloth_hoodie", [](MeshData& m, float detail) { BuildCloth(m, "hoodie", detail); }},
+        {"hamster_cloth_sweater", [](MeshData& m, float detail) { BuildCloth(m, "sweater", detail); }},
+        {"hamster_cloth_raincoat", [](MeshData& m, float detail) { BuildCloth(m, "raincoat", detail); }},
+        {ids::kHatCap, FullDetailOnly<BuildCap>},
+        {ids::kHatCrown, FullDetailOnly<BuildCrown>},
+        {ids::kHatFlower, FullDetailOnly<BuildFlower>},
+        {ids::kHatBeanie, FullDetailOnly<BuildBeanie>},
+        {ids::kVineStem, FullDetailOnly<BuildVineStem>},
+        {ids::kLeafNormal, FullDetailOnly<BuildLeafNormal>},
+        {ids::kLeafBoost, FullDetailOnly<BuildLeafBoost>},
+        {ids::kLeafStun, FullDetailOnly<BuildLeafStun>},
+        {ids::kLeafDew, FullDetailOnly<BuildDew>},
+        {ids::kPlatform, FullDetailOnly<BuildPlatform>},
+        {ids::kGround, FullDetailOnly<BuildGround>},
+        {"ranking_tower", FullDetailOnly<BuildRankingTower>},
+        {"podium", FullDetailOnly<BuildRankingTower>},
     };
     return makers;
 }
@@ -1048,14 +1070,25 @@ void ShareEqualVertices(MeshData& mesh) {
     mesh.blendShapes = std::move(shapes);
 }
 
+
+bool HasDistantVersion(std::string_view id) {
+    return id == ids::kHamsterBody || id == ids::kHamsterCheeks || id.starts_with(ids::kHamsterCloth);
+}
+
 }  // namespace
 
 bool BuildMesh(std::string_view id, MeshData& out) {
     out = MeshData{};
+    float detail = 1.0f;
+    if (id.ends_with(kDistantSuffix)) {
+        id.remove_suffix(kDistantSuffix.size());
+        if (!HasDistantVersion(id)) return false;
+        detail = kDistantDetail;
+    }
     const auto& makers = Makers();
     const auto it = makers.find(id);
     if (it == makers.end()) return false;
-    it->second(out);
+    it->second(out, detail);
     for (auto& shape : out.blendShapes) shape.resize(out.vertices.size(), Vec3(0.0f));
     ShareEqualVertices(out);
     if (!out.vertices.empty()) {
@@ -1071,10 +1104,20 @@ bool BuildMesh(std::string_view id, MeshData& out) {
 const std::vector<std::string>& KnownMeshIds() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> v;
-        for (const auto& [id, maker] : Makers()) v.push_back(id);
+        for (const auto& [id, maker] : Makers()) {
+            v.push_back(id);
+            if (HasDistantVersion(id)) v.push_back(DistantMeshFor(id));
+        }
         return v;
     }();
     return all;
+}
+
+std::string DistantMeshFor(std::string_view id) {
+    if (!HasDistantVersion(id)) return std::string();
+    std::string distant(id);
+    distant += kDistantSuffix;
+    return distant;
 }
 
 std::string MeshVariantFor(std::string_view id, std::string_view materialName) {

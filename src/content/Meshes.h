@@ -41,6 +41,12 @@ bool BuildMesh(std::string_view id, MeshData& out);
 // Every id BuildMesh knows, for tools and tests.
 const std::vector<std::string>& KnownMeshIds();
 
+// The hamster's parts (body, cheeks, garments) also come as a distant version for when they are small
+// on screen, as in the race: the same shape, paint borders and outline with fewer segments around and
+// along, about half the triangles. Returns its id (BuildMesh knows it), or an empty string for a
+// mesh that has none.
+std::string DistantMeshFor(std::string_view id);
+
 // Some renderers keep one mesh id and change only their material (the wardrobe swaps a hamster's
 // cloth by material); the cut of the garment follows the material's name, so each cloth looks like
 // itself. Returns the id to build, which is `id` itself when nothing depends on the material.

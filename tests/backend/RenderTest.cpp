@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,38 @@ TEST_F(RenderTest, MeshesOutsideTheViewAreLeftOutButNotThoseReachingIntoIt) {
 #endif
     EXPECT_GT(Count(frame, Purple), 1000);
     EXPECT_GT(Count(frame, Greenish), kWidth * kHeight / 4) << "the ground reaching into the view is drawn";
+}
+
+// Near the camera a hamster is drawn in full detail, far from it in its distant version: the frame's
+// triangles are exactly those of the meshes each case expects (the hat has no distant version).
+TEST_F(RenderTest, HamsterSmallOnScreenDrawsItsDistantMeshes) {
+    auto triangles = [](const std::string& id) {
+        MeshData mesh;
+        EXPECT_TRUE(BuildMesh(id, mesh)) << id;
+        return static_cast<int>(mesh.indices.size() / 3);
+    };
+    const std::string parts[] = {ids::kHamsterBody, ids::kHamsterCheeks, "hamster_cloth_hoodie"};
+    struct Case {
+        float distance;
+        bool distant;
+    };
+    for (const Case& c : {Case{3.5f, false}, Case{25.0f, true}}) {
+        Open([&](Scene& s) {
+            AddCamera(s, {0.0f, 0.5f, -c.distance}, {0.0f, 0.5f, 0.0f});
+            AddSun(s);
+            AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, "Cloth Hoodie", {0.9f, 0.4f, 0.35f, 1.0f},
+                       ids::kHatCap, {0.2f, 0.5f, 0.9f, 1.0f});
+        });
+        const auto frame = Draw();
+        ASSERT_FALSE(frame.empty());
+        int expected = triangles(ids::kHatCap);
+        for (const std::string& part : parts) expected += triangles(c.distant ? DistantMeshFor(part) : part);
+#ifdef MUNCH_HAVE_WINDOW
+        EXPECT_EQ(stats_.meshInstances, 4) << "at " << c.distance;
+        EXPECT_EQ(stats_.triangles, expected) << "at " << c.distance;
+#endif
+        EXPECT_GT(Count(frame, Orange), c.distant ? 10 : 2000) << "the fur shows at " << c.distance;
+    }
 }
 
 TEST_F(RenderTest, TransparentMaterialIsSkippedAndUnknownMeshIsIgnored) {
@@ -929,7 +962,9 @@ TEST(ProceduralAssets, EveryMeshBuildsWithValidGeometry) {
 // The renderer leaves out the far faces of closed pieces; a solid left open somewhere (a tube without
 // its ends, a cap wound the wrong way) would be drawn from both sides again.
 TEST(ProceduralAssets, SolidMeshesAreClosed) {
-    for (const char* id : {ids::kVineStem, ids::kLeafDew, ids::kHamsterCheeks, ids::kPlatform, "ranking_tower"}) {
+    for (const std::string& id : {std::string(ids::kVineStem), std::string(ids::kLeafDew), std::string(ids::kHamsterCheeks),
+                                  std::string(ids::kPlatform), std::string("ranking_tower"),
+                                  DistantMeshFor(ids::kHamsterCheeks)}) {
         MeshData mesh;
         ASSERT_TRUE(BuildMesh(id, mesh)) << id;
         // Corners are matched by position: a seam repeats a vertex.
@@ -966,6 +1001,45 @@ TEST(ProceduralAssets, CheeksPuffOutwardsAndClothCutFollowsTheMaterial) {
     EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "Cloth Raincoat"), "hamster_cloth_raincoat");
     EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "No Cloths"), ids::kHamsterCloth);
     EXPECT_EQ(MeshVariantFor(ids::kLeafBoost, "Cloth Overalls"), ids::kLeafBoost);
+}
+
+// A distant version is the same thing with fewer triangles: about the same bounds, the same blend
+// shapes and sidedness, and every fixed paint (eyes, nose, buttons), material slot and gloss of the full
+// mesh still on it, so no small part and no paint border goes missing.
+TEST(ProceduralAssets, DistantVersionsKeepShapeAndPaintWithFewerTriangles) {
+    for (const char* id : {ids::kHamsterBody, ids::kHamsterCheeks, "hamster_cloth_overalls", "hamster_cloth_hoodie",
+                           "hamster_cloth_sweater", "hamster_cloth_raincoat"}) {
+        const std::string far = DistantMeshFor(id);
+        ASSERT_FALSE(far.empty()) << id;
+        MeshData full, distant;
+        ASSERT_TRUE(BuildMesh(id, full)) << id;
+        ASSERT_TRUE(BuildMesh(far, distant)) << far;
+        EXPECT_LT(distant.indices.size(), full.indices.size() * 7 / 10) << id;
+        const Vec3 size = full.boundsMax - full.boundsMin;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(distant.boundsMin[k], full.boundsMin[k], 0.04f * size[k] + 1e-4f) << id << " axis " << k;
+            EXPECT_NEAR(distant.boundsMax[k], full.boundsMax[k], 0.04f * size[k] + 1e-4f) << id << " axis " << k;
+        }
+        EXPECT_EQ(distant.blendShapes.size(), full.blendShapes.size()) << id;
+        EXPECT_EQ(distant.doubleSided, full.doubleSided) << id;
+        EXPECT_EQ(distant.shadowRadius, full.shadowRadius) << id;
+        auto paints = [](const MeshData& mesh) {
+            std::set<std::array<int, 5>> out;
+            for (const MeshVertex& v : mesh.vertices) {
+                const bool fixed = v.tint == 0.0f;
+                out.insert(std::array<int, 5>{v.slot, static_cast<int>(std::lround(v.gloss * 100.0f)),
+                            fixed ? static_cast<int>(std::lround(v.color.x * 255.0f)) : -1,
+                            fixed ? static_cast<int>(std::lround(v.color.y * 255.0f)) : -1,
+                            fixed ? static_cast<int>(std::lround(v.color.z * 255.0f)) : -1});
+            }
+            return out;
+        };
+        EXPECT_EQ(paints(distant), paints(full)) << id;
+    }
+    for (const char* id : {ids::kVineStem, ids::kLeafNormal, ids::kLeafDew, ids::kGround, ids::kHatCap})
+        EXPECT_EQ(DistantMeshFor(id), "") << id;
+    MeshData none;
+    EXPECT_FALSE(BuildMesh(std::string(ids::kVineStem) + "@distant", none));
 }
 
 TEST(ProceduralAssets, LeafKindsHaveDifferentOutlines) {

@@ -291,6 +291,11 @@ void main() {
 
 // ---- Geometry on the GPU ----
 
+// A mesh with a distant version draws that while its bounding sphere is less than this many pixels in
+// radius on screen: the race's hamsters, seen from behind their lanes, are about 40; the start menu
+// and the podium show them several times that.
+constexpr float kDistantBelowPixels = 48.0f;
+
 struct PackedVertex {
     float position[3];
     float normal[3];
@@ -326,6 +331,9 @@ struct GpuMesh {
     float shadowRadius = 0.0f;
     float radius = 0.0f;  // of the bounding sphere about the mesh's origin
     bool glossy = false;  // some vertex has gloss: highlights are drawn per pixel
+    // The coarser version drawn where the mesh is small on screen (looked up at its first need).
+    GpuMesh* distant = nullptr;
+    bool distantLooked = false;
     // Opaque instances draw these runs, which leave out the faces of the closed pieces that face
     // inwards (a closed piece: every edge shared by two of its faces running it in opposite
     // directions). See-through instances draw every face in the mesh's own order, from index 0.
@@ -788,7 +796,24 @@ struct SceneRenderer::Impl {
         return false;
     }
 
-    void BuildMeshes(const Mat4& viewProjection) {
+    // The mesh's distant version, or the mesh itself when it has none.
+    GpuMesh* Distant(GpuMesh* mesh, const std::string& id) {
+        if (!mesh->distantLooked) {
+            mesh->distantLooked = true;
+            if (const std::string far = DistantMeshFor(id); !far.empty()) mesh->distant = Mesh(far);
+        }
+        return mesh->distant ? mesh->distant : mesh;
+    }
+
+    // What decides between a mesh and its distant version: where the camera is and how many pixels
+    // a unit covers one unit in front of it.
+    struct Eye {
+        Vec3 position{0.0f};
+        Vec3 forward{0.0f, 0.0f, 1.0f};
+        float pixelsPerUnit = 1.0f;
+    };
+
+    void BuildMeshes(const Mat4& viewProjection, const Eye& eye) {
         const std::array<Vec4, 6> planes = FrustumPlanes(viewProjection);
         for (std::vector<Group>* list : {&opaque, &transparent})
             for (Group& group : *list) group.instances.clear(), group.extent = 0.0f, group.deformed = false;
@@ -844,6 +869,10 @@ struct SceneRenderer::Impl {
             if (Outside(planes, Vec3(item.world[3]), extent)) {
                 ++stats.culledInstances;
             } else {
+                // Small on screen, a mesh with a distant version draws that: its bounding sphere's
+                // radius in pixels, at the distance of its centre in front of the camera.
+                const float depth = glm::dot(Vec3(item.world[3]) - eye.position, eye.forward);
+                if (extent * eye.pixelsPerUnit < kDistantBelowPixels * std::max(depth, 1e-3f)) mesh = Distant(mesh, id);
                 if (see)
                     Add(transparent, transparentIndex, mesh, instance, extent, false, deformed);
                 else
@@ -975,7 +1004,9 @@ struct SceneRenderer::Impl {
 
         // Meshes: every instance of a frame in one buffer, one draw per mesh. The opaque ones go
         // smallest first, so that the near small things hide the ground's pixels before it is shaded.
-        BuildMeshes(viewProjection);
+        const float pixelsPerUnit =
+            static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+        BuildMeshes(viewProjection, Eye{eye, forward, pixelsPerUnit});
         drawOrder.clear();
         for (const Group& group : opaque)
             if (!group.instances.empty()) drawOrder.push_back(&group);
@@ -1049,8 +1080,7 @@ struct SceneRenderer::Impl {
             worldView.viewProjection = viewProjection;
             worldView.cameraPosition = eye;
             worldView.cameraForward = forward;
-            worldView.pixelsPerUnit =
-                static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+            worldView.pixelsPerUnit = pixelsPerUnit;
             UiPass::Counter counter;
             ui.DrawWorld(collected.worldCanvases, worldView, counter);
             stats.drawCalls += counter.drawCalls;
