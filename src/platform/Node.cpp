@@ -1,6 +1,7 @@
 #include "platform/Node.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -92,7 +93,7 @@ Mat4 Node::LocalMatrix() const {
     m[0] *= localScale_.x;
     m[1] *= localScale_.y;
     m[2] *= localScale_.z;
-    m[3] = Vec4(localPosition_, 1.0f);
+    m[3] = Vec4(localTranslation_.position, 1.0f);
     return m;
 }
 
@@ -101,48 +102,94 @@ uint64_t lastWorldStamp = 0;
 
 // parent × local with four-wide arithmetic, each column summed in the order glm's scalar product uses
 // ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so every lane rounds as it does there: the same bits, a quarter of
-// the instructions.
+// the instructions. The local matrix comes as its first three columns and its last.
 using Lanes = float __attribute__((vector_size(16)));
-Lanes LoadColumn(const Vec4& c) {
+using Bits = int32_t __attribute__((vector_size(16)));
+struct MatrixLanes {
+    Lanes c[4];
+};
+Lanes LoadColumn(const void* c) {
     Lanes v;
-    std::memcpy(&v, &c, sizeof v);
+    std::memcpy(&v, c, sizeof v);
     return v;
 }
-void Multiply(const Mat4& a, const Mat4& b, Mat4& out) {
-    const Lanes a0 = LoadColumn(a[0]);
-    const Lanes a1 = LoadColumn(a[1]);
-    const Lanes a2 = LoadColumn(a[2]);
-    const Lanes a3 = LoadColumn(a[3]);
+MatrixLanes Multiply(const Mat4& a, const Vec4* linear, const void* translation) {
+    const Lanes a0 = LoadColumn(&a[0]);
+    const Lanes a1 = LoadColumn(&a[1]);
+    const Lanes a2 = LoadColumn(&a[2]);
+    const Lanes a3 = LoadColumn(&a[3]);
+    MatrixLanes out;
     for (int i = 0; i < 4; ++i) {
-        const Vec4& c = b[i];
-        const Lanes r = a0 * c.x + a1 * c.y + a2 * c.z + a3 * c.w;
-        std::memcpy(&out[i], &r, sizeof r);
+        const Lanes c = LoadColumn(i < 3 ? static_cast<const void*>(&linear[i]) : translation);
+        out.c[i] = a0 * c[0] + a1 * c[1] + a2 * c[2] + a3 * c[3];
     }
+    return out;
 }
 }  // namespace
 
-inline const Mat4& Node::CachedLocalMatrix() const {
-    if (!localMatrixValid_) {
-        static const Mat4 identity(1.0f);
-        localMatrix_ = LocalMatrix();
-        localMatrixValid_ = true;
-        localIsIdentity_ = std::memcmp(&localMatrix_, &identity, sizeof identity) == 0;
-    }
-    return localMatrix_;
+void Node::MakeLocalMatrix() const {
+    if (localStamp_ != 0) return;
+    static const Mat4 identity(1.0f);
+    const Mat4 m = LocalMatrix();
+    std::memcpy(localLinear_, &m, sizeof localLinear_);
+    localStamp_ = ++lastWorldStamp;
+    localIsIdentity_ = std::memcmp(&m, &identity, sizeof identity) == 0;
 }
+
+namespace {
+// Stores `m` as `world`, telling whether its first three columns differ from what was there, bit for bit.
+bool StoreChangingLinear(const MatrixLanes& m, Mat4& world) {
+    Bits same = Bits{-1, -1, -1, -1};
+    for (int i = 0; i < 3; ++i) {
+        same &= std::bit_cast<Bits>(LoadColumn(&world[i])) == std::bit_cast<Bits>(m.c[i]);
+    }
+    for (int i = 0; i < 4; ++i) std::memcpy(&world[i], &m.c[i], sizeof m.c[i]);
+    uint64_t halves[2];
+    std::memcpy(halves, &same, sizeof halves);
+    return (halves[0] & halves[1]) != ~uint64_t{0};
+}
+}  // namespace
 
 inline void Node::RefreshWorldMatrix() const {
     if (parent_) {
         if (matrixStamp_ == 0 || matrixParentStamp_ != parent_->matrixStamp_) {
-            Multiply(parent_->worldMatrix_, CachedLocalMatrix(), worldMatrix_);
+            if (translationOnly_ && matrixParentStamp_ == parent_->matrixStamp_) {
+                // The column as Multiply() makes it.
+                const Mat4& a = parent_->worldMatrix_;
+                const Lanes c = LoadColumn(&localTranslation_);
+                const Lanes r = LoadColumn(&a[0]) * c[0] + LoadColumn(&a[1]) * c[1] + LoadColumn(&a[2]) * c[2] +
+                                LoadColumn(&a[3]) * c[3];
+                std::memcpy(&worldMatrix_[3], &r, sizeof r);
+            } else {
+                MakeLocalMatrix();
+                const bool changed = StoreChangingLinear(
+                    Multiply(parent_->worldMatrix_, localLinear_, &localTranslation_), worldMatrix_);
+                if (changed || linearStamp_ == 0) linearStamp_ = lastWorldStamp + 1;
+            }
+            translationOnly_ = false;
             matrixParentStamp_ = parent_->matrixStamp_;
             matrixStamp_ = ++lastWorldStamp;
         }
     } else if (matrixStamp_ == 0) {
-        worldMatrix_ = CachedLocalMatrix();
+        if (translationOnly_) {
+            std::memcpy(&worldMatrix_[3], &localTranslation_, sizeof worldMatrix_[3]);
+        } else {
+            MakeLocalMatrix();
+            MatrixLanes m;
+            for (int i = 0; i < 3; ++i) m.c[i] = LoadColumn(&localLinear_[i]);
+            m.c[3] = LoadColumn(&localTranslation_);
+            if (StoreChangingLinear(m, worldMatrix_) || linearStamp_ == 0) linearStamp_ = lastWorldStamp + 1;
+        }
+        translationOnly_ = false;
         matrixParentStamp_ = 0;
         matrixStamp_ = ++lastWorldStamp;
     }
+}
+
+void Node::WorldMatrixFromParent(Mat4& out) const {
+    MakeLocalMatrix();
+    const MatrixLanes m = Multiply(parent_->worldMatrix_, localLinear_, &localTranslation_);
+    for (int i = 0; i < 4; ++i) std::memcpy(&out[i], &m.c[i], sizeof m.c[i]);
 }
 
 const Mat4& Node::RefreshWorldMatrices() const {
@@ -174,7 +221,9 @@ const Mat4& Node::WalkWorldMatrices() const {
     return worldMatrix_;
 }
 
-Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Node::position() const {
+    return parent_ ? parent_->TransformPoint(localTranslation_.position) : localTranslation_.position;
+}
 
 void Node::SetPosition(const Vec3& world) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -38,13 +39,13 @@ public:
     bool IsDescendantOf(const Node& other) const;
 
     // Local placement.
-    const Vec3& localPosition() const { return localPosition_; }
-    // Only the last column of the local matrix depends on the position, so a kept local matrix stays
-    // valid with that column rewritten (a vine moved each frame does not rebuild its rotation).
+    const Vec3& localPosition() const { return localTranslation_.position; }
+    // Only the last column of the local matrix depends on the position, and the position is that
+    // column, so a kept local matrix stays valid (a vine moved each frame does not rebuild its rotation).
     void SetLocalPosition(const Vec3& p) {
-        localPosition_ = p;
-        localMatrix_[3] = Vec4(p, 1.0f);
+        localTranslation_.position = p;
         localIsIdentity_ = false;
+        translationOnly_ |= matrixStamp_ != 0;
         matrixStamp_ = 0;
         ++placementEpoch_;
     }
@@ -93,23 +94,54 @@ public:
     // Whether the local placement is known to be exactly the identity (zero position, no rotation, unit
     // scale): the world matrix is then the parent's times the identity. False where that is not known
     // yet (the local matrix is made on the first world query after a change) or after SetLocalPosition.
-    bool HasIdentityLocal() const { return localMatrixValid_ && localIsIdentity_; }
+    bool HasIdentityLocal() const { return localStamp_ != 0 && localIsIdentity_; }
+
+    // For a loop that derives something from many nodes' placement and keeps it (the physics step
+    // over its volumes): two numbers that tell it whether what it derived can still hold. Both come
+    // from the counter of the world stamps, so a number names one node's state, and 0 is none.
+    // linearVersion() changes whenever the first three columns of the world matrix (rotation and
+    // scale) may have changed; it is current once WorldMatrix() has been asked. Moving a node, or
+    // its parents, by their positions only leaves it as it is.
+    uint64_t linearVersion() const { return linearStamp_; }
+    // Changes whenever the first three columns of the kept local matrix are made again; 0 while the
+    // local matrix is not made.
+    uint64_t localVersion() const { return localStamp_; }
+    // The last column of WorldMatrix(), computed from the parent's current world matrix without
+    // keeping anything or marking this node checked: for a node whose parent's world matrix has just
+    // been asked and whose local matrix is made (localVersion() != 0). The same bits WorldMatrix()
+    // gives.
+    Vec4 WorldTranslationFromParent() const {
+        // The product's last column as RefreshWorldMatrix() makes it: ((p0 x + p1 y) + p2 z) + p3 w, where
+        // w is 1 and p3 × 1 is p3.
+        using Lanes = float __attribute__((vector_size(16)));
+        const Mat4& p = parent_->worldMatrix_;
+        Lanes p0, p1, p2, p3, t;
+        std::memcpy(&p0, &p[0], sizeof p0);
+        std::memcpy(&p1, &p[1], sizeof p1);
+        std::memcpy(&p2, &p[2], sizeof p2);
+        std::memcpy(&p3, &p[3], sizeof p3);
+        std::memcpy(&t, &localTranslation_, sizeof t);
+        const Lanes r = p0 * t[0] + p1 * t[1] + p2 * t[2] + p3;
+        Vec4 out;
+        std::memcpy(&out, &r, sizeof out);
+        return out;
+    }
+    // WorldMatrix() computed in the same way (making the local matrix if needed), for a node with a
+    // parent whose world matrix has just been asked.
+    void WorldMatrixFromParent(Mat4& out) const;
 
     // Asks the memory system for what a loop over many nodes (the physics step over its volumes) is
-    // about to read, a few nodes ahead: otherwise it waits on each node in turn. PrefetchLink fetches the
-    // parent link and what HasIdentityLocal() reads; PrefetchParentWorld, which reads the link and so
-    // pays once that has arrived, everything a refresh of the parent's world matrix reads.
-    void PrefetchLink() const { __builtin_prefetch(&parent_); }
-    void PrefetchParentWorld() const {
-        if (const Node* p = parent_) {
-            // From the parent link to the end of the local matrix (168 bytes), every 64-byte line.
-            const char* from = reinterpret_cast<const char*>(&p->parent_);
-            const char* last = reinterpret_cast<const char*>(&p->localMatrix_ + 1) - 1;
-            __builtin_prefetch(from);
-            __builtin_prefetch(from + 64);
-            __builtin_prefetch(from + 128);
-            __builtin_prefetch(last);
-        }
+    // about to read, a few nodes ahead: otherwise it waits on each node in turn. PrefetchLink fetches
+    // what a loop placing a volume by this node or by its parent reads of a node: the parent link,
+    // the local version, the position and HasIdentityLocal() (one run of 33 bytes).
+    // PrefetchParentLink, which reads the link and so pays once that has arrived, the same run of
+    // the parent.
+    void PrefetchLink() const {
+        __builtin_prefetch(&parent_);
+        __builtin_prefetch(&localIsIdentity_);
+    }
+    void PrefetchParentLink() const {
+        if (const Node* p = parent_) p->PrefetchLink();
     }
 
 private:
@@ -123,18 +155,21 @@ private:
     // again. Stamps come from one counter, so a stamp names one computation; 0 is none.
     void ForgetWorld() {
         matrixStamp_ = rotationStamp_ = 0;
+        translationOnly_ = false;
         ++placementEpoch_;
     }
     // The local placement changed: the local matrix is made again on the next world query.
     void LocalChanged() {
         matrixStamp_ = 0;
-        localMatrixValid_ = false;
+        localStamp_ = 0;
+        translationOnly_ = false;
         ++placementEpoch_;
     }
-    // LocalMatrix(), kept between queries: a vine's move recomputes its leaves' world matrices, and
-    // their own placement has not changed.
-    const Mat4& CachedLocalMatrix() const;
-    // Recomputes this node's world matrix if it is stale; its parent's must be current.
+    // Makes the first three columns of LocalMatrix() if they are not kept: a vine's move recomputes
+    // its leaves' world matrices, and their own placement has not changed.
+    void MakeLocalMatrix() const;
+    // Recomputes this node's world matrix if it is stale; its parent's must be current. A new matrix
+    // whose first three columns differ from the last renews the linear version.
     void RefreshWorldMatrix() const;
     // WorldMatrix() for a node not checked in this epoch: this node and its parent directly (a leaf's
     // spawn root and its vine, under a conveyor already checked), anything further up through
@@ -143,11 +178,25 @@ private:
     // Up to the root (or to a node already checked in this epoch), then down again refreshing each node.
     const Mat4& WalkWorldMatrices() const;
 
-    SceneObject* owner_;
-    // What a world query reads on its way up sits together, ahead of the matrices.
+    // What a loop placing volumes reads of a node and of its parent sits together, first.
     Node* parent_ = nullptr;
-    mutable bool localMatrixValid_ = false;
+    mutable uint64_t localStamp_ = 0;  // localVersion()
+    // The last column of the local matrix, (position, 1), kept as such so that a move writes only
+    // the position and the column is read four lanes at a time.
+    struct Translation {
+        Vec3 position{0.0f};
+        float one = 1.0f;
+    };
+    Translation localTranslation_;
     mutable bool localIsIdentity_ = false;  // of the kept local matrix, bit for bit
+    // Only the position changed since the world matrix was last made: unless the parent's changed
+    // too, only its last column is made again (the others are what they were, bit for bit).
+    mutable bool translationOnly_ = false;
+    Vec3 localScale_{1.0f};
+    SceneObject* owner_;
+    // The first three columns of the kept local matrix.
+    mutable Vec4 localLinear_[3]{Vec4(1.0f, 0.0f, 0.0f, 0.0f), Vec4(0.0f, 1.0f, 0.0f, 0.0f),
+                                 Vec4(0.0f, 0.0f, 1.0f, 0.0f)};
     // Every change of any node's placement or parent bumps the epoch. A node whose world matrix was
     // found current in this epoch is still current, so a query stops walking up at it: the leaves of
     // one vine, asked one after the other, walk only as far as their vine.
@@ -155,15 +204,13 @@ private:
     mutable uint64_t matrixCheckedEpoch_ = 0;
     mutable uint64_t matrixStamp_ = 0;
     mutable uint64_t matrixParentStamp_ = 0;
+    mutable uint64_t linearStamp_ = 0;  // linearVersion()
     mutable Mat4 worldMatrix_{1.0f};
-    mutable Mat4 localMatrix_{1.0f};
     mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable uint64_t rotationStamp_ = 0;
     mutable uint64_t rotationParentStamp_ = 0;
     std::vector<std::unique_ptr<SceneObject>> children_;
-    Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    Vec3 localScale_{1.0f};
 };
 
 }  // namespace munch

@@ -120,17 +120,30 @@ void StoreLanes(void* p, Lanes v) {
 Lanes Spread(float f) {
     return Lanes{f, f, f, f};
 }
+// a < b ? a : b and a > b ? a : b lane by lane, which is what the SSE minimum and maximum do.
 Lanes Min(Lanes a, Lanes b) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(a, b);
+#else
     return a < b ? a : b;
+#endif
 }
 Lanes Max(Lanes a, Lanes b) {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(a, b);
+#else
     return a > b ? a : b;
+#endif
 }
 using LaneMask = int32_t __attribute__((vector_size(16)));
 bool All(LaneMask m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(std::bit_cast<Lanes>(m)) == 0xf;
+#else
     uint64_t halves[2];
     std::memcpy(halves, &m, sizeof halves);
     return (halves[0] & halves[1]) == ~uint64_t{0};
+#endif
 }
 // Whether every lane of both is finite: x - x is 0 for a finite x and NaN for an infinite or NaN one.
 bool AllFinite(Lanes a, Lanes b) {
@@ -194,7 +207,7 @@ ShapeLanes ShapeIn(const TriggerVolume& v, const Mat4& m) {
 // p_j has a zero lane: there W has -0 if that lane is negative in all four columns of p, +0 otherwise.
 // The squared column lengths do not see the signs of zeros, and the centre W × (0, 0, 0, 1) is W's last
 // column by the same reasoning. False, with nothing made, for a p that is not finite everywhere.
-bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out) {
+bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out, float& scale) {
     const Lanes p0 = LoadLanes(&p[0]);
     const Lanes p1 = LoadLanes(&p[1]);
     const Lanes p2 = LoadLanes(&p[2]);
@@ -208,22 +221,84 @@ bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out) {
     const Lanes c = std::bit_cast<Lanes>((zero & negativeZero) | (~zero & std::bit_cast<Bits>(p3)));
     const float s2[3] = {glm::dot(Vec3(p[0]), Vec3(p[0])), glm::dot(Vec3(p[1]), Vec3(p[1])),
                          glm::dot(Vec3(p[2]), Vec3(p[2]))};
-    const float radius = std::max(v.radius, 0.0f) * std::sqrt(std::max({s2[0], s2[1], s2[2]}));
+    scale = std::sqrt(std::max({s2[0], s2[1], s2[2]}));
+    const float radius = std::max(v.radius, 0.0f) * scale;
     out = {__builtin_shufflevector(c, c, 0, 1, 2, 0), __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
     return true;
+}
+bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out) {
+    float scale;
+    return SphereOnParent(v, p, out, scale);
+}
+
+// Whether the volume is a sphere centred on its node with an exactly identity local placement: the
+// shape then comes from the parent's matrix.
+bool CentredSphere(const TriggerVolume& v, const Node& n) {
+    if (v.shape != TriggerVolume::Shape::Sphere || !n.HasIdentityLocal()) return false;
+    uint32_t c[3];  // the centre's bits: +0 in all three
+    std::memcpy(c, &v.center, sizeof c);
+    return (c[0] | c[1] | c[2]) == 0;
 }
 
 // The volume's shape where its node is now. A sphere centred on a node that its parent's matrix places
 // (a leaf under its spawn root) is made from the parent's matrix, and the node's own world matrix is
 // left to be made when someone asks for it.
 ShapeLanes PlacedShape(const TriggerVolume& v, const Node& n) {
-    if (v.shape == TriggerVolume::Shape::Sphere && n.HasIdentityLocal() && n.parent()) {
-        uint32_t c[3];  // the centre's bits: +0 in all three
-        std::memcpy(c, &v.center, sizeof c);
+    if (n.parent() && CentredSphere(v, n)) {
         ShapeLanes w;
-        if ((c[0] | c[1] | c[2]) == 0 && SphereOnParent(v, n.parent()->WorldMatrix(), w)) return w;
+        if (SphereOnParent(v, n.parent()->WorldMatrix(), w)) return w;
     }
     return ShapeIn(v, n.WorldMatrix());
+}
+
+// PlacedShape for a centred sphere whose node's parent has a parent of its own (a leaf on its root,
+// the root on its vine), keeping in the slot what holds while the vine only moves: the parent's
+// world matrix is not made, and while neither the vine's rotation and scale nor the root's local
+// ones change, the radius's scale is the one found last and the centre is the parent's last column
+// alone. That column is computed as the parent's world matrix would compute it; the scale is the same
+// because the first three columns of that matrix keep their values (only the signs of zeros may
+// follow the vine's position, and squares do not see them). A centre with a zero lane, or anything
+// not finite, takes the full way, which is SphereOnParent on the parent's matrix. False, with
+// nothing made, where the node is not placed so or the full way declines. A shape made has a finite
+// centre.
+// The slot's part of it.
+struct KeptScale {
+    uint64_t& localKey;
+    uint64_t& linearKey;
+    float& scale;
+};
+[[gnu::noinline]] bool PlaceOnGrandparentFully(const TriggerVolume& v, const Node& p, const Node& g, KeptScale s,
+                                               ShapeLanes& out) {
+    Mat4 world;
+    p.WorldMatrixFromParent(world);
+    float scale;
+    if (!SphereOnParent(v, world, out, scale)) return false;
+    s.localKey = p.localVersion();
+    s.linearKey = g.linearVersion();
+    s.scale = scale;
+    return true;
+}
+[[gnu::always_inline]] inline bool PlaceOnGrandparent(const TriggerVolume& v, const Node& n, KeptScale s,
+                                                       ShapeLanes& out) {
+    const Node* const p = n.parent();
+    if (!p || !CentredSphere(v, n)) return false;
+    const Node* const g = p->parent();
+    if (!g) return false;
+    g->WorldMatrix();
+    if (s.localKey != 0 && s.localKey == p->localVersion() && s.linearKey == g->linearVersion()) {
+        Lanes c;
+        const Vec4 column = p->WorldTranslationFromParent();
+        std::memcpy(&c, &column, sizeof c);
+        const LaneMask usable =
+            ((c - c) == Spread(0.0f)) & ((c != Spread(0.0f)) | LaneMask{0, 0, 0, -1});
+        if (All(usable)) {
+            const float radius = std::max(v.radius, 0.0f) * s.scale;
+            out = {__builtin_shufflevector(c, c, 0, 1, 2, 0),
+                   __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
+            return true;
+        }
+    }
+    return PlaceOnGrandparentFully(v, *p, *g, s, out);
 }
 
 }  // namespace
@@ -506,29 +581,43 @@ void PhysicsWorld::IntegrateBodies(float dt) {
 }
 
 void PhysicsWorld::UpdateVolumes() {
+    if (usedSlots_.size() >= kPrefetchFrom) {
+        UpdateVolumes<true>();
+    } else {
+        UpdateVolumes<false>();
+    }
+}
+
+template <bool kPrefetch>
+void PhysicsWorld::UpdateVolumes() {
     // The four-lane reads and writes of the ends below rely on this layout.
     static_assert(offsetof(VolumeSlot, prevPad) == offsetof(VolumeSlot, prev) + sizeof(Vec3[2]));
     static_assert(offsetof(VolumeSlot, cur) == offsetof(VolumeSlot, prevPad) + sizeof(float));
     static_assert(offsetof(VolumeSlot, radius) == offsetof(VolumeSlot, cur) + sizeof(Vec3[2]));
     const float limit = std::max(maxSweepDistance, 0.0f);
     const float maxSweep2 = limit * limit;
-    // Volumes and their nodes are spread over the heap: each volume and its node's parent link are
-    // fetched some slots ahead of their turn, and the parent (a leaf's spawn root, whose matrix places
-    // the leaf) once that link is in.
+    // In a large race the volumes, their nodes and their proxies are spread over more memory than the
+    // caches hold: each volume, its node and its proxy are fetched some slots ahead of their turn, and
+    // the node's parent (a leaf's root, whose translation places the leaf) once the node is in.
     constexpr uint32_t kAhead = 8;
     constexpr uint32_t kParentAhead = 4;
     for (Bucket& b : buckets_) StoreLanes(b.widest, Spread(0.0f));
+    // Nothing in the walk adds or removes slots.
+    VolumeSlot* const slots = slots_.data();
     const uint32_t* const used = usedSlots_.data();
     const auto count = static_cast<uint32_t>(usedSlots_.size());
     for (uint32_t k = 0; k < count; ++k) {
-        if (k + kAhead < count) {
-            const VolumeSlot& f = slots_[used[k + kAhead]];
-            __builtin_prefetch(f.volume);
-            f.node->PrefetchLink();
+        if constexpr (kPrefetch) {
+            if (k + kAhead < count) {
+                const VolumeSlot& f = slots[used[k + kAhead]];
+                __builtin_prefetch(f.volume);
+                f.node->PrefetchLink();
+                __builtin_prefetch(&buckets_[f.bucket].proxies[f.proxy], 1);
+            }
+            if (k + kParentAhead < count) slots[used[k + kParentAhead]].node->PrefetchParentLink();
         }
-        if (k + kParentAhead < count) slots_[used[k + kParentAhead]].node->PrefetchParentWorld();
         const uint32_t i = used[k];
-        VolumeSlot& s = slots_[i];
+        VolumeSlot& s = slots[i];
         const TriggerVolume& v = *s.volume;
         // Last step's shape, read before anything is written to the slot.
         const Lanes last0 = LoadLanes(&s.cur[0]);
@@ -553,8 +642,16 @@ void PhysicsWorld::UpdateVolumes() {
         Proxy& x = b.proxies[s.proxy];
         x.active = 0;
         if (!v.enabled()) continue;
-        const ShapeLanes w = PlacedShape(v, *s.node);
-        if (!AllFinite(w.front, w.back)) {
+        // A shape placed on the grandparent has a finite centre; its radius may still not be.
+        ShapeLanes w;
+        bool finite;
+        if (PlaceOnGrandparent(v, *s.node, {s.localKey, s.linearKey, s.scale}, w)) {
+            finite = w.back[3] - w.back[3] == 0.0f;
+        } else {
+            w = PlacedShape(v, *s.node);
+            finite = AllFinite(w.front, w.back);
+        }
+        if (!finite) {
             // A broken placement takes no part, and must not poison the sorted order.
             s.hasPrev = false;
             continue;

@@ -169,6 +169,11 @@ private:
         uint32_t mask = 0;
         uint32_t bucket = 0;
         uint32_t proxy = 0;  // index of its proxy in its bucket's array
+        // The step's placement of a leaf by its vine: the parent's local version and the grandparent's linear version for
+        // which `scale` (the radius's factor) was found; 0 is none.
+        uint64_t localKey = 0;
+        uint64_t linearKey = 0;
+        float scale = 0.0f;
         bool hasPrev = false;
         // Took part in the last step: its shape then becomes where it starts in the next one, unless it
         // was declared to have jumped or switched on again since.
@@ -207,6 +212,11 @@ private:
 
     void IntegrateBodies(float dt);
     void UpdateVolumes();
+    template <bool kPrefetch>
+    void UpdateVolumes();
+    // From this many volumes on the step fetches ahead what it is about to read.
+    static constexpr std::size_t kPrefetchFrom = 2048;
+
     uint32_t BucketFor(uint32_t layer, uint32_t mask);
     void AddProxy(uint32_t slotIndex);
     void PrepareBucket(uint32_t bucketIndex);

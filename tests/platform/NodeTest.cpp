@@ -123,6 +123,63 @@ TEST(NodeTest, KeptWorldMatricesHaveTheBitsOfTheProduct) {
     }
 }
 
+TEST(NodeTest, VersionsFollowRotationAndScaleAndPlacementFromTheParentHasTheKeptBits) {
+    // A loop that keeps what it derived from a node's rotation and scale relies on the two versions:
+    // a move by position must leave them, anything that turns, scales or reparents must renew them.
+    // The placement computed from the parent without keeping it must be the kept one, bit for bit.
+    Engine engine;
+    engine.scenes().OpenScene([](Scene&) {});
+    Scene& scene = *engine.scenes().activeScene();
+    SceneObject& top = scene.CreateObject("Top");
+    top.node().SetLocalPosition({-3, 1, 2});
+    top.node().SetLocalEulerAngles({0, 30, 0});
+    SceneObject& other = scene.CreateObject("Other");
+    other.node().SetLocalEulerAngles({5, 0, 0});
+    Node& mid = top.CreateChild("Mid").node();
+    mid.SetLocalPosition({0.5f, 0, 4});
+    mid.SetLocalScale({1, 2, 1});
+    Node& leaf = mid.sceneObject().CreateChild("Leaf").node();
+    leaf.SetLocalPosition({0.25f, -1, 0});
+    leaf.SetLocalEulerAngles({0, 0, -30});
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool linearRenewed;  // mid's linear version
+        bool localRenewed;   // leaf's local version
+    };
+    const Change changes[] = {
+        {"untouched", [] {}, false, false},
+        {"top moved", [&] { top.node().SetLocalPosition({-3, 1, 2.5f}); }, false, false},
+        {"mid moved", [&] { mid.SetLocalPosition({0.5f, 0.25f, -4}); }, false, false},
+        {"leaf moved", [&] { leaf.SetLocalPosition({0, 0, 1}); }, false, false},
+        {"top turned", [&] { top.node().SetLocalEulerAngles({0, 31, 0}); }, true, false},
+        {"mid scaled", [&] { mid.SetLocalScale({1, 3, 1}); }, true, false},
+        {"leaf turned", [&] { leaf.SetLocalEulerAngles({0, 10, -30}); }, false, true},
+        {"mid onto another parent", [&] { mid.SetParent(&other.node(), false); }, true, false},
+        {"top moved after all that", [&] { top.node().SetLocalPosition({7, 1, 2}); }, false, false},
+    };
+    mid.WorldMatrix();
+    leaf.WorldMatrix();
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const uint64_t linearBefore = mid.linearVersion();
+        const uint64_t localBefore = leaf.localVersion();
+        c.apply();
+        const Mat4& midWorld = mid.WorldMatrix();
+        Mat4 fromParent;
+        leaf.WorldMatrixFromParent(fromParent);
+        const Vec4 column = leaf.WorldTranslationFromParent();
+        const Mat4 expected = midWorld * leaf.LocalMatrix();
+        EXPECT_EQ(std::memcmp(&leaf.WorldMatrix(), &expected, sizeof expected), 0);
+        EXPECT_EQ(std::memcmp(&fromParent, &expected, sizeof expected), 0);
+        EXPECT_EQ(std::memcmp(&column, &expected[3], sizeof column), 0);
+        EXPECT_NE(mid.linearVersion(), 0u);
+        EXPECT_NE(leaf.localVersion(), 0u);
+        EXPECT_EQ(mid.linearVersion() != linearBefore, c.linearRenewed);
+        EXPECT_EQ(leaf.localVersion() != localBefore, c.localRenewed);
+    }
+}
+
 TEST(NodeTest, SiblingIndexReordersChildren) {
     Engine engine;
     engine.scenes().OpenScene([](Scene&) {});
