@@ -81,9 +81,10 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
                   : recipe.type == FoodType::StunEffect ? sounds.stunBites
                                                         : sounds.crunches;
 
-    // Available: a slow sparkle. Eaten: a puff of crumbs.
-    SceneObject& sparkleObject = leafObject.CreateChild("Sparkle");
-    auto& sparkle = sparkleObject.AddComponent<ParticleEffect>();
+    // Available: a slow sparkle. Eaten: a puff of crumbs. Both sit on the leaf itself: they are
+    // played and stopped, never moved or switched off, so an object of their own would only cost a
+    // node each on every leaf of the race.
+    auto& sparkle = leafObject.AddComponent<ParticleEffect>();
     sparkle.kind = ParticleKind::Sparkles;
     sparkle.color = recipe.sparkle;
     sparkle.loop = true;
@@ -92,8 +93,7 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
     sparkle.playOnActivate = true;
     leaf.ToggleOffEatFX.emplace_back(&sparkle);
 
-    SceneObject& crumbsObject = leafObject.CreateChild("Crumbs");
-    auto& crumbs = crumbsObject.AddComponent<ParticleEffect>();
+    auto& crumbs = leafObject.AddComponent<ParticleEffect>();
     crumbs.kind = ParticleKind::Crumbs;
     crumbs.color = recipe.material->color;
     crumbs.duration = 0.5f;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -24,6 +25,16 @@ public:
     Component(const Component& other);
     Component& operator=(const Component&) = delete;
     ~Component() override;
+
+    // Components come from the scene objects' free lists (see ObjectAllocate): the size a deleting
+    // destructor passes is the concrete class's, which picks the list the block came from. A class
+    // aligned beyond 16 bytes goes to the aligned operator new.
+    static void* operator new(std::size_t bytes) { return detail::ObjectAllocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { detail::ObjectFree(p, bytes); }
+    static void* operator new(std::size_t bytes, std::align_val_t align) { return ::operator new(bytes, align); }
+    static void operator delete(void* p, std::size_t bytes, std::align_val_t align) noexcept {
+        ::operator delete(p, bytes, align);
+    }
 
     // Deep copy for cloning; every concrete component declares MUNCH_COMPONENT(ClassName).
     virtual std::unique_ptr<Component> CloneComponent() const = 0;

@@ -1,6 +1,7 @@
 // Base of everything the scene owns (scene objects, nodes, components) and the weak handles to them.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -13,6 +14,31 @@ class Object;
 struct LifeToken {
     Object* object = nullptr;
 };
+
+namespace detail {
+// The memory of scene objects, components and their life tokens: free lists by size in steps of 8
+// bytes (up to 1 KB), carved from chunks that are kept for the life of the program. A race holds
+// hundreds of thousands of these blocks; from here each costs its own size, where the general heap
+// adds a header and rounds to 16 bytes, and the blocks of one size sit side by side. A block of a size
+// that is a multiple of 16 is 16-aligned, so every type gets the alignment its size allows. In
+// sanitizer builds every block comes from operator new, so misuse is caught.
+void* ObjectAllocate(std::size_t bytes);
+void ObjectFree(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct ObjectAllocator {
+    using value_type = T;
+    ObjectAllocator() noexcept = default;
+    template <class U>
+    ObjectAllocator(const ObjectAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(ObjectAllocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { ObjectFree(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const ObjectAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+}  // namespace detail
 
 // While a hierarchy is being cloned, every handle copied is recorded here so that handles pointing
 // inside the original can be pointed at the copy's counterparts afterwards.
@@ -36,7 +62,9 @@ public:
     // Made on the first request: most nodes and components of a race are never handed out, and a
     // token nobody holds has nothing to tell.
     const std::shared_ptr<LifeToken>& Token() const {
-        if (!token_) token_ = std::make_shared<LifeToken>(LifeToken{const_cast<Object*>(this)});
+        if (!token_)
+            token_ = std::allocate_shared<LifeToken>(detail::ObjectAllocator<LifeToken>{},
+                                                     LifeToken{const_cast<Object*>(this)});
         return token_;
     }
 

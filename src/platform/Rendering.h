@@ -97,14 +97,16 @@ enum class ParticleKind : std::uint8_t { Crumbs, Glow, Sparkles, Stars, Confetti
 class ParticleEffect : public Component {
     MUNCH_COMPONENT(ParticleEffect)
 public:
-    ParticleKind kind = ParticleKind::Sparkles;
+    // The one-byte settings sit together after the floats: a race holds over a hundred thousand
+    // effects, and this way each is 8 bytes smaller.
     Color color{1.0f};
     float size = 1.0f;
-    bool loop = false;
     // Seconds of effect time one play lasts (a loop's period).
     float duration = 1.0f;
     // Effect time per game second.
     float simulationSpeed = 1.0f;
+    ParticleKind kind = ParticleKind::Sparkles;
+    bool loop = false;
     bool playOnActivate = false;
 
     // Restarts from the beginning, even while playing.

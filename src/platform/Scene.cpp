@@ -41,6 +41,17 @@ std::vector<Ref<SceneObject>> RoomForScene(const std::vector<std::unique_ptr<Sce
     return all;
 }
 
+// Unload's list of a whole scene holds the objects' life tokens alone: at the end of a large race it is
+// one entry per object on top of everything else, and a token is two thirds of a handle.
+using TokenList = std::vector<std::shared_ptr<LifeToken>>;
+void CollectTokens(const SceneObject& o, TokenList& out) {
+    out.push_back(o.Token());
+    for (const auto& c : o.node().childObjects()) CollectTokens(*c, out);
+}
+SceneObject* Alive(const std::shared_ptr<LifeToken>& token) {
+    return token->object ? static_cast<SceneObject*>(token->object) : nullptr;
+}
+
 SceneObject* FindByName(const SceneObject& o, const std::string& name) {
     if (o.name() == name) return const_cast<SceneObject*>(&o);
     for (const auto& c : o.node().childObjects())
@@ -69,16 +80,22 @@ void Scene::Unload() {
         live_ = false;
         return;
     }
-    std::vector<Ref<SceneObject>> all = RoomForScene(roots_);
-    for (const auto& r : roots_) r->CollectSubtree(all);
+    TokenList all;
+    {
+        std::size_t count = 0;
+        for (const auto& r : roots_) count += CountSubtree(*r);
+        all.reserve(count);
+    }
+    for (const auto& r : roots_) CollectTokens(*r, all);
     if (live_) {
         // Deactivate everything first, so that no listener list keeps an entry of a dying component.
         live_ = false;
-        for (const auto& o : all)
-            if (o) o->SyncComponents();
+        for (const auto& token : all)
+            if (SceneObject* o = Alive(token)) o->SyncComponents();
     }
     live_ = false;
-    for (const auto& o : all) {
+    for (const auto& token : all) {
+        SceneObject* o = Alive(token);
         if (!o) continue;
         for (const auto& c : o->components())
             if (c->created_) c->OnDestroy();

@@ -1,6 +1,9 @@
 #include "platform/SceneObject.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
 #include <functional>
 #include <stdexcept>
 #include <typeinfo>
@@ -14,9 +17,90 @@
 
 namespace munch {
 
+namespace detail {
+
+namespace {
+constexpr std::size_t kObjectGrain = 8;
+constexpr std::size_t kObjectClasses = 128;  // up to 1 KB
+// A chunk holds this many bytes of blocks, or 8 blocks if those are larger.
+constexpr std::size_t kObjectChunkBytes = 16 * 1024;
+constexpr std::size_t kObjectMinBlocksPerChunk = 8;
+
+struct FreeObjectBlock {
+    FreeObjectBlock* next;
+};
+
+// Never destroyed: objects may die in static destructors that run after any pool would have been.
+// Guarded by a spin lock, although objects belong to the game thread, so that a test or tool that
+// makes one elsewhere stays correct.
+struct ObjectPool {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    FreeObjectBlock* free[kObjectClasses] = {};
+};
+ObjectPool& ThePool() {
+    static ObjectPool* pool = new ObjectPool;
+    return *pool;
+}
+struct ObjectPoolLock {
+    ObjectPool& pool;
+    explicit ObjectPoolLock(ObjectPool& p) : pool(p) {
+        while (pool.busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~ObjectPoolLock() { pool.busy.clear(std::memory_order_release); }
+};
+std::size_t ObjectClassOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kObjectGrain; }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kObjectsPooled = false;
+#else
+constexpr bool kObjectsPooled = true;
+#endif
+}  // namespace
+
+void* ObjectAllocate(std::size_t bytes) {
+    const std::size_t c = ObjectClassOf(bytes);
+    if (!kObjectsPooled || c >= kObjectClasses) return ::operator new(bytes);
+    ObjectPool& pool = ThePool();
+    ObjectPoolLock lock(pool);
+    if (!pool.free[c]) {
+        // Threaded so that the chunk is handed out in address order: the objects of one clone, made
+        // one after the other, sit together.
+        const std::size_t size = (c + 1) * kObjectGrain;
+        const std::size_t blocks = std::max(kObjectMinBlocksPerChunk, kObjectChunkBytes / size);
+        auto* chunk = static_cast<unsigned char*>(::operator new(size * blocks));
+        for (std::size_t i = blocks; i-- > 0;) {
+            auto* block = reinterpret_cast<FreeObjectBlock*>(chunk + i * size);
+            block->next = pool.free[c];
+            pool.free[c] = block;
+        }
+    }
+    FreeObjectBlock* block = pool.free[c];
+    pool.free[c] = block->next;
+    return block;
+}
+
+void ObjectFree(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    const std::size_t c = ObjectClassOf(bytes);
+    if (!kObjectsPooled || c >= kObjectClasses) {
+        ::operator delete(p);
+        return;
+    }
+    ObjectPool& pool = ThePool();
+    ObjectPoolLock lock(pool);
+    auto* block = static_cast<FreeObjectBlock*>(p);
+    block->next = pool.free[c];
+    pool.free[c] = block;
+}
+
+}  // namespace detail
+
+static_assert(alignof(SceneObject) <= 16, "scene objects come from blocks aligned to at most 16 bytes");
+
 ComponentList::~ComponentList() {
     clear();
-    if (capacity_ > 1) ::operator delete(heap_);
+    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
 }
 
 void ComponentList::clear() {
@@ -25,15 +109,14 @@ void ComponentList::clear() {
     size_ = 0;
 }
 
-void ComponentList::Grow() {
-    const std::uint32_t capacity = capacity_ < 4 ? 4 : capacity_ * 2;
-    auto* grown = static_cast<value_type*>(::operator new(sizeof(value_type) * capacity));
+void ComponentList::Grow(std::uint32_t capacity) {
+    auto* grown = static_cast<value_type*>(detail::ObjectAllocate(sizeof(value_type) * capacity));
     value_type* old = mutableData();
     for (std::uint32_t i = 0; i < size_; ++i) {
         ::new (static_cast<void*>(grown + i)) value_type(std::move(old[i]));
         old[i].~value_type();
     }
-    if (capacity_ > 1) ::operator delete(heap_);
+    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
     heap_ = grown;
     capacity_ = capacity;
 }
@@ -263,9 +346,16 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
     root->CollectSubtree(copyTree);
     for (std::size_t i = 0; i < origTree.size() && i < copyTree.size(); ++i)
         copyTree[i]->activeSelf_ = origTree[i]->activeSelf_;
-    for (auto& [owner, comp] : comps) {
-        comp->owner_ = owner;
-        owner->components_.push_back(std::move(comp));
+    // An object's copies come one after the other: each object gets exactly the room they take.
+    for (std::size_t i = 0; i < comps.size();) {
+        SceneObject* owner = comps[i].first;
+        std::size_t end = i + 1;
+        while (end < comps.size() && comps[end].first == owner) ++end;
+        owner->components_.reserve(end - i);
+        for (; i < end; ++i) {
+            comps[i].second->owner_ = owner;
+            owner->components_.push_back(std::move(comps[i].second));
+        }
     }
 
     Scene* scene = parent ? parent->sceneObject().scene() : Engine::Get().scenes().activeScene();

@@ -115,10 +115,15 @@ public:
     }
     // Destroys the components first to last and keeps the room.
     void clear();
+    // Room for `count` components in all (a copy knows how many its original has).
+    void reserve(std::size_t count) {
+        if (count > capacity_) Grow(static_cast<std::uint32_t>(count));
+    }
 
 private:
     value_type* mutableData() { return const_cast<value_type*>(data()); }
-    void Grow();
+    void Grow() { Grow(capacity_ < 4 ? 4 : capacity_ * 2); }
+    void Grow(std::uint32_t capacity);
 
     // The one component in place while the capacity is 1, the heap array after.
     union {
@@ -137,6 +142,9 @@ public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject() override;
+
+    static void* operator new(std::size_t bytes) { return detail::ObjectAllocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { detail::ObjectFree(p, bytes); }
 
     const std::string& name() const { return name_.str(); }
     // The name with its shared text, for giving a copy the same name.
