@@ -143,6 +143,14 @@ public:
     void PrefetchParentLink() const {
         if (const Node* p = parent_) p->PrefetchLink();
     }
+    // The grandparent's check stamp and world matrix (a leaf's vine), once the parent is in.
+    void PrefetchGrandparentWorld() const {
+        if (const Node* p = parent_)
+            if (const Node* g = p->parent_) {
+                __builtin_prefetch(&g->matrixCheckedEpoch_);
+                __builtin_prefetch(&g->worldMatrix_[3]);
+            }
+    }
 
 private:
     friend class SceneObject;

@@ -598,9 +598,11 @@ void PhysicsWorld::UpdateVolumes() {
     const float maxSweep2 = limit * limit;
     // In a large race the volumes, their nodes and their proxies are spread over more memory than the
     // caches hold: each volume, its node and its proxy are fetched some slots ahead of their turn, and
-    // the node's parent (a leaf's root, whose translation places the leaf) once the node is in.
-    constexpr uint32_t kAhead = 8;
-    constexpr uint32_t kParentAhead = 4;
+    // the node's parent (a leaf's root, whose translation places the leaf) once the node is in, and the
+    // grandparent (the vine) once the parent is; far enough ahead for memory outside the caches.
+    constexpr uint32_t kAhead = 32;
+    constexpr uint32_t kParentAhead = 16;
+    constexpr uint32_t kGrandparentAhead = 8;
     for (Bucket& b : buckets_) StoreLanes(b.widest, Spread(0.0f));
     // Nothing in the walk adds or removes slots.
     VolumeSlot* const slots = slots_.data();
@@ -615,6 +617,7 @@ void PhysicsWorld::UpdateVolumes() {
                 __builtin_prefetch(&buckets_[f.bucket].proxies[f.proxy], 1);
             }
             if (k + kParentAhead < count) slots[used[k + kParentAhead]].node->PrefetchParentLink();
+            if (k + kGrandparentAhead < count) slots[used[k + kGrandparentAhead]].node->PrefetchGrandparentWorld();
         }
         const uint32_t i = used[k];
         VolumeSlot& s = slots[i];
