@@ -24,6 +24,8 @@ namespace detail {
 // sanitizer builds every block comes from operator new, so misuse is caught.
 void* ObjectAllocate(std::size_t bytes);
 void ObjectFree(void* p, std::size_t bytes) noexcept;
+// Blocks handed out from the free lists so far: a steady race frame takes none.
+std::size_t ObjectBlocksTaken();
 
 template <class T>
 struct ObjectAllocator {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/BlockPool.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -20,79 +21,17 @@ namespace munch {
 namespace detail {
 
 namespace {
-constexpr std::size_t kObjectGrain = 8;
-constexpr std::size_t kObjectClasses = 128;  // up to 1 KB
-// A chunk holds this many bytes of blocks, or 8 blocks if those are larger.
-constexpr std::size_t kObjectChunkBytes = 16 * 1024;
-constexpr std::size_t kObjectMinBlocksPerChunk = 8;
-
-struct FreeObjectBlock {
-    FreeObjectBlock* next;
-};
-
 // Never destroyed: objects may die in static destructors that run after any pool would have been.
-// Guarded by a spin lock, although objects belong to the game thread, so that a test or tool that
-// makes one elsewhere stays correct.
-struct ObjectPool {
-    std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    FreeObjectBlock* free[kObjectClasses] = {};
-};
-ObjectPool& ThePool() {
-    static ObjectPool* pool = new ObjectPool;
+// Steps of 8 bytes up to 1 KB; a chunk holds 16 KB of blocks, or 8 blocks if those are larger.
+BlockPool& ObjectPool() {
+    static BlockPool* pool = new BlockPool(8, 128, 16 * 1024, 8);
     return *pool;
 }
-struct ObjectPoolLock {
-    ObjectPool& pool;
-    explicit ObjectPoolLock(ObjectPool& p) : pool(p) {
-        while (pool.busy.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    ~ObjectPoolLock() { pool.busy.clear(std::memory_order_release); }
-};
-std::size_t ObjectClassOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kObjectGrain; }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kObjectsPooled = false;
-#else
-constexpr bool kObjectsPooled = true;
-#endif
 }  // namespace
 
-void* ObjectAllocate(std::size_t bytes) {
-    const std::size_t c = ObjectClassOf(bytes);
-    if (!kObjectsPooled || c >= kObjectClasses) return ::operator new(bytes);
-    ObjectPool& pool = ThePool();
-    ObjectPoolLock lock(pool);
-    if (!pool.free[c]) {
-        // Threaded so that the chunk is handed out in address order: the objects of one clone, made
-        // one after the other, sit together.
-        const std::size_t size = (c + 1) * kObjectGrain;
-        const std::size_t blocks = std::max(kObjectMinBlocksPerChunk, kObjectChunkBytes / size);
-        auto* chunk = static_cast<unsigned char*>(::operator new(size * blocks));
-        for (std::size_t i = blocks; i-- > 0;) {
-            auto* block = reinterpret_cast<FreeObjectBlock*>(chunk + i * size);
-            block->next = pool.free[c];
-            pool.free[c] = block;
-        }
-    }
-    FreeObjectBlock* block = pool.free[c];
-    pool.free[c] = block->next;
-    return block;
-}
-
-void ObjectFree(void* p, std::size_t bytes) noexcept {
-    if (!p) return;
-    const std::size_t c = ObjectClassOf(bytes);
-    if (!kObjectsPooled || c >= kObjectClasses) {
-        ::operator delete(p);
-        return;
-    }
-    ObjectPool& pool = ThePool();
-    ObjectPoolLock lock(pool);
-    auto* block = static_cast<FreeObjectBlock*>(p);
-    block->next = pool.free[c];
-    pool.free[c] = block;
-}
+void* ObjectAllocate(std::size_t bytes) { return ObjectPool().Allocate(bytes); }
+void ObjectFree(void* p, std::size_t bytes) noexcept { ObjectPool().Free(p, bytes); }
+std::size_t ObjectBlocksTaken() { return ObjectPool().taken(); }
 
 }  // namespace detail
 

@@ -18,6 +18,7 @@
 #include "hamsters/EatController.h"
 #include "platform/AllocationCounter.h"
 #include "platform/Engine.h"
+#include "platform/Object.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "platform/Sequence.h"
@@ -33,6 +34,7 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr int kCountedFrames = 1000;
 struct Counted {
     std::size_t allocations = 0;  // over the frames counted
+    std::size_t objectBlocks = 0;  // scene objects, components and tokens made in the frames counted
     int frames = 0;               // frames counted
     int setAside = 0;             // frames with a loop-back
     int bites = 0;                // bites in the frames counted
@@ -103,10 +105,12 @@ Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
         for (std::size_t i = 0; i < vines.size(); ++i) before[i] = vines[i]->node().localPosition().z;
         const int bites = probe ? probe->bites : 0;
         const int presses = bot.presses();
+        const std::size_t blocksBefore = detail::ObjectBlocksTaken();
         test::AllocationScope scope;
         engine.Step(kFrame);
         bot.AfterFrame(engine);
         const std::size_t made = scope.count();
+        const std::size_t blocks = detail::ObjectBlocksTaken() - blocksBefore;
         bool loopBack = false;
         for (std::size_t i = 0; i < vines.size(); ++i)
             if (vines[i]->node().localPosition().z < before[i]) loopBack = true;
@@ -115,6 +119,7 @@ Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
         } else {
             ++out.frames;
             out.allocations += made;
+            out.objectBlocks += blocks;
             out.bites += (probe ? probe->bites : 0) - bites;
             out.presses += bot.presses() - presses;
         }
@@ -150,6 +155,8 @@ TEST(SteadyRaceAllocation, AThousandRaceFramesAllocateNothing) {
         EXPECT_EQ(counted.allocations, 0u)
             << "over " << counted.frames << " frames with " << counted.bites << " bites and " << counted.presses
             << " presses";
+        // Scene objects come from the engine's own free lists, which the count above does not see.
+        EXPECT_EQ(counted.objectBlocks, 0u) << "scene objects, components or tokens made in the counted frames";
     }
 }
 

@@ -1,0 +1,55 @@
+// Free lists of small blocks by size class, for the engine's own many small objects.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+namespace munch::detail {
+
+// Blocks of `grain`-byte size steps up to `grain * classes` bytes, carved from chunks that are kept
+// for the life of the program and threaded in address order, so that blocks asked for one after the
+// other sit together. Bigger blocks go to operator new directly. A block's size must be passed back
+// when it is freed. In AddressSanitizer builds every block comes from operator new, so a block used
+// after it was freed is caught. Guarded by a spin lock, although its users belong to the game thread,
+// so that a test or tool that makes one elsewhere stays correct.
+class BlockPool {
+public:
+    // A chunk holds chunkBytes of blocks, and at least minBlocksPerChunk blocks.
+    BlockPool(std::size_t grain, std::size_t classes, std::size_t chunkBytes, std::size_t minBlocksPerChunk);
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    void* Allocate(std::size_t bytes);
+    void Free(void* p, std::size_t bytes) noexcept;
+    // Blocks handed out from the free lists so far (not those passed to operator new).
+    std::size_t taken();
+
+    static constexpr bool kPooled =
+#if defined(__SANITIZE_ADDRESS__)
+        false;
+#else
+        true;
+#endif
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    std::size_t ClassOf(std::size_t bytes) const {
+        return bytes == 0 ? 0 : (bytes - 1) / grain_;
+    }
+    void Lock() noexcept;
+    void Unlock() noexcept {
+        busy_.clear(std::memory_order_release);
+    }
+
+    const std::size_t grain_;
+    const std::size_t classes_;
+    const std::size_t chunkBytes_;
+    const std::size_t minBlocks_;
+    std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    std::size_t taken_ = 0;
+    FreeBlock** free_;
+};
+
+}  // namespace munch::detail
