@@ -71,6 +71,7 @@ void Engine::RegisterLive(Component* c) {
     if ((slot & 63) == 0)
         for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->push_back(0);
     SetLiveBit(pendingBits_, slot, !c->firstFrameDone_);
+    if (!c->firstFrameDone_) anyPending_ = true;
     SetLiveBit(wantedBits_, slot, c->HasFrameCall() && !c->frameIdle_);
     // Only the class itself: a subclass may have a frame call of its own.
     SetLiveBit(particleBits_, slot, typeid(*c) == typeid(ParticleEffect));
@@ -145,45 +146,97 @@ uint64_t SlotMask(std::size_t w, std::size_t from, std::size_t end) {
 }
 }  // namespace
 
+// Always inline: the compiler takes a function made of prefetches alone for one without effects, and
+// drops its calls.
+[[gnu::always_inline]] inline void Engine::PrefetchFrameCalls(std::size_t w, std::size_t end) const {
+    if (w * 64 >= end) return;
+    uint64_t bits = wantedBits_[w] & ~pendingBits_[w] & SlotMask(w, w * 64, end);
+    const uint64_t particles = particleBits_[w];
+    Component* const* slots = live_.data() + w * 64;
+    while (bits) {
+        const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
+        bits &= bits - 1;
+        const Component* c = slots[b];
+        if (!c) continue;
+        if ((particles >> b) & 1) {
+            // What AdvanceFrame reads and writes: the effect's own fields, at the end of the object.
+            const auto* fx = static_cast<const ParticleEffect*>(c);
+            __builtin_prefetch(&fx->loop, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(fx + 1) - 1, 1);
+        } else {
+            __builtin_prefetch(c);
+        }
+    }
+}
+
 void Engine::RunFrameCalls() {
     // First-frame calls for everything live now; components that become live during these calls
     // get theirs next frame, before their first frame call. A component without an OnFrame of its own
     // leaves the list once it has had its first frame. The bits are read afresh after every call,
-    // since a call may change those of the slots not visited yet.
-    const std::size_t firstCount = live_.size();
-    for (std::size_t i = 0; i < firstCount;) {
-        const std::size_t w = i >> 6;
-        const uint64_t bits = pendingBits_[w] & SlotMask(w, i, firstCount);
-        if (!bits) {
-            i = (w + 1) * 64;
-            continue;
+    // since a call may change those of the slots not visited yet. Only RegisterLive sets a bit here,
+    // always past the end of the list as it is now, so once this pass is over no slot it visited waits.
+    if (anyPending_) {
+        anyPending_ = false;
+        // A call that throws leaves the slots not visited yet waiting, to be looked at again next frame.
+        struct Pass {
+            bool& anyPending;
+            bool finished = false;
+            ~Pass() {
+                if (!finished) anyPending = true;
+            }
+        } pass{anyPending_};
+        const std::size_t firstCount = live_.size();
+        for (std::size_t i = 0; i < firstCount;) {
+            const std::size_t w = i >> 6;
+            const uint64_t bits = pendingBits_[w] & SlotMask(w, i, firstCount);
+            if (!bits) {
+                i = (w + 1) * 64;
+                continue;
+            }
+            i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            Component* c = live_[i];
+            SetLiveBit(pendingBits_, i, false);
+            c->firstFrameDone_ = true;
+            const bool stays = c->HasFrameCall();
+            c->OnFirstFrame();
+            // Only compared, never followed: the call may have deactivated it, or even destroyed it.
+            if (!stays && live_[i] == c) {
+                live_[i] = nullptr;
+                ClearLiveBits(i);
+                c->liveSlot_ = -1;
+                liveHasHoles_ = true;
+            }
+            ++i;
         }
-        i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-        Component* c = live_[i];
-        SetLiveBit(pendingBits_, i, false);
-        c->firstFrameDone_ = true;
-        const bool stays = c->HasFrameCall();
-        c->OnFirstFrame();
-        // Only compared, never followed: the call may have deactivated it, or even destroyed it.
-        if (!stays && live_[i] == c) {
-            live_[i] = nullptr;
-            ClearLiveBits(i);
-            c->liveSlot_ = -1;
-            liveHasHoles_ = true;
-        }
-        ++i;
+        pass.finished = true;
     }
     // Frame calls for those that have had their first frame and have something to do. A playing
     // effect's frame call is made here directly; it changes nothing but its own state and its own bit,
     // so the word's bits and the frame time are read again only after any other call.
     const std::size_t frameCount = live_.size();
     const std::size_t words = (frameCount + 63) / 64;
+    // A list this long no longer stays in the caches between frames: the components of the next word
+    // are asked for while this word's are called.
+    const bool prefetch = frameCount >= kPrefetchFromSlots;
+    if (prefetch)
+        for (std::size_t w = 0; w < kPrefetchWords && w < words; ++w) PrefetchFrameCalls(w, frameCount);
     double dt = Time::deltaTime();
     for (std::size_t w = 0; w < words; ++w) {
+        if (prefetch) PrefetchFrameCalls(w + kPrefetchWords, frameCount);
         const uint64_t range = SlotMask(w, w * 64, frameCount);
         uint64_t bits = wantedBits_[w] & ~pendingBits_[w] & range;
         uint64_t particles = particleBits_[w];
         while (bits) {
+            if (!(bits & ~particles)) {
+                // Only effects are left in this word: none of them changes another's bits.
+                Component* const* slots = live_.data() + w * 64;
+                do {
+                    const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
+                    static_cast<ParticleEffect*>(slots[b])->AdvanceFrame(dt);
+                    bits &= bits - 1;
+                } while (bits);
+                break;
+            }
             const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
             Component* c = live_[w * 64 + b];
             if ((particles >> b) & 1) {

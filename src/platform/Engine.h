@@ -88,6 +88,8 @@ public:
 private:
     [[noreturn]] static void NoEngine();
     void RunFrameCalls();
+    // Asks the caches for the components that word `w` of the frame list will call, up to slot `end`.
+    void PrefetchFrameCalls(std::size_t w, std::size_t end) const;
     void CompactLive();
     // Slot bookkeeping of the frame list.
     void SetLiveBit(std::vector<uint64_t>& bits, std::size_t slot, bool on);
@@ -117,6 +119,14 @@ private:
     std::vector<uint64_t> particleBits_;
     std::size_t liveCount_ = 0;
     bool liveHasHoles_ = false;
+    // Whether some slot may be waiting for its first frame.
+    bool anyPending_ = false;
+    // From this many slots on, the frame loop asks for components kPrefetchWords words ahead. Measured
+    // with the scaling races: up to 2 000 leaves the components stay in the caches and asking ahead only
+    // adds work (10-35 % slower frame calls), at 8 000 leaves it is about even, and at 32 000 leaves
+    // (well over this many slots) the frame calls take a third less time.
+    static constexpr std::size_t kPrefetchFromSlots = 65536;
+    static constexpr std::size_t kPrefetchWords = 1;
     std::function<void()> renderHook_;
     std::function<void(Scene&)> sceneLoadedHook_;
 };

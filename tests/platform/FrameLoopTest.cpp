@@ -36,7 +36,7 @@ public:
     bool armed = false;
     std::vector<Ticker*> wake, idle;
     SceneObject* hide = nullptr;
-    std::vector<ParticleEffect*> play;
+    std::vector<ParticleEffect*> play, stop;
     void OnFrame() override {
         Calls().push_back("switch");
         if (!armed) return;
@@ -45,7 +45,18 @@ public:
         for (Ticker* t : idle) t->SetFrameIdle(true);
         if (hide) hide->SetActive(false);
         for (ParticleEffect* fx : play) fx->Play();
+        for (ParticleEffect* fx : stop) fx->Stop();
         Engine::Get().scenes().activeScene()->CreateObject("Late").AddComponent<Ticker>("late");
+    }
+};
+
+// Makes another component live from its own first-frame call.
+class Spawner : public Component {
+    MUNCH_COMPONENT(Spawner)
+public:
+    void OnFirstFrame() override {
+        Calls().push_back("spawner.first");
+        Engine::Get().scenes().activeScene()->CreateObject("Child").AddComponent<Ticker>("child");
     }
 };
 
@@ -127,6 +138,87 @@ TEST_F(FrameLoopTest, AnEffectPlayedFromTheLoopAdvancesThisFrameOnlyIfItComesLat
     EXPECT_EQ(later->elapsed(), static_cast<float>(step * 2.0 + step * 2.0));
     EXPECT_TRUE(earlier->isPlaying());
     EXPECT_TRUE(later->isPlaying());
+}
+
+TEST_F(FrameLoopTest, ALongListOfEffectsKeepsTheOrderAndAdvancesEachPlayingEffectOnce) {
+    // Tens of thousands of slots, as a race of many hamsters has: words holding nothing but playing
+    // effects, and a few words where tickers and the switcher sit among them.
+    constexpr int kSlots = 70000;
+    constexpr int kSwitcherSlot = 2500;
+    const std::vector<int> tickerSlots = {0, 700, 1401, 4095, 4096, 69999};
+    enum class Fate { PlaysOn, NeverPlays, PlayedBySwitcher, StoppedBySwitcher };
+    struct Effect {
+        int slot;
+        Fate fate;
+    };
+    // Every other effect plays from the start. A change made by the switcher to an effect before its
+    // slot shows from the next frame on, one after it this frame.
+    const std::vector<Effect> special = {
+        {100, Fate::PlayedBySwitcher},   // before the switcher
+        {2600, Fate::PlayedBySwitcher},  // after it, in a word of effects only
+        {2501, Fate::StoppedBySwitcher}, // right after it, in its own word
+        {4000, Fate::StoppedBySwitcher}, // in a later word of effects only
+        {5000, Fate::NeverPlays},
+        {66000, Fate::PlayedBySwitcher},  // far after it
+    };
+    auto fateOf = [&](int slot) {
+        for (const Effect& e : special)
+            if (e.slot == slot) return e.fate;
+        return Fate::PlaysOn;
+    };
+    std::vector<ParticleEffect*> effects(kSlots, nullptr);
+    Switcher* switcher = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        for (int slot = 0; slot < kSlots; ++slot) {
+            SceneObject& o = s.CreateObject("O");
+            if (slot == kSwitcherSlot) {
+                switcher = &o.AddComponent<Switcher>();
+            } else if (std::find(tickerSlots.begin(), tickerSlots.end(), slot) != tickerSlots.end()) {
+                o.AddComponent<Ticker>("t" + std::to_string(slot));
+            } else {
+                ParticleEffect& fx = o.AddComponent<ParticleEffect>();
+                fx.loop = true;
+                const Fate fate = fateOf(slot);
+                fx.playOnActivate = fate == Fate::PlaysOn || fate == Fate::StoppedBySwitcher;
+                effects[static_cast<std::size_t>(slot)] = &fx;
+            }
+        }
+        s.CreateObject("Spawner").AddComponent<Spawner>();
+    });
+    const std::vector<std::string> frameCalls = {"t0", "t700", "t1401", "switch", "t4095", "t4096", "t69999"};
+    std::vector<std::string> expected = {"t0.first",    "t700.first",  "t1401.first",  "t4095.first",
+                                         "t4096.first", "t69999.first", "spawner.first"};
+    expected.insert(expected.end(), frameCalls.begin(), frameCalls.end());
+    EXPECT_EQ(Frame(), expected);
+    // Made live in a first-frame call: its own first frame comes next frame, before the frame calls.
+    expected = {"child.first"};
+    expected.insert(expected.end(), frameCalls.begin(), frameCalls.end());
+    expected.push_back("child");
+    EXPECT_EQ(Frame(), expected);
+
+    switcher->armed = true;
+    for (const Effect& e : special) {
+        if (e.fate == Fate::PlayedBySwitcher) switcher->play.push_back(effects[static_cast<std::size_t>(e.slot)]);
+        if (e.fate == Fate::StoppedBySwitcher) switcher->stop.push_back(effects[static_cast<std::size_t>(e.slot)]);
+    }
+    expected = frameCalls;
+    expected.push_back("child");
+    EXPECT_EQ(Frame(), expected);
+
+    // The effect time adds up frame by frame, in the effect's own double.
+    const double step = static_cast<double>(static_cast<float>(1.0 / 60));
+    const double threeFrames = step + step + step;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const ParticleEffect* fx = effects[static_cast<std::size_t>(slot)];
+        if (!fx) continue;
+        const Fate fate = fateOf(slot);
+        const bool playing = fate == Fate::PlaysOn || fate == Fate::PlayedBySwitcher;
+        const double elapsed = fate == Fate::PlaysOn                                       ? threeFrames
+                               : fate == Fate::PlayedBySwitcher && slot > kSwitcherSlot ? step
+                                                                                         : 0.0;
+        ASSERT_EQ(fx->isPlaying(), playing) << "slot " << slot;
+        ASSERT_EQ(fx->elapsed(), static_cast<float>(elapsed)) << "slot " << slot;
+    }
 }
 
 }  // namespace
