@@ -1,8 +1,8 @@
 #include "platform/Sequence.h"
 
-#include <atomic>
 #include <new>
 
+#include "platform/BlockPool.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 
@@ -19,78 +19,17 @@ Sequence::~Sequence() {
 namespace detail {
 
 namespace {
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = 64;  // up to 1 KB
-constexpr std::size_t kBlocksPerChunk = 16;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
 // Never destroyed: frames may be freed by static destructors that run after any pool would have been.
-// Guarded by a spin lock, although sequences belong to the game thread, so that a test or tool that
-// makes one elsewhere stays correct.
-struct SequencePool {
-    std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    FreeBlock* free[kClasses] = {};
-};
-SequencePool& Pool() {
-    static SequencePool* pool = new SequencePool;
+// Steps of 16 bytes up to 1 KB, 16 blocks to a chunk.
+BlockPool& SequencePool() {
+    static BlockPool* pool = new BlockPool(16, 64, 0, 16);
     return *pool;
 }
-struct PoolLock {
-    SequencePool& pool;
-    explicit PoolLock(SequencePool& p) : pool(p) {
-        while (pool.busy.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    ~PoolLock() { pool.busy.clear(std::memory_order_release); }
-};
-std::size_t ClassOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kGrain; }
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under AddressSanitizer every block comes from operator new, so a frame used after its end is caught.
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-
-bool SequenceMemoryIsPooled() { return kPooled; }
-
-void* SequenceAllocate(std::size_t bytes) {
-    const std::size_t c = ClassOf(bytes);
-    if (!kPooled || c >= kClasses) return ::operator new(bytes);
-    SequencePool& pool = Pool();
-    PoolLock lock(pool);
-    if (!pool.free[c]) {
-        // A chunk at a time, threaded onto the list; chunks are kept for the life of the program.
-        const std::size_t size = (c + 1) * kGrain;
-        auto* chunk = static_cast<unsigned char*>(::operator new(size * kBlocksPerChunk));
-        for (std::size_t i = kBlocksPerChunk; i-- > 0;) {
-            auto* block = reinterpret_cast<FreeBlock*>(chunk + i * size);
-            block->next = pool.free[c];
-            pool.free[c] = block;
-        }
-    }
-    FreeBlock* block = pool.free[c];
-    pool.free[c] = block->next;
-    return block;
-}
-
-void SequenceFree(void* p, std::size_t bytes) noexcept {
-    if (!p) return;
-    const std::size_t c = ClassOf(bytes);
-    if (!kPooled || c >= kClasses) {
-        ::operator delete(p);
-        return;
-    }
-    SequencePool& pool = Pool();
-    PoolLock lock(pool);
-    auto* block = static_cast<FreeBlock*>(p);
-    block->next = pool.free[c];
-    pool.free[c] = block;
-}
+bool SequenceMemoryIsPooled() { return BlockPool::kPooled; }
+void* SequenceAllocate(std::size_t bytes) { return SequencePool().Allocate(bytes); }
+void SequenceFree(void* p, std::size_t bytes) noexcept { SequencePool().Free(p, bytes); }
 
 void EnqueueWait(std::coroutine_handle<Sequence::promise_type> h, WakeKind kind, double seconds) {
     Engine::Get().scheduler().Enqueue(h.promise().state, kind, seconds);
