@@ -4,11 +4,60 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
 namespace munch {
+
+ChildList::~ChildList() {
+    clear();
+    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
+}
+
+const ChildList::value_type& ChildList::at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("ChildList::at");
+    return data()[i];
+}
+
+void ChildList::clear() {
+    value_type* d = mutableData();
+    // One by one from the front, as the vector did: a child's destructor sees the later ones alive.
+    for (std::uint32_t i = 0; i < size_; ++i) d[i].reset();
+    for (std::uint32_t i = 0; i < size_; ++i) d[i].~value_type();
+    size_ = 0;
+}
+
+void ChildList::Grow(std::uint32_t capacity) {
+    auto* grown = static_cast<value_type*>(detail::ObjectAllocate(sizeof(value_type) * capacity));
+    value_type* old = mutableData();
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        ::new (static_cast<void*>(grown + i)) value_type(std::move(old[i]));
+        old[i].~value_type();
+    }
+    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
+    heap_ = grown;
+    capacity_ = capacity;
+}
+
+void ChildList::insert(value_type* pos, value_type&& child) {
+    const std::size_t at = static_cast<std::size_t>(pos - mutableData());
+    if (size_ == capacity_) Grow(capacity_ < 2 ? 2 : capacity_ * 2);
+    value_type* d = mutableData();
+    ::new (static_cast<void*>(d + size_)) value_type();
+    for (std::size_t i = size_; i > at; --i) d[i] = std::move(d[i - 1]);
+    d[at] = std::move(child);
+    ++size_;
+}
+
+void ChildList::erase(value_type* pos) {
+    value_type* d = mutableData();
+    const std::size_t at = static_cast<std::size_t>(pos - d);
+    for (std::size_t i = at; i + 1 < size_; ++i) d[i] = std::move(d[i + 1]);
+    --size_;
+    d[size_].~value_type();
+}
 
 Node::~Node() = default;
 
@@ -26,27 +75,22 @@ bool Node::IsDescendantOf(const Node& other) const {
     return false;
 }
 
-namespace {
-std::vector<std::unique_ptr<SceneObject>>* ContainerOf(Node& n) {
-    if (n.parent()) return const_cast<std::vector<std::unique_ptr<SceneObject>>*>(&n.parent()->childObjects());
-    Scene* s = n.sceneObject().scene();
-    return s ? const_cast<std::vector<std::unique_ptr<SceneObject>>*>(&s->roots()) : nullptr;
-}
-}  // namespace
-
 void Node::SetParent(Node* newParent, bool keepWorld) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsDescendantOf(*this)) return;  // would make a cycle
-    auto* from = ContainerOf(*this);
-    if (!from) return;
+    if (!parent_ && !owner_->scene()) return;
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
 
-    auto it = std::find_if(from->begin(), from->end(), [&](const auto& p) { return p.get() == owner_; });
-    if (it == from->end()) return;
-    std::unique_ptr<SceneObject> self = std::move(*it);
-    from->erase(it);
+    std::unique_ptr<SceneObject> self;
+    WithSiblings([&](auto& from) {
+        auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == owner_; });
+        if (it == from.end()) return;
+        self = std::move(*it);
+        from.erase(it);
+    });
+    if (!self) return;
 
     Scene* targetScene = newParent ? newParent->sceneObject().scene() : owner_->scene();
     parent_ = newParent;
@@ -70,22 +114,27 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
 }
 
 int Node::siblingIndex() const {
-    auto* c = ContainerOf(const_cast<Node&>(*this));
-    if (!c) return 0;
-    for (std::size_t i = 0; i < c->size(); ++i)
-        if ((*c)[i].get() == owner_) return static_cast<int>(i);
-    return 0;
+    int index = 0;
+    const_cast<Node*>(this)->WithSiblings([&](auto& c) {
+        for (std::size_t i = 0; i < c.size(); ++i)
+            if (c[i].get() == owner_) {
+                index = static_cast<int>(i);
+                return;
+            }
+    });
+    return index;
 }
 
 void Node::SetSiblingIndex(int index) {
-    auto* c = ContainerOf(*this);
-    if (!c || c->empty()) return;
     const int from = siblingIndex();
-    const int to = std::clamp(index, 0, static_cast<int>(c->size()) - 1);
-    if (from == to) return;
-    std::unique_ptr<SceneObject> self = std::move((*c)[from]);
-    c->erase(c->begin() + from);
-    c->insert(c->begin() + to, std::move(self));
+    WithSiblings([&](auto& c) {
+        if (c.empty()) return;
+        const int to = std::clamp(index, 0, static_cast<int>(c.size()) - 1);
+        if (from == to) return;
+        std::unique_ptr<SceneObject> self = std::move(*(c.begin() + from));
+        c.erase(c.begin() + from);
+        c.insert(c.begin() + to, std::move(self));
+    });
 }
 
 Mat4 Node::LocalMatrix() const {
@@ -230,25 +279,12 @@ void Node::SetPosition(const Vec3& world) {
 }
 
 Quat Node::rotation() const {
-    if (parent_) {
-        const Quat parentRotation = parent_->rotation();
-        if (rotationStamp_ == 0 || rotationParentStamp_ != parent_->rotationStamp_) {
-            worldRotation_ = glm::normalize(parentRotation * localRotation_);
-            rotationParentStamp_ = parent_->rotationStamp_;
-            rotationStamp_ = ++lastWorldStamp;
-        }
-    } else if (rotationStamp_ == 0) {
-        worldRotation_ = localRotation_;
-        rotationParentStamp_ = 0;
-        rotationStamp_ = ++lastWorldStamp;
-    }
-    return worldRotation_;
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
 }
 
 void Node::SetRotation(const Quat& world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
     LocalChanged();
-    rotationStamp_ = 0;
 }
 
 Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

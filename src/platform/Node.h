@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/Math.h"
@@ -13,6 +14,53 @@ namespace munch {
 
 class SceneObject;
 class Scene;
+
+// A node's children in sibling order. Most nodes have none and many one, which is held in place;
+// more move to an array from the scene objects' free lists. Reads like the vector of owning pointers
+// it stands for.
+class ChildList {
+public:
+    using value_type = std::unique_ptr<SceneObject>;
+    using const_iterator = const value_type*;
+
+    ChildList() noexcept { heap_ = nullptr; }
+    ChildList(const ChildList&) = delete;
+    ChildList& operator=(const ChildList&) = delete;
+    ~ChildList();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const value_type* data() const {
+        return capacity_ > 1 ? heap_ : std::launder(reinterpret_cast<const value_type*>(single_));
+    }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size_; }
+    const value_type& operator[](std::size_t i) const { return data()[i]; }
+    const value_type& at(std::size_t i) const;
+    const value_type& front() const { return data()[0]; }
+    const value_type& back() const { return data()[size_ - 1]; }
+
+    value_type* begin() { return mutableData(); }
+    value_type* end() { return mutableData() + size_; }
+    void push_back(value_type&& child) { insert(end(), std::move(child)); }
+    // As the vector's: the children after `pos` move up one place, or down one.
+    void insert(value_type* pos, value_type&& child);
+    void erase(value_type* pos);
+    // Destroys the children first to last and keeps the room.
+    void clear();
+
+private:
+    value_type* mutableData() { return const_cast<value_type*>(data()); }
+    void Grow(std::uint32_t capacity);
+
+    // The one child in place while the capacity is 1, the heap array after.
+    union {
+        value_type* heap_;
+        alignas(value_type) unsigned char single_[sizeof(value_type)];
+    };
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;
+};
 
 class Node : public Object {
 public:
@@ -25,7 +73,7 @@ public:
 
     // Hierarchy.
     Node* parent() const { return parent_; }
-    const std::vector<std::unique_ptr<SceneObject>>& childObjects() const { return children_; }
+    const ChildList& childObjects() const { return children_; }
     std::size_t childCount() const { return children_.size(); }
     Node& child(std::size_t i) const;
     Node& root();
@@ -53,13 +101,11 @@ public:
     void SetLocalRotation(const Quat& q) {
         localRotation_ = glm::normalize(q);
         LocalChanged();
-        rotationStamp_ = 0;
     }
     Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
     void SetLocalEulerAngles(const Vec3& degrees) {
         localRotation_ = EulerToQuat(degrees);
         LocalChanged();
-        rotationStamp_ = 0;
     }
     const Vec3& localScale() const { return localScale_; }
     void SetLocalScale(const Vec3& s) {
@@ -67,9 +113,10 @@ public:
         LocalChanged();
     }
 
-    // World placement. The world matrix and rotation are kept once computed and recomputed when this
-    // node's local placement or parent changed, or its parent's were recomputed since; they are the
-    // same values an uncached computation through the parents gives.
+    // World placement. The world matrix is kept once computed and recomputed when this node's local
+    // placement or parent changed, or its parent's was recomputed since; it is the same value an
+    // uncached computation through the parents gives. The world rotation is computed through the
+    // parents on each call (few ask for it, and none every frame for many nodes).
     Mat4 LocalMatrix() const;
     // Inline for the common case of a node already checked in this epoch (asked again with nothing
     // moved in between).
@@ -162,7 +209,7 @@ private:
     // root, and a node whose parent has a newer computation than the one it was computed from computes
     // again. Stamps come from one counter, so a stamp names one computation; 0 is none.
     void ForgetWorld() {
-        matrixStamp_ = rotationStamp_ = 0;
+        matrixStamp_ = 0;
         translationOnly_ = false;
         ++placementEpoch_;
     }
@@ -185,6 +232,10 @@ private:
     const Mat4& RefreshWorldMatrices() const;
     // Up to the root (or to a node already checked in this epoch), then down again refreshing each node.
     const Mat4& WalkWorldMatrices() const;
+    // Calls `f` with the list that holds this node's object (its parent's children, or its scene's
+    // roots); false, without calling it, for an object in neither. Defined in Scene.h.
+    template <class F>
+    bool WithSiblings(F&& f);
 
     // What a loop placing volumes reads of a node and of its parent sits together, first.
     Node* parent_ = nullptr;
@@ -214,11 +265,8 @@ private:
     mutable uint64_t matrixParentStamp_ = 0;
     mutable uint64_t linearStamp_ = 0;  // linearVersion()
     mutable Mat4 worldMatrix_{1.0f};
-    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    mutable uint64_t rotationStamp_ = 0;
-    mutable uint64_t rotationParentStamp_ = 0;
-    std::vector<std::unique_ptr<SceneObject>> children_;
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    ChildList children_;
 };
 
 }  // namespace munch

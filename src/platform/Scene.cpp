@@ -176,20 +176,13 @@ void SceneManager::FlushDestroyed() {
             for (const auto& c : s->components())
                 if (c->created_) c->OnDestroy();
         }
-        Node& n = o->node();
-        std::vector<std::unique_ptr<SceneObject>>* container = nullptr;
-        if (n.parent()) {
-            container = &n.parent()->children_;
-        } else if (o->scene()) {
-            container = &o->scene()->roots_;
-        }
-        if (container) {
-            auto it = std::find_if(container->begin(), container->end(), [&](const auto& p) { return p.get() == o; });
-            if (it != container->end()) {
+        o->node().WithSiblings([o](auto& container) {
+            auto it = std::find_if(container.begin(), container.end(), [&](const auto& p) { return p.get() == o; });
+            if (it != container.end()) {
                 std::unique_ptr<SceneObject> dying = std::move(*it);
-                container->erase(it);
+                container.erase(it);
             }
-        }
+        });
     }
     destroyScratch_.clear();
 }

@@ -120,4 +120,17 @@ private:
     std::vector<Ref<SceneObject>> destroyScratch_;
 };
 
+template <class F>
+bool Node::WithSiblings(F&& f) {
+    if (parent_) {
+        f(parent_->children_);
+        return true;
+    }
+    if (Scene* s = owner_->scene()) {
+        f(s->roots_);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace munch

@@ -8,6 +8,7 @@
 #include "platform/Component.h"
 #include "platform/Rendering.h"
 #include "vines/FoodTypes.h"
+#include "vines/SharedList.h"
 
 namespace munch {
 
@@ -19,7 +20,8 @@ public:
     std::vector<Ref<ParticleEffect>> ToggleOffEatFX;
     Ref<ParticleEffect> glowAbsorbFX;
     std::vector<Ref<SceneObject>> onEatDisable;
-    std::vector<std::shared_ptr<SoundClip>> eatSFX;
+    // Shared by the copies of one food template.
+    SharedList<std::shared_ptr<SoundClip>> eatSFX;
     FoodType foodType = FoodType::Normal;
     Ref<SoundSource> audioSource;
 

@@ -28,7 +28,7 @@ void Vine::Initialize(const std::vector<LeavesLevelData>& leafEntries, int32_t l
     spawnedLeaves = {};
     const std::size_t count =
         leafSpawnCount > 0 ? std::min(static_cast<std::size_t>(leafSpawnCount), leafSpawnData.size()) : 0;
-    std::vector<LeafSpawnData> freePoints = leafSpawnData;
+    std::vector<LeafSpawnData> freePoints = leafSpawnData.items();
 
     // The order and the total are the same on every pass, so they are worked out once; the draws
     // still come pass by pass, the point first and then r.
@@ -69,7 +69,21 @@ void Vine::RegisterLeaves() {
 }
 
 void Vine::RandomizeLeafPositions() {
-    std::vector<LeafSpawnData>& freePoints = freePoints_;
+    // The points still free, in one list for every vine: a shuffle runs to its end before the next
+    // starts, and once the list has grown a shuffle allocates nothing. A shuffle started from inside
+    // another (nothing does that today) gets a list of its own.
+    static std::vector<LeafSpawnData> shared;
+    static bool sharedInUse = false;
+    std::vector<LeafSpawnData> own;
+    std::vector<LeafSpawnData>& freePoints = sharedInUse ? own : shared;
+    struct Release {
+        bool& flag;
+        bool held;
+        ~Release() {
+            if (held) flag = false;
+        }
+    } release{sharedInUse, !sharedInUse};
+    sharedInUse = true;
     freePoints.assign(leafSpawnData.begin(), leafSpawnData.end());
     for (const Ref<LeafParent>& leafParent : spawnedLeaves) {
         if (!leafParent) continue;

@@ -6,8 +6,8 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Rendering.h"
-#include "platform/ResetOnCopy.h"
 #include "vines/LeafParent.h"
+#include "vines/SharedList.h"
 
 namespace munch {
 
@@ -22,7 +22,8 @@ class Vine : public Component {
     MUNCH_COMPONENT(Vine)
 public:
     Ref<Node> vineStem;
-    std::vector<LeafSpawnData> leafSpawnData;
+    // Shared by the copies of one vine template.
+    SharedList<LeafSpawnData> leafSpawnData;
     std::vector<Ref<ParticleEffect>> boostFX;
     std::vector<Ref<LeafParent>> spawnedLeaves;
 
@@ -36,10 +37,6 @@ public:
     void RandomizeLeafPositions();
     void ResetLeaves();
     void SetBoost(float boostMulti);
-
-private:
-    // The shuffle's points still free, kept between loop-backs so that a shuffle allocates nothing.
-    ResetOnCopy<std::vector<LeafSpawnData>> freePoints_;
 };
 
 }  // namespace munch
