@@ -11,54 +11,6 @@
 
 namespace munch {
 
-ChildList::~ChildList() {
-    clear();
-    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
-}
-
-const ChildList::value_type& ChildList::at(std::size_t i) const {
-    if (i >= size_) throw std::out_of_range("ChildList::at");
-    return data()[i];
-}
-
-void ChildList::clear() {
-    value_type* d = mutableData();
-    // One by one from the front, as the vector did: a child's destructor sees the later ones alive.
-    for (std::uint32_t i = 0; i < size_; ++i) d[i].reset();
-    for (std::uint32_t i = 0; i < size_; ++i) d[i].~value_type();
-    size_ = 0;
-}
-
-void ChildList::Grow(std::uint32_t capacity) {
-    auto* grown = static_cast<value_type*>(detail::ObjectAllocate(sizeof(value_type) * capacity));
-    value_type* old = mutableData();
-    for (std::uint32_t i = 0; i < size_; ++i) {
-        ::new (static_cast<void*>(grown + i)) value_type(std::move(old[i]));
-        old[i].~value_type();
-    }
-    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
-    heap_ = grown;
-    capacity_ = capacity;
-}
-
-void ChildList::insert(value_type* pos, value_type&& child) {
-    const std::size_t at = static_cast<std::size_t>(pos - mutableData());
-    if (size_ == capacity_) Grow(capacity_ < 2 ? 2 : capacity_ * 2);
-    value_type* d = mutableData();
-    ::new (static_cast<void*>(d + size_)) value_type();
-    for (std::size_t i = size_; i > at; --i) d[i] = std::move(d[i - 1]);
-    d[at] = std::move(child);
-    ++size_;
-}
-
-void ChildList::erase(value_type* pos) {
-    value_type* d = mutableData();
-    const std::size_t at = static_cast<std::size_t>(pos - d);
-    for (std::size_t i = at; i + 1 < size_; ++i) d[i] = std::move(d[i + 1]);
-    --size_;
-    d[size_].~value_type();
-}
-
 Node::~Node() = default;
 
 Node& Node::child(std::size_t i) const { return children_.at(i)->node(); }

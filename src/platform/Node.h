@@ -9,58 +9,15 @@
 
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/OwnerList.h"
 
 namespace munch {
 
 class SceneObject;
 class Scene;
 
-// A node's children in sibling order. Most nodes have none and many one, which is held in place;
-// more move to an array from the scene objects' free lists. Reads like the vector of owning pointers
-// it stands for.
-class ChildList {
-public:
-    using value_type = std::unique_ptr<SceneObject>;
-    using const_iterator = const value_type*;
-
-    ChildList() noexcept { heap_ = nullptr; }
-    ChildList(const ChildList&) = delete;
-    ChildList& operator=(const ChildList&) = delete;
-    ~ChildList();
-
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const value_type* data() const {
-        return capacity_ > 1 ? heap_ : std::launder(reinterpret_cast<const value_type*>(single_));
-    }
-    const_iterator begin() const { return data(); }
-    const_iterator end() const { return data() + size_; }
-    const value_type& operator[](std::size_t i) const { return data()[i]; }
-    const value_type& at(std::size_t i) const;
-    const value_type& front() const { return data()[0]; }
-    const value_type& back() const { return data()[size_ - 1]; }
-
-    value_type* begin() { return mutableData(); }
-    value_type* end() { return mutableData() + size_; }
-    void push_back(value_type&& child) { insert(end(), std::move(child)); }
-    // As the vector's: the children after `pos` move up one place, or down one.
-    void insert(value_type* pos, value_type&& child);
-    void erase(value_type* pos);
-    // Destroys the children first to last and keeps the room.
-    void clear();
-
-private:
-    value_type* mutableData() { return const_cast<value_type*>(data()); }
-    void Grow(std::uint32_t capacity);
-
-    // The one child in place while the capacity is 1, the heap array after.
-    union {
-        value_type* heap_;
-        alignas(value_type) unsigned char single_[sizeof(value_type)];
-    };
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 1;
-};
+// A node's children in sibling order.
+using ChildList = OwnerList<SceneObject, 2>;
 
 class Node : public Object {
 public:

@@ -37,29 +37,6 @@ std::size_t ObjectBlocksTaken() { return ObjectPool().taken(); }
 
 static_assert(alignof(SceneObject) <= 16, "scene objects come from blocks aligned to at most 16 bytes");
 
-ComponentList::~ComponentList() {
-    clear();
-    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
-}
-
-void ComponentList::clear() {
-    value_type* d = mutableData();
-    for (std::uint32_t i = 0; i < size_; ++i) d[i].~value_type();
-    size_ = 0;
-}
-
-void ComponentList::Grow(std::uint32_t capacity) {
-    auto* grown = static_cast<value_type*>(detail::ObjectAllocate(sizeof(value_type) * capacity));
-    value_type* old = mutableData();
-    for (std::uint32_t i = 0; i < size_; ++i) {
-        ::new (static_cast<void*>(grown + i)) value_type(std::move(old[i]));
-        old[i].~value_type();
-    }
-    if (capacity_ > 1) detail::ObjectFree(heap_, sizeof(value_type) * capacity_);
-    heap_ = grown;
-    capacity_ = capacity;
-}
-
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) { MakeTokens(); }
 
 SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeTokens(); }
@@ -83,7 +60,7 @@ void SceneObject::MakeTokens() {
 
 SceneObject::~SceneObject() {
     // Children go first, then the components (whose destructors end their sequences).
-    node_.children_.clear();
+    node_.children_.ResetThenClear();
     components_.clear();
 }
 

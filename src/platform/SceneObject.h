@@ -13,6 +13,7 @@
 
 #include "platform/Node.h"
 #include "platform/Object.h"
+#include "platform/OwnerList.h"
 
 namespace munch {
 
@@ -85,54 +86,8 @@ private:
     Block* block_;
 };
 
-// A scene object's components in attachment order. Most objects carry one, which is held in place;
-// more move to an array on the heap. Reads like the vector of owning pointers it stands for.
-class ComponentList {
-public:
-    using value_type = std::unique_ptr<Component>;
-    using const_iterator = const value_type*;
-
-    ComponentList() noexcept { heap_ = nullptr; }
-    ComponentList(const ComponentList&) = delete;
-    ComponentList& operator=(const ComponentList&) = delete;
-    ~ComponentList();
-
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const value_type* data() const {
-        return capacity_ > 1 ? heap_ : std::launder(reinterpret_cast<const value_type*>(single_));
-    }
-    const_iterator begin() const { return data(); }
-    const_iterator end() const { return data() + size_; }
-    const value_type& operator[](std::size_t i) const { return data()[i]; }
-    const value_type& front() const { return data()[0]; }
-    const value_type& back() const { return data()[size_ - 1]; }
-
-    void push_back(value_type&& c) {
-        if (size_ == capacity_) Grow();
-        ::new (static_cast<void*>(mutableData() + size_)) value_type(std::move(c));
-        ++size_;
-    }
-    // Destroys the components first to last and keeps the room.
-    void clear();
-    // Room for `count` components in all (a copy knows how many its original has).
-    void reserve(std::size_t count) {
-        if (count > capacity_) Grow(static_cast<std::uint32_t>(count));
-    }
-
-private:
-    value_type* mutableData() { return const_cast<value_type*>(data()); }
-    void Grow() { Grow(capacity_ < 4 ? 4 : capacity_ * 2); }
-    void Grow(std::uint32_t capacity);
-
-    // The one component in place while the capacity is 1, the heap array after.
-    union {
-        value_type* heap_;
-        alignas(value_type) unsigned char single_[sizeof(value_type)];
-    };
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 1;
-};
+// A scene object's components in attachment order.
+using ComponentList = OwnerList<Component, 4>;
 
 class SceneObject : public Object {
 public:
