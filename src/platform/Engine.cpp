@@ -159,10 +159,8 @@ uint64_t SlotMask(std::size_t w, std::size_t from, std::size_t end) {
         const Component* c = slots[b];
         if (!c) continue;
         if ((particles >> b) & 1) {
-            // What AdvanceFrame reads and writes: the effect's own fields, at the end of the object.
-            const auto* fx = static_cast<const ParticleEffect*>(c);
-            __builtin_prefetch(&fx->loop, 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(fx + 1) - 1, 1);
+            // What AdvanceFrame reads and writes of a looping effect: one line at the end of the object.
+            __builtin_prefetch(static_cast<const ParticleEffect*>(c)->frameState(), 1);
         } else {
             __builtin_prefetch(c);
         }

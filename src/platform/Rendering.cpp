@@ -57,14 +57,14 @@ void SkinnedMesh::SetBlendShapeWeight(int index, float weight) {
 
 void ParticleEffect::Play() {
     SetFrameIdle(false);
-    state_.elapsed = 0.0;
-    state_.playing = true;
-    state_.count += 1;
+    elapsed_.value = 0.0;
+    playing_.value = true;
+    count_.value += 1;
 }
 
 void ParticleEffect::Stop() {
-    state_.playing = false;
-    state_.elapsed = 0.0;
+    playing_.value = false;
+    elapsed_.value = 0.0;
 }
 
 void ParticleEffect::OnActivate() {
