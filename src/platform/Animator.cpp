@@ -283,7 +283,7 @@ bool Animator::FireDueEvents(const AnimationClip& clip, double upTo, bool toEnd,
     const auto& events = clip.events();
     // A handler may destroy this animator outright (a scene replaced from inside an event), or swap
     // its controller, whose clips these are: both stay alive until the handlers are done.
-    const std::shared_ptr<LifeToken> self = Token();
+    const TokenRef self = Token();
     const std::shared_ptr<const AnimatorController> controller = controller_;
     const uint32_t entry = entries_;
     while (nextEvent_ < events.size() && (toEnd || static_cast<double>(events[nextEvent_].time) < upTo)) {

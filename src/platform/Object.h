@@ -1,19 +1,18 @@
 // Base of everything the scene owns (scene objects, nodes, components) and the weak handles to them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace munch {
 
 class Object;
-
-// Shared between an object and every handle to it; cleared when the object dies.
-struct LifeToken {
-    Object* object = nullptr;
-};
 
 namespace detail {
 // The memory of scene objects, components and their life tokens: free lists by size in steps of 8
@@ -42,6 +41,54 @@ struct ObjectAllocator {
 };
 }  // namespace detail
 
+// Shared between an object and every handle to it; cleared when the object dies. It counts its
+// holders itself (the object while it lives, and every handle), so that an object holds one pointer
+// to it and a handle two words; the block is 16 bytes from the object pool.
+struct LifeToken {
+    Object* object = nullptr;
+    std::atomic<std::uint32_t> holders{0};
+};
+
+// One hold on a life token.
+class TokenRef {
+public:
+    TokenRef() noexcept = default;
+    TokenRef(std::nullptr_t) noexcept {}
+    explicit TokenRef(LifeToken* token) noexcept : token_(token) {
+        if (token_) token_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    TokenRef(const TokenRef& other) noexcept : TokenRef(other.token_) {}
+    TokenRef(TokenRef&& other) noexcept : token_(std::exchange(other.token_, nullptr)) {}
+    TokenRef& operator=(const TokenRef& other) noexcept {
+        TokenRef keep(other);
+        std::swap(token_, keep.token_);
+        return *this;
+    }
+    TokenRef& operator=(TokenRef&& other) noexcept {
+        TokenRef keep(std::move(other));
+        std::swap(token_, keep.token_);
+        return *this;
+    }
+    ~TokenRef() { Release(token_); }
+
+    LifeToken* get() const noexcept { return token_; }
+    LifeToken* operator->() const noexcept { return token_; }
+    explicit operator bool() const noexcept { return token_ != nullptr; }
+    void reset() noexcept { TokenRef().swap(*this); }
+    void swap(TokenRef& other) noexcept { std::swap(token_, other.token_); }
+
+    // Drops one hold; the last one gives the block back.
+    static void Release(LifeToken* token) noexcept {
+        if (token && token->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            token->~LifeToken();
+            detail::ObjectFree(token, sizeof(LifeToken));
+        }
+    }
+
+private:
+    LifeToken* token_ = nullptr;
+};
+
 // While a hierarchy is being cloned, every handle copied is recorded here so that handles pointing
 // inside the original can be pointed at the copy's counterparts afterwards.
 class RefBase;
@@ -58,22 +105,28 @@ public:
     Object(const Object&) {}
     Object& operator=(const Object&) { return *this; }
     virtual ~Object() {
-        if (token_) token_->object = nullptr;
+        if (token_) {
+            token_->object = nullptr;
+            TokenRef::Release(token_);
+        }
     }
 
     // Made on the first request: most nodes and components of a race are never handed out, and a
     // token nobody holds has nothing to tell.
-    const std::shared_ptr<LifeToken>& Token() const {
-        if (!token_)
-            token_ = std::allocate_shared<LifeToken>(detail::ObjectAllocator<LifeToken>{},
-                                                     LifeToken{const_cast<Object*>(this)});
-        return token_;
+    TokenRef Token() const {
+        if (!token_) MakeToken();
+        return TokenRef(token_);
     }
 
 private:
-    // Makes an object's token and its node's in one block.
+    // Makes its node's token up front.
     friend class SceneObject;
-    mutable std::shared_ptr<LifeToken> token_;
+    void MakeToken() const {
+        token_ = ::new (detail::ObjectAllocate(sizeof(LifeToken))) LifeToken{const_cast<Object*>(this)};
+        token_->holders.store(1, std::memory_order_relaxed);
+    }
+    // One of the token's holders while this object lives.
+    mutable LifeToken* token_ = nullptr;
 };
 
 // The untyped part of a handle. It keeps the target's address as the handle's own type sees it, so
@@ -106,7 +159,7 @@ protected:
 
     void* typed() const { return Target() ? ptr_ : nullptr; }
 
-    std::shared_ptr<LifeToken> token_;
+    TokenRef token_;
     void* ptr_ = nullptr;
 };
 

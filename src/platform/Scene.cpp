@@ -42,13 +42,13 @@ std::vector<Ref<SceneObject>> RoomForScene(const std::vector<std::unique_ptr<Sce
 }
 
 // Unload's list of a whole scene holds the objects' life tokens alone: at the end of a large race it is
-// one entry per object on top of everything else, and a token is two thirds of a handle.
-using TokenList = std::vector<std::shared_ptr<LifeToken>>;
+// one entry per object on top of everything else, and a token is half a handle.
+using TokenList = std::vector<TokenRef>;
 void CollectTokens(const SceneObject& o, TokenList& out) {
     out.push_back(o.Token());
     for (const auto& c : o.node().childObjects()) CollectTokens(*c, out);
 }
-SceneObject* Alive(const std::shared_ptr<LifeToken>& token) {
+SceneObject* Alive(const TokenRef& token) {
     return token->object ? static_cast<SceneObject*>(token->object) : nullptr;
 }
 

@@ -43,19 +43,11 @@ SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeTokens(); }
 
 // The node's life token is made up front: tweens take it when they start, in the middle of a race
 // (the glow flying off an eaten leaf), and a race frame must not allocate. The object's own token is
-// asked for as soon as it is activated, so both are made together, in one block.
+// asked for as soon as it is activated, so both are made together.
 void SceneObject::MakeTokens() {
-    Object& node = node_;
-    struct Pair {
-        LifeToken object;
-        LifeToken node;
-    };
-    // From the engine's small-block pool: the block is 32 bytes there and 48 from the general heap.
-    const Pair tokens{LifeToken{static_cast<Object*>(this)}, LifeToken{static_cast<Object*>(&node_)}};
-    auto pair = std::allocate_shared<Pair>(detail::SequenceAllocator<Pair>{}, tokens);
-    node.token_ = std::shared_ptr<LifeToken>(pair, &pair->node);
-    LifeToken* own = &pair->object;
-    token_ = std::shared_ptr<LifeToken>(std::move(pair), own);
+    const Object& node = node_;
+    MakeToken();
+    node.MakeToken();
 }
 
 SceneObject::~SceneObject() {

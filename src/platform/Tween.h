@@ -74,7 +74,7 @@ struct TweenRecord {
     uint64_t id = 0;
     TweenProperty property = TweenProperty::Custom;
     // The target's life token: the tween dies with its target and never touches it afterwards.
-    std::shared_ptr<LifeToken> target;
+    TokenRef target;
     Node* node = nullptr;
     // Custom only: one of the three, by the value the property takes. The float and 2-D setters are kept
     // as given, so that a small lambda stays inside its std::function and starting a tween allocates nothing.

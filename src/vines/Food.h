@@ -8,6 +8,7 @@
 #include "platform/Component.h"
 #include "platform/Rendering.h"
 #include "vines/FoodTypes.h"
+#include "vines/HandleList.h"
 #include "vines/SharedList.h"
 
 namespace munch {
@@ -16,10 +17,10 @@ class Food : public Component, public IEatable {
     MUNCH_COMPONENT(Food)
 public:
     FoodAttributes foodAttributes;
-    std::vector<Ref<ParticleEffect>> ToggleOnEatFX;
-    std::vector<Ref<ParticleEffect>> ToggleOffEatFX;
+    HandleList<ParticleEffect> ToggleOnEatFX;
+    HandleList<ParticleEffect> ToggleOffEatFX;
     Ref<ParticleEffect> glowAbsorbFX;
-    std::vector<Ref<SceneObject>> onEatDisable;
+    HandleList<SceneObject> onEatDisable;
     // Shared by the copies of one food template.
     SharedList<std::shared_ptr<SoundClip>> eatSFX;
     FoodType foodType = FoodType::Normal;

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "vines/HandleList.h"
+
+namespace munch {
+namespace {
+
+class Holder : public Component {
+    MUNCH_COMPONENT(Holder)
+public:
+    HandleList<SceneObject> targets;
+};
+
+std::vector<SceneObject*> Targets(const HandleList<SceneObject>& list) {
+    std::vector<SceneObject*> out;
+    for (const Ref<SceneObject>& r : list) out.push_back(r.Get());
+    return out;
+}
+
+// From empty through the one kept in place to lists that moved to a vector: every size reads back in
+// order, answers at() only inside its size, and a copy reads the same targets while staying its own.
+TEST(HandleListTest, EverySizeReadsBackInOrderAndCopiesStayIndependent) {
+    Engine engine;
+    engine.scenes().OpenScene([](Scene&) {});
+    Scene& scene = *engine.scenes().activeScene();
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 4; ++i) objects.push_back(&scene.CreateObject("O" + std::to_string(i)));
+    SceneObject& extra = scene.CreateObject("Extra");
+
+    for (std::size_t n = 0; n <= objects.size(); ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<SceneObject*> expected(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(n));
+        HandleList<SceneObject> list;
+        for (SceneObject* o : expected) list.emplace_back(o);
+        EXPECT_EQ(list.size(), n);
+        EXPECT_EQ(list.empty(), n == 0);
+        EXPECT_EQ(Targets(list), expected);
+        for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(list.at(i).Get(), expected[i]);
+        EXPECT_THROW(list.at(n), std::out_of_range);
+
+        HandleList<SceneObject> copy = list;
+        copy.push_back(&extra);
+        EXPECT_EQ(Targets(list), expected);
+        std::vector<SceneObject*> grown = expected;
+        grown.push_back(&extra);
+        EXPECT_EQ(Targets(copy), grown);
+
+        HandleList<SceneObject> assigned = {&extra};
+        assigned = list;
+        EXPECT_EQ(Targets(assigned), expected);
+        assigned.clear();
+        EXPECT_TRUE(assigned.empty());
+        EXPECT_EQ(Targets(list), expected);
+    }
+}
+
+// A clone's list points at the copy's own objects, whether its entry sat in place or in a vector,
+// and entries pointing outside the cloned hierarchy keep pointing there.
+TEST(HandleListTest, ACloneRetargetsEntriesInsideAndKeepsOutsideOnes) {
+    for (std::size_t inside : {std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(inside);
+        Engine engine;
+        engine.scenes().OpenScene([](Scene&) {});
+        Scene& scene = *engine.scenes().activeScene();
+        SceneObject& outside = scene.CreateObject("Outside");
+        SceneObject& original = scene.CreateObject("Root");
+        auto& holder = original.AddComponent<Holder>();
+        for (std::size_t i = 0; i < inside; ++i)
+            holder.targets.emplace_back(&original.CreateChild("Child" + std::to_string(i)));
+        holder.targets.emplace_back(&outside);
+
+        SceneObject& copy = Clone(original);
+        const auto* copied = copy.GetComponent<Holder>();
+        ASSERT_NE(copied, nullptr);
+        ASSERT_EQ(copied->targets.size(), inside + 1);
+        for (std::size_t i = 0; i < inside; ++i)
+            EXPECT_EQ(copied->targets[i].Get(), &copy.node().child(i).sceneObject());
+        EXPECT_EQ(copied->targets[inside].Get(), &outside);
+        EXPECT_EQ(Targets(holder.targets).back(), &outside);
+        EXPECT_EQ(holder.targets[0].Get(), &original.node().child(0).sceneObject());
+    }
+}
+
+// An entry outlived by its target reads as empty, in place or in a vector.
+TEST(HandleListTest, EntriesTestFalseOnceTheirTargetIsDestroyed) {
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(n);
+        Engine engine;
+        engine.scenes().OpenScene([](Scene&) {});
+        Scene& scene = *engine.scenes().activeScene();
+        HandleList<SceneObject> list;
+        for (std::size_t i = 0; i < n; ++i) list.emplace_back(&scene.CreateObject("O"));
+        Destroy(*list[0]);
+        engine.Step(1.0 / 60);
+        EXPECT_FALSE(list[0]);
+        if (n > 1) {
+            EXPECT_TRUE(list[1]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace munch
