@@ -52,4 +52,23 @@ private:
     FreeBlock** free_;
 };
 
+// An allocator over a pool's pair of functions, for the standard containers and allocate_shared.
+template <class T, void* (*Allocate)(std::size_t), void (*Free)(void*, std::size_t) noexcept>
+struct FunctionAllocator {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = FunctionAllocator<U, Allocate, Free>;
+    };
+    FunctionAllocator() noexcept = default;
+    template <class U>
+    FunctionAllocator(const FunctionAllocator<U, Allocate, Free>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { Free(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const FunctionAllocator<U, Allocate, Free>&) const noexcept {
+        return true;
+    }
+};
+
 }  // namespace munch::detail

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/BlockPool.h"
+
 namespace munch {
 
 class Object;
@@ -27,18 +29,7 @@ void ObjectFree(void* p, std::size_t bytes) noexcept;
 std::size_t ObjectBlocksTaken();
 
 template <class T>
-struct ObjectAllocator {
-    using value_type = T;
-    ObjectAllocator() noexcept = default;
-    template <class U>
-    ObjectAllocator(const ObjectAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(ObjectAllocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { ObjectFree(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const ObjectAllocator<U>&) const noexcept {
-        return true;
-    }
-};
+using ObjectAllocator = FunctionAllocator<T, &ObjectAllocate, &ObjectFree>;
 }  // namespace detail
 
 // Shared between an object and every handle to it; cleared when the object dies. It counts its

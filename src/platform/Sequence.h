@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/BlockPool.h"
+
 namespace munch {
 
 class Component;
@@ -33,18 +35,7 @@ void SequenceFree(void* p, std::size_t bytes) noexcept;
 bool SequenceMemoryIsPooled();
 
 template <class T>
-struct SequenceAllocator {
-    using value_type = T;
-    SequenceAllocator() noexcept = default;
-    template <class U>
-    SequenceAllocator(const SequenceAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(SequenceAllocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { SequenceFree(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const SequenceAllocator<U>&) const noexcept {
-        return true;
-    }
-};
+using SequenceAllocator = FunctionAllocator<T, &SequenceAllocate, &SequenceFree>;
 }  // namespace detail
 
 // The return type of a sequence coroutine: `Sequence Foo() { co_await WaitForSeconds{1}; }`.
