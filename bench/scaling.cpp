@@ -7,6 +7,7 @@
 // Besides Google Benchmark's table it prints one line per size and BUDGET|name|measured|aim|ok lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,15 @@ int TimedFrames() {
     const int frames = text ? std::atoi(text) : 0;
     return frames > 0 ? frames : kDefaultTimedFrames;
 }
+// The frames are timed in batches of TimedFrames() one after the other, and a size's frame time is
+// the median of the batches' mean frame times: a single batch of the smallest size lasts about a
+// millisecond, which one interruption by the machine can lengthen by a tenth. MUNCH_SCALING_BATCHES
+// sets another count (1 under callgrind, so that the counted frames are TimedFrames()).
+int Batches() {
+    const char* text = std::getenv("MUNCH_SCALING_BATCHES");
+    const int batches = text ? std::atoi(text) : 0;
+    return batches > 0 ? batches : 5;
+}
 // The smallest size is about the game's own race; a frame of it must fit a 60 Hz frame with room for
 // the drawing.
 constexpr double kGameSizeFrameAimMs = 4.0;
@@ -77,25 +87,33 @@ void RaceFrame(benchmark::State& state, int hamsters, int vines) {
         return;
     }
     const long long scoreBefore = race.totalScore();
-    double total = 0.0;
+    const auto perBatch = static_cast<std::size_t>(TimedFrames());
+    std::vector<double> batchMeans;
+    double batchTotal = 0.0;
     double tests = 0.0;
     int frames = 0;
     MUNCH_COUNT_START();
     for (auto _ : state) {
         const double seconds = race.FrameTimed();
         state.SetIterationTime(seconds);
-        total += seconds;
+        batchTotal += seconds;
         tests += static_cast<double>(race.pairTests());
         ++frames;
+        if (static_cast<std::size_t>(frames) % perBatch == 0) {
+            batchMeans.push_back(batchTotal / static_cast<double>(perBatch));
+            batchTotal = 0.0;
+        }
     }
     MUNCH_COUNT_STOP();
+    if (batchMeans.empty() && frames > 0) batchMeans.push_back(batchTotal / frames);
+    std::sort(batchMeans.begin(), batchMeans.end());
     Measured m;
     m.hamsters = static_cast<int>(race.hamsters());
     m.vines = vines;
     m.leaves = race.leaves();
     m.volumes = race.volumes();
     m.pairTestsPerStep = frames ? tests / frames : 0.0;
-    m.frameSeconds = frames ? total / frames : 0.0;
+    m.frameSeconds = batchMeans.empty() ? 0.0 : batchMeans[(batchMeans.size() - 1) / 2];
     m.eaten = race.totalScore() - scoreBefore;
     g_results.push_back(m);
     state.counters["leaves"] = static_cast<double>(m.leaves);
@@ -129,11 +147,12 @@ void Budget(const std::string& name, double measured, const char* unit, double a
 
 int main(int argc, char** argv) {
     const int timedFrames = TimedFrames();
+    const int batches = Batches();
     for (int h : kHamsters)
         for (int v : kVinesPerConveyor)
             benchmark::RegisterBenchmark(("RaceFrame/hamsters:" + std::to_string(h) + "/vines:" + std::to_string(v)).c_str(),
                                          [h, v](benchmark::State& state) { RaceFrame(state, h, v); })
-                ->Iterations(timedFrames)
+                ->Iterations(static_cast<benchmark::IterationCount>(timedFrames) * batches)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
@@ -142,8 +161,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (g_results.empty()) return 0;
 
-    std::printf("\nscaling: %d leaves per vine, vines counted per conveyor, %d frames of 1/60 s each\n",
-                kLeavesPerVine, timedFrames);
+    std::printf(
+        "\nscaling: %d leaves per vine, vines counted per conveyor, %d batches of %d frames of 1/60 s each;"
+        " ms/frame is the median batch's mean, eaten counts all batches\n",
+        kLeavesPerVine, batches, timedFrames);
     std::printf("%8s %6s %8s %8s %10s %10s %12s %8s\n", "hamsters", "vines", "leaves", "volumes", "ms/frame",
                 "ns/item", "tests/step", "eaten");
     for (const Measured& m : g_results)
