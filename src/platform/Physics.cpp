@@ -612,7 +612,10 @@ void PhysicsWorld::UpdateVolumes() {
         if constexpr (kPrefetch) {
             if (k + kAhead < count) {
                 const VolumeSlot& f = slots[used[k + kAhead]];
-                __builtin_prefetch(f.volume);
+                // What the step reads of a volume runs from its shape to its switch, over two lines
+                // where the object straddles one.
+                __builtin_prefetch(&f.volume->shape);
+                __builtin_prefetch(&f.volume->collidesWith);
                 f.node->PrefetchLink();
                 __builtin_prefetch(&buckets_[f.bucket].proxies[f.proxy], 1);
             }
