@@ -617,7 +617,10 @@ void BuildBeanie(MeshData& mesh) {
 // outline, its own colours and its own height above the point, so a player tells them apart by
 // shape as well as colour from across the meadow, and leaves never fight over the same pixels.
 // Every kind carries a dark cartoon edge: that is what lifts a small leaf off the green ground.
-// A race shows a few hundred leaves at once, so each stays well under two hundred triangles.
+// A race shows a few hundred leaves at once, so each stays well under two hundred triangles, and
+// only the race shows them, a few dozen pixels across: the face inside the edge is one fan where its
+// colour runs evenly from the middle out (the normal and the boost leaf), which flattens its gentle
+// curve a little, and the marks on it are lifted to stay clear of the flatter face.
 
 // Fills an outline (star-shaped about `centre`) in bands between fractions of the way out to it:
 // a fan up to stops[0], then one strip per further stop. Each band has vertices of its own, so the
@@ -720,17 +723,20 @@ void BuildLeafNormal(MeshData& mesh) {
         return 0.9f * q.x * q.x + 0.04f * tip * tip;
     };
     const Paint edge = Fixed({0.08f, 0.3f, 0.07f});
-    Bands(b, outline, {0.0f, 0.02f}, {0.45f, 0.8f, 1.0f}, height, [&](int band, float s, Vec2) {
-        if (band == 2) return edge;
+    Bands(b, outline, {0.0f, 0.02f}, {0.8f, 1.0f}, height, [&](int band, float s, Vec2) {
+        if (band == 1) return edge;
         return Tinted(0, Vec3(1.0f - 0.25f * s));
     });
+    // The cupped face as one fan stands up to a quarter of its rim's height above the curve.
+    const float clear = 0.007f;
     const Paint rib = Paint{Vec3(0.86f, 1.0f, 0.62f), 0.35f, 0, 0.0f};
-    Stroke(b, {0.0f, halfLength * 0.95f}, {0.0f, -halfLength * 0.75f}, 0.018f, 0.006f, height, 0.004f, rib);
+    Stroke(b, {0.0f, halfLength * 0.95f}, {0.0f, -halfLength * 0.75f}, 0.018f, 0.006f, height, 0.004f + clear, rib);
     for (int k = 0; k < 3; ++k) {
         const float z = halfLength * (0.45f - 0.38f * static_cast<float>(k));
         const float t = 0.5f * (1.0f - z / halfLength);
         for (float side : {-1.0f, 1.0f})
-            Stroke(b, {0.0f, z}, {side * 0.7f * halfWidthAt(t + 0.12f), z - 0.07f}, 0.01f, 0.003f, height, 0.003f, rib);
+            Stroke(b, {0.0f, z}, {side * 0.7f * halfWidthAt(t + 0.12f), z - 0.07f}, 0.01f, 0.003f, height, 0.003f + clear,
+                   rib);
     }
     // A stub of stalk at the base.
     Stroke(b, {0.0f, halfLength - 0.01f}, {0.0f, halfLength + 0.06f}, 0.026f, 0.016f, height, 0.002f, edge);
@@ -759,8 +765,10 @@ void BuildLeafBoost(MeshData& mesh) {
         return lift + 0.07f * (1.0f - s * s);
     };
     const Paint edge = Fixed({0.96f, 0.45f, 0.04f}, 0.4f);
-    Bands(b, star, Vec2(0.0f), {0.5f, 0.84f, 1.0f}, height, [&](int band, float s, Vec2) {
-        if (band == 2) return edge;
+    // The domed face as one fan lies below the curve, as the bolt's broad quads on it do: finer
+    // bands rose through the middle of the bolt.
+    Bands(b, star, Vec2(0.0f), {0.84f, 1.0f}, height, [&](int band, float s, Vec2) {
+        if (band == 1) return edge;
         // A touch paler at the heart, as if lit from inside.
         return Paint{Vec3(1.0f), 0.85f + 0.15f * s, 0, 0.6f};
     });

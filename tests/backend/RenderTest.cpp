@@ -205,6 +205,47 @@ TEST_F(RenderTest, EachLeafKindDrawsInItsOwnColour) {
     EXPECT_LT(third(0, Purple) + third(0, Golden), 40) << "no other leaf's colour leaks into the normal one's place";
 }
 
+// The marks laid on a leaf's face (the normal leaf's pale midrib and veins, the boost's red-rimmed
+// bolt, the stun's skull) sit just above the face's surface as it is divided into triangles: seen
+// from straight above and from low down the conveyor, each still shows over the face instead of
+// sinking into it.
+TEST_F(RenderTest, MarksOnALeafShowOverItsFace) {
+    struct Case {
+        const char* mesh;
+        Color material;
+        bool (*mark)(Rgb);
+        const char* what;
+        std::array<int, 2> least;  // pixels of the mark's colour from each view: about half of what shows
+    };
+    const Case cases[] = {
+        {ids::kLeafNormal, {0.36f, 0.74f, 0.29f, 1.0f},
+         [](Rgb c) { return c.g > 120 && c.r * 10 > c.g * 6 && c.r * 10 < c.g * 8 && c.b < c.r; },
+         "pale midrib and veins", {2500, 900}},
+        {ids::kLeafBoost, {1.0f, 0.78f, 0.18f, 1.0f}, [](Rgb c) { return c.r > 120 && c.g * 10 < c.r * 3; },
+         "red bolt rim", {1400, 600}},
+        {ids::kLeafStun, {0.52f, 0.32f, 0.62f, 1.0f}, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; },
+         "bone skull", {6000, 2000}},
+    };
+    struct View {
+        Vec3 eye;
+        const char* name;
+    };
+    const std::array<View, 2> views{View{{0.0f, 1.1f, -0.02f}, "above"},
+                                    View{{0.0f, 0.35f, -0.9f}, "low down the conveyor"}};
+    for (const Case& c : cases)
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            const View& view = views[v];
+            Open([&](Scene& s) {
+                AddCamera(s, view.eye, {0.0f, 0.05f, 0.0f}, 30.0f);
+                AddSun(s);
+                AddMesh(s, c.mesh, Paint("Leaf", c.material, ShaderKind::Leaf), Vec3(0.0f));
+            });
+            const auto frame = Draw();
+            ASSERT_FALSE(frame.empty());
+            EXPECT_GT(Count(frame, c.mark), c.least[v]) << c.mesh << ": " << c.what << " seen from " << view.name;
+        }
+}
+
 TEST_F(RenderTest, CheekWeightChangesTheSilhouette) {
     SkinnedMesh* cheeks = nullptr;
     Open([&](Scene& s) {
