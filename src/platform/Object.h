@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/BlockPool.h"
-
 namespace munch {
 
 class Object;
@@ -27,9 +25,6 @@ void* ObjectAllocate(std::size_t bytes);
 void ObjectFree(void* p, std::size_t bytes) noexcept;
 // Blocks handed out from the free lists so far: a steady race frame takes none.
 std::size_t ObjectBlocksTaken();
-
-template <class T>
-using ObjectAllocator = FunctionAllocator<T, &ObjectAllocate, &ObjectFree>;
 }  // namespace detail
 
 // Shared between an object and every handle to it; cleared when the object dies. It counts its

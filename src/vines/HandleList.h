@@ -24,12 +24,23 @@ public:
         : one_(other.one_),
           more_(other.more_ ? std::make_unique<std::vector<Ref<T>>>(*other.more_) : nullptr),
           single_(other.single_) {}
-    HandleList(HandleList&&) noexcept = default;
+    HandleList(HandleList&& other) noexcept
+        : one_(std::move(other.one_)), more_(std::move(other.more_)), single_(other.single_) {
+        other.single_ = false;
+    }
     HandleList& operator=(const HandleList& other) {
         if (this != &other) Assign(other);
         return *this;
     }
-    HandleList& operator=(HandleList&&) noexcept = default;
+    HandleList& operator=(HandleList&& other) noexcept {
+        if (this != &other) {
+            one_ = std::move(other.one_);
+            more_ = std::move(other.more_);
+            single_ = other.single_;
+            other.single_ = false;
+        }
+        return *this;
+    }
     HandleList& operator=(std::initializer_list<Ref<T>> items) {
         Assign(items);
         return *this;
@@ -54,7 +65,8 @@ public:
         } else {
             auto all = std::make_unique<std::vector<Ref<T>>>();
             all->reserve(2);
-            all->push_back(std::move(one_));
+            // Copied, not moved: `item` may be the entry in place.
+            all->push_back(one_);
             all->push_back(item);
             one_ = Ref<T>();
             single_ = false;

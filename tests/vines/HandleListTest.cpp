@@ -60,6 +60,19 @@ TEST(HandleListTest, EverySizeReadsBackInOrderAndCopiesStayIndependent) {
         assigned.clear();
         EXPECT_TRUE(assigned.empty());
         EXPECT_EQ(Targets(list), expected);
+
+        // An entry of the list itself pushed again, as a vector allows; and a list moved away from
+        // is empty.
+        if (n > 0) {
+            HandleList<SceneObject> again = list;
+            again.push_back(again[0]);
+            std::vector<SceneObject*> twice = expected;
+            twice.push_back(expected[0]);
+            EXPECT_EQ(Targets(again), twice);
+            HandleList<SceneObject> moved = std::move(again);
+            EXPECT_EQ(Targets(moved), twice);
+            EXPECT_TRUE(again.empty());  // NOLINT(bugprone-use-after-move): what a move leaves
+        }
     }
 }
 
