@@ -26,15 +26,20 @@ std::vector<SceneObject*> Targets(const HandleList<SceneObject>& list) {
     return out;
 }
 
+// An open scene to make the handles' targets in.
+class HandleListTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine.scenes().OpenScene([](Scene&) {}); }
+    Engine engine;
+    Scene& scene() { return *engine.scenes().activeScene(); }
+};
+
 // From empty through the one kept in place to lists that moved to a vector: every size reads back in
 // order, answers at() only inside its size, and a copy reads the same targets while staying its own.
-TEST(HandleListTest, EverySizeReadsBackInOrderAndCopiesStayIndependent) {
-    Engine engine;
-    engine.scenes().OpenScene([](Scene&) {});
-    Scene& scene = *engine.scenes().activeScene();
+TEST_F(HandleListTest, EverySizeReadsBackInOrderAndCopiesStayIndependent) {
     std::vector<SceneObject*> objects;
-    for (int i = 0; i < 4; ++i) objects.push_back(&scene.CreateObject("O" + std::to_string(i)));
-    SceneObject& extra = scene.CreateObject("Extra");
+    for (int i = 0; i < 4; ++i) objects.push_back(&scene().CreateObject("O" + std::to_string(i)));
+    SceneObject& extra = scene().CreateObject("Extra");
 
     for (std::size_t n = 0; n <= objects.size(); ++n) {
         SCOPED_TRACE(n);
@@ -78,14 +83,11 @@ TEST(HandleListTest, EverySizeReadsBackInOrderAndCopiesStayIndependent) {
 
 // A clone's list points at the copy's own objects, whether its entry sat in place or in a vector,
 // and entries pointing outside the cloned hierarchy keep pointing there.
-TEST(HandleListTest, ACloneRetargetsEntriesInsideAndKeepsOutsideOnes) {
+TEST_F(HandleListTest, ACloneRetargetsEntriesInsideAndKeepsOutsideOnes) {
     for (std::size_t inside : {std::size_t{1}, std::size_t{3}}) {
         SCOPED_TRACE(inside);
-        Engine engine;
-        engine.scenes().OpenScene([](Scene&) {});
-        Scene& scene = *engine.scenes().activeScene();
-        SceneObject& outside = scene.CreateObject("Outside");
-        SceneObject& original = scene.CreateObject("Root");
+        SceneObject& outside = scene().CreateObject("Outside");
+        SceneObject& original = scene().CreateObject("Root");
         auto& holder = original.AddComponent<Holder>();
         for (std::size_t i = 0; i < inside; ++i)
             holder.targets.emplace_back(&original.CreateChild("Child" + std::to_string(i)));
@@ -104,14 +106,11 @@ TEST(HandleListTest, ACloneRetargetsEntriesInsideAndKeepsOutsideOnes) {
 }
 
 // An entry outlived by its target reads as empty, in place or in a vector.
-TEST(HandleListTest, EntriesTestFalseOnceTheirTargetIsDestroyed) {
+TEST_F(HandleListTest, EntriesTestFalseOnceTheirTargetIsDestroyed) {
     for (std::size_t n : {std::size_t{1}, std::size_t{2}}) {
         SCOPED_TRACE(n);
-        Engine engine;
-        engine.scenes().OpenScene([](Scene&) {});
-        Scene& scene = *engine.scenes().activeScene();
         HandleList<SceneObject> list;
-        for (std::size_t i = 0; i < n; ++i) list.emplace_back(&scene.CreateObject("O"));
+        for (std::size_t i = 0; i < n; ++i) list.emplace_back(&scene().CreateObject("O"));
         Destroy(*list[0]);
         engine.Step(1.0 / 60);
         EXPECT_FALSE(list[0]);
