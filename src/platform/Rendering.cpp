@@ -39,8 +39,9 @@ void Renderer::SetMaterial(std::shared_ptr<Material> m) {
 }
 
 void Renderer::SetMaterial(std::size_t slot, std::shared_ptr<Material> m) {
-    if (slot >= materials.size()) materials.resize(slot + 1);
-    materials[slot] = std::move(m);
+    std::vector<std::shared_ptr<Material>>& own = materials.Own();
+    if (slot >= own.size()) own.resize(slot + 1);
+    own[slot] = std::move(m);
 }
 
 float SkinnedMesh::GetBlendShapeWeight(int index) const {

@@ -14,6 +14,7 @@
 
 #include "platform/Component.h"
 #include "platform/ResetOnCopy.h"
+#include "platform/SharedList.h"
 #include "platform/Math.h"
 #include "platform/Time.h"
 
@@ -52,7 +53,8 @@ class Renderer : public Component {
 public:
     // The key the backend maps to one of its procedural meshes.
     std::string mesh;
-    std::vector<std::shared_ptr<Material>> materials;
+    // One list for every copy of a template until a copy sets a material of its own.
+    SharedList<std::shared_ptr<Material>> materials;
     bool enabled = true;
 
     // The first slot's material; nullptr when there are no slots.

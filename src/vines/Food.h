@@ -9,7 +9,7 @@
 #include "platform/Rendering.h"
 #include "vines/FoodTypes.h"
 #include "vines/HandleList.h"
-#include "vines/SharedList.h"
+#include "platform/SharedList.h"
 
 namespace munch {
 

@@ -7,7 +7,7 @@
 #include "platform/Math.h"
 #include "platform/Rendering.h"
 #include "vines/LeafParent.h"
-#include "vines/SharedList.h"
+#include "platform/SharedList.h"
 
 namespace munch {
 

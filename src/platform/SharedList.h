@@ -27,12 +27,12 @@ public:
     std::size_t size() const { return items().size(); }
     bool empty() const { return items().empty(); }
     const T& operator[](std::size_t i) const { return items()[i]; }
+    const T& front() const { return items().front(); }
     const_iterator begin() const { return items().begin(); }
     const_iterator end() const { return items().end(); }
 
     void push_back(const T& item) { Own().push_back(item); }
-
-private:
+    // The list to change in place, made this copy's own first.
     std::vector<T>& Own() {
         if (!items_)
             items_ = std::make_shared<std::vector<T>>();
@@ -41,6 +41,9 @@ private:
         return *items_;
     }
 
+    friend bool operator==(const SharedList& a, const SharedList& b) { return a.items() == b.items(); }
+
+private:
     static inline const std::vector<T> kNone{};
     std::shared_ptr<std::vector<T>> items_;
 };

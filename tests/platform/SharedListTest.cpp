@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "vines/SharedList.h"
+#include "platform/SharedList.h"
 
 namespace munch {
 namespace {
