@@ -102,12 +102,13 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
 
     // Only the plain leaf wears dew: on the star and the skull a drop would read as one more eye.
     if (recipe.type == FoodType::Normal) {
-        SceneObject& dew = visual.CreateChild("Dew");
-        dew.node().SetLocalPosition(LeafDewSpot(recipe.mesh));
-        dew.node().SetLocalScale(Vec3(0.18f));
-        auto& dewRenderer = dew.AddComponent<MeshRenderer>();
-        dewRenderer.mesh = ids::kLeafDew;
-        dewRenderer.SetMaterial(library.palette.leafDew);
+        // Drawn by the visual itself after the leaf, so it needs no object of its own and goes with
+        // the visual when the leaf is eaten.
+        auto& dew = visual.AddComponent<MeshDecoration>();
+        dew.localPosition = LeafDewSpot(recipe.mesh);
+        dew.localScale = Vec3(0.18f);
+        dew.mesh = ids::kLeafDew;
+        dew.SetMaterial(library.palette.leafDew);
     }
 
     // Hidden by a zero scale between eats.

@@ -29,6 +29,15 @@ bool Material::HasInt(std::string_view property) const {
     return intProperties.find(property) != intProperties.end();
 }
 
+Mat4 MeshDecoration::LocalMatrix() const {
+    Mat4 m = glm::mat4_cast(localRotation);
+    m[0] *= localScale.x;
+    m[1] *= localScale.y;
+    m[2] *= localScale.z;
+    m[3] = Vec4(localPosition, 1.0f);
+    return m;
+}
+
 const std::shared_ptr<Material>& Renderer::material() const {
     static const std::shared_ptr<Material> none;
     return materials.empty() ? none : materials.front();

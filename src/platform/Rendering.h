@@ -70,6 +70,22 @@ class MeshRenderer : public Renderer {
     MUNCH_COMPONENT(MeshRenderer)
 };
 
+// A mesh drawn at a placement of its own relative to its object's node, as a child object holding a
+// mesh renderer at that placement would draw it, only without the object and its node: for small
+// decorations that never move on their own (a leaf's dew drop). It shows and hides with its object.
+class MeshDecoration : public Renderer {
+    MUNCH_COMPONENT(MeshDecoration)
+public:
+    // In the node's space, as a child node's local position, rotation and scale.
+    Vec3 localPosition{0.0f};
+    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale{1.0f};
+
+    // Translation × rotation × scale, made as a node makes its local matrix (the same bits), so that
+    // the node's world matrix × this is where the child object would have drawn the mesh.
+    Mat4 LocalMatrix() const;
+};
+
 // A deformable mesh: the shared renderer state plus blend shape weights (0 to 100 by convention).
 class SkinnedMesh : public Renderer {
     MUNCH_COMPONENT(SkinnedMesh)

@@ -378,6 +378,91 @@ TEST_F(RenderTest, DisabledRendererDrawsNothing) {
     EXPECT_EQ(Count(Draw(), Purple), 0) << "an inactive object is not drawn either";
 }
 
+// A decoration draws exactly what a child object at its placement holding the same mesh would draw,
+// through its object's own placement, mirroring and bubble, seen-through or opaque; it goes with its
+// object when that is switched off, and alone when it is disabled.
+TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
+    struct Placement {
+        Vec3 at, euler, scale;
+    };
+    struct Case {
+        const char* what;
+        Placement holder;      // the object carrying the decoration, which shows a mesh of its own
+        const char* mesh;      // the decoration's
+        Placement decoration;  // relative to the holder
+        ShaderKind look;
+        Color color;
+        float bubble;  // the holder's bubble radius; 0 for none
+    };
+    const Case cases[] = {
+        {"a see-through drop on a tilted, enlarged leaf", {{0.0f, 0.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, Vec3(1.7f)}, ids::kLeafDew,
+         {LeafDewSpot(ids::kLeafNormal), Vec3(0.0f), Vec3(0.6f)}, ShaderKind::Glow, {0.85f, 0.95f, 1.0f, 0.7f}, 0.0f},
+        {"a turned, squashed opaque cap on a turned leaf", {{0.1f, 0.0f, 0.0f}, {10.0f, 30.0f, 0.0f}, Vec3(1.2f)}, ids::kHatCap,
+         {{0.05f, 0.08f, 0.1f}, {0.0f, 45.0f, 20.0f}, {0.5f, 0.3f, 0.4f}}, ShaderKind::Standard, {0.9f, 0.25f, 0.25f, 1.0f}, 0.0f},
+        {"a cap on a mirrored leaf", {{0.0f, 0.0f, 0.0f}, {0.0f, -20.0f, 0.0f}, {-1.3f, 1.3f, 1.3f}}, ids::kHatCap,
+         {{0.12f, 0.05f, 0.0f}, {15.0f, 0.0f, 0.0f}, Vec3(0.4f)}, ShaderKind::Standard, {0.9f, 0.25f, 0.25f, 1.0f}, 0.0f},
+        {"a cap swollen by its holder's bubble", {{0.0f, -0.1f, 0.0f}, Vec3(0.0f), Vec3(1.0f)}, ids::kHatCap,
+         {{0.0f, 0.12f, 0.05f}, {0.0f, 0.0f, 10.0f}, Vec3(0.45f)}, ShaderKind::Standard, {0.9f, 0.25f, 0.25f, 1.0f}, 0.15f},
+    };
+    enum class Way { Child, Decoration, Without, HolderOff, DecorationOff, Nothing };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto draw = [&](Way way) {
+            Open([&](Scene& s) {
+                AddCamera(s, {0.0f, 1.6f, 0.9f}, {0.0f, 0.0f, 0.0f}, 40.0f);
+                AddSun(s);
+                if (way == Way::Nothing) return;
+                SceneObject& leafObject = s.CreateObject("Leaf");
+                MeshRenderer& leaf = AddMesh(s, ids::kLeafNormal, Paint("Leaf", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf),
+                                             c.holder.at, c.holder.euler, c.holder.scale, &leafObject.node());
+                SceneObject& holder = leaf.sceneObject();
+                if (c.bubble > 0.0f) {
+                    auto& bubble = holder.AddComponent<BubbleDeformer>();
+                    bubble.radius = c.bubble;
+                    bubble.center = {0.0f, 0.1f, 0.0f};
+                    bubble.falloff = 0.2f;
+                }
+                const auto paint = Paint("Decoration", c.color, c.look);
+                if (way == Way::Child) {
+                    AddMesh(s, c.mesh, paint, c.decoration.at, c.decoration.euler, c.decoration.scale, &holder.node());
+                } else if (way != Way::Without) {
+                    auto& decoration = holder.AddComponent<MeshDecoration>();
+                    decoration.mesh = c.mesh;
+                    decoration.SetMaterial(paint);
+                    decoration.localPosition = c.decoration.at;
+                    decoration.localRotation = EulerToQuat(c.decoration.euler);
+                    decoration.localScale = c.decoration.scale;
+                    decoration.enabled = way != Way::DecorationOff;
+                    if (way == Way::HolderOff) holder.SetActive(false);
+                }
+            });
+            return Draw();
+        };
+        const auto child = draw(Way::Child);
+        ASSERT_FALSE(child.empty());
+#ifdef MUNCH_HAVE_WINDOW
+        const FrameStats childStats = stats_;
+#endif
+        const auto decorated = draw(Way::Decoration);
+        const auto without = draw(Way::Without);
+        int shown = 0, differing = 0;
+        for (std::size_t i = 0; i < child.size(); i += 4) {
+            shown += child[i] != without[i] || child[i + 1] != without[i + 1] || child[i + 2] != without[i + 2];
+            differing += child[i] != decorated[i] || child[i + 1] != decorated[i + 1] || child[i + 2] != decorated[i + 2];
+        }
+        ASSERT_GT(shown, 150) << "the child's mesh must show for the comparison to mean anything";
+        EXPECT_EQ(differing, 0) << "pixels where the decoration is not drawn as the child was";
+#ifdef MUNCH_HAVE_WINDOW
+        draw(Way::Decoration);
+        EXPECT_EQ(stats_.drawCalls, childStats.drawCalls);
+        EXPECT_EQ(stats_.meshInstances, childStats.meshInstances);
+        EXPECT_EQ(stats_.triangles, childStats.triangles);
+#endif
+        EXPECT_TRUE(draw(Way::DecorationOff) == without) << "a disabled decoration draws nothing";
+        EXPECT_TRUE(draw(Way::HolderOff) == draw(Way::Nothing)) << "switching the holder off hides its decoration with it";
+    }
+}
+
 TEST_F(RenderTest, MeshesOutsideTheViewAreLeftOutButNotThoseReachingIntoIt) {
     Open([](Scene& s) {
         AddCamera(s, {0.0f, 1.2f, 0.4f}, {0.0f, 0.0f, 0.0f}, 40.0f);

@@ -6,6 +6,7 @@
 
 #include "camera/CameraMovement.h"
 #include "content/Content.h"
+#include "content/ContentIds.h"
 #include "content/Meshes.h"
 #include "content/Sprites.h"
 #include "hamsters/AIController.h"
@@ -25,6 +26,7 @@
 #include "platform/Scene.h"
 #include "platform/UI.h"
 #include "race/GameManager.h"
+#include "vines/Leaf.h"
 #include "vines/Vine.h"
 #include "vines/VineController.h"
 
@@ -167,6 +169,30 @@ TEST(RaceContent, EveryMeshAndSpriteTheRaceNamesCanBeDrawn) {
         EXPECT_TRUE(DescribeSprite(image->sprite, sprite))
             << image->sceneObject().name() << " names sprite \"" << image->sprite << "\"";
     }
+}
+
+// The plain leaf wears a drop of dew drawn by the leaf's own visual; eating the leaf must take the drop
+// away with the visual, and bringing the leaf back brings it back.
+TEST(RaceContent, EveryPlainLeafWearsDewThatGoesAndComesBackWithIt) {
+    RaceScene race;
+    const auto leaves = race.engine.scenes().FindObjectsOfType<Leaf>();
+    int plain = 0;
+    for (Leaf* leaf : leaves) {
+        std::vector<MeshDecoration*> decorations;
+        leaf->sceneObject().GetComponentsInChildren<MeshDecoration>(decorations, true);
+        const bool wearsDew = leaf->GetFoodType() == FoodType::Normal;
+        plain += wearsDew;
+        ASSERT_EQ(decorations.size(), wearsDew ? 1u : 0u) << leaf->sceneObject().name();
+        if (!wearsDew) continue;
+        const MeshDecoration& dew = *decorations.front();
+        EXPECT_EQ(dew.mesh, ids::kLeafDew);
+        EXPECT_TRUE(dew.enabled && dew.sceneObject().activeInHierarchy());
+        leaf->ToggleFood(false);
+        EXPECT_FALSE(dew.sceneObject().activeInHierarchy()) << "an eaten leaf still shows its dew";
+        leaf->ToggleFood(true);
+        EXPECT_TRUE(dew.sceneObject().activeInHierarchy()) << "a leaf put back shows its dew again";
+    }
+    EXPECT_GT(plain, 10);
 }
 
 TEST(RaceContent, TheCeremonyHasACameraAPodiumPlaceForEveryHamsterAndShapesThatGrowWithinReason) {

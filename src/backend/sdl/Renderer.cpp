@@ -485,6 +485,18 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
         Component* c = component.get();
         if (const auto* renderer = dynamic_cast<const Renderer*>(c)) {
             if (!renderer->enabled || renderer->mesh.empty()) continue;
+            if (const auto* decoration = dynamic_cast<const MeshDecoration*>(renderer)) {
+                // Drawn as a child object at the decoration's placement would be: it follows the
+                // bubble of the object it sits on, as a child follows its parent's.
+                const Mat4 placed = world * decoration->LocalMatrix();
+                MeshItem item{renderer, placed, nullptr, Mat4(1.0f)};
+                if (const auto* shared = object.GetComponent<BubbleDeformer>(); shared && shared->enabled) {
+                    item.bubble = shared;
+                    item.bubbleToMesh = glm::inverse(placed) * world;
+                }
+                out.meshes.push_back(item);
+                continue;
+            }
             MeshItem item{renderer, world, nullptr, Mat4(1.0f)};
             if (const auto* own = object.GetComponent<BubbleDeformer>(); own && own->enabled) {
                 item.bubble = own;
