@@ -30,21 +30,22 @@ bool Node::IsDescendantOf(const Node& other) const {
 void Node::SetParent(Node* newParent, bool keepWorld) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsDescendantOf(*this)) return;  // would make a cycle
-    if (!parent_ && !owner_->scene()) return;
+    SceneObject& owner = sceneObject();
+    if (!parent_ && !owner.scene()) return;
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
 
     std::unique_ptr<SceneObject> self;
     WithSiblings([&](auto& from) {
-        auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == owner_; });
+        auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == &owner; });
         if (it == from.end()) return;
         self = std::move(*it);
         from.erase(it);
     });
     if (!self) return;
 
-    Scene* targetScene = newParent ? newParent->sceneObject().scene() : owner_->scene();
+    Scene* targetScene = newParent ? newParent->sceneObject().scene() : owner.scene();
     parent_ = newParent;
     ForgetWorld();
     if (newParent) {
@@ -52,7 +53,7 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
     } else {
         targetScene->roots_.push_back(std::move(self));
     }
-    if (targetScene != owner_->scene()) owner_->SetSceneRecursive(targetScene);
+    if (targetScene != owner.scene()) owner.SetSceneRecursive(targetScene);
 
     if (keepWorld) {
         SetPosition(worldPos);
@@ -62,14 +63,15 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
         localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
         LocalChanged();
     }
-    owner_->SyncActivation();
+    owner.SyncActivation();
 }
 
 int Node::siblingIndex() const {
     int index = 0;
+    const SceneObject* const owner = &sceneObject();
     const_cast<Node*>(this)->WithSiblings([&](auto& c) {
         for (std::size_t i = 0; i < c.size(); ++i)
-            if (c[i].get() == owner_) {
+            if (c[i].get() == owner) {
                 index = static_cast<int>(i);
                 return;
             }
@@ -89,13 +91,32 @@ void Node::SetSiblingIndex(int index) {
     });
 }
 
+namespace {
+// The rotation's matrix with each of its first three columns scaled: the local matrix but its last column.
+[[gnu::always_inline]] inline Mat4 RotatedAndScaled(const Quat& rotation, const Vec3& scale) {
+    Mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    return m;
+}
+}  // namespace
+
 Mat4 Node::LocalMatrix() const {
-    Mat4 m = glm::mat4_cast(localRotation_);
-    m[0] *= localScale_.x;
-    m[1] *= localScale_.y;
-    m[2] *= localScale_.z;
+    Mat4 m = RotatedAndScaled(localRotation_, localScale_);
     m[3] = Vec4(localTranslation_.position, 1.0f);
     return m;
+}
+
+void Node::LocalLinear(Vec4 (&out)[3]) const {
+    if (linearIsIdentity_) {
+        out[0] = Vec4(1.0f, 0.0f, 0.0f, 0.0f);
+        out[1] = Vec4(0.0f, 1.0f, 0.0f, 0.0f);
+        out[2] = Vec4(0.0f, 0.0f, 1.0f, 0.0f);
+        return;
+    }
+    const Mat4 m = RotatedAndScaled(localRotation_, localScale_);
+    for (int i = 0; i < 3; ++i) out[i] = m[i];
 }
 
 namespace {
@@ -128,12 +149,12 @@ MatrixLanes Multiply(const Mat4& a, const Vec4* linear, const void* translation)
 }
 }  // namespace
 
-void Node::MakeLocalMatrix() const {
+void Node::StampLocal() const {
     if (localStamp_ != 0) return;
     static const Mat4 identity(1.0f);
     const Mat4 m = LocalMatrix();
-    std::memcpy(localLinear_, &m, sizeof localLinear_);
     localStamp_ = ++lastWorldStamp;
+    linearIsIdentity_ = std::memcmp(&m, &identity, 3 * sizeof identity[0]) == 0;
     localIsIdentity_ = std::memcmp(&m, &identity, sizeof identity) == 0;
 }
 
@@ -151,7 +172,7 @@ bool StoreChangingLinear(const MatrixLanes& m, Mat4& world) {
 }
 }  // namespace
 
-inline void Node::RefreshWorldMatrix() const {
+[[gnu::always_inline]] inline void Node::RefreshWorldMatrix() const {
     if (parent_) {
         if (matrixStamp_ == 0 || matrixParentStamp_ != parent_->matrixStamp_) {
             if (translationOnly_ && matrixParentStamp_ == parent_->matrixStamp_) {
@@ -162,9 +183,11 @@ inline void Node::RefreshWorldMatrix() const {
                                 LoadColumn(&a[3]) * c[3];
                 std::memcpy(&worldMatrix_[3], &r, sizeof r);
             } else {
-                MakeLocalMatrix();
+                StampLocal();
+                Vec4 linear[3];
+                LocalLinear(linear);
                 const bool changed = StoreChangingLinear(
-                    Multiply(parent_->worldMatrix_, localLinear_, &localTranslation_), worldMatrix_);
+                    Multiply(parent_->worldMatrix_, linear, &localTranslation_), worldMatrix_);
                 if (changed || linearStamp_ == 0) linearStamp_ = lastWorldStamp + 1;
             }
             translationOnly_ = false;
@@ -175,9 +198,11 @@ inline void Node::RefreshWorldMatrix() const {
         if (translationOnly_) {
             std::memcpy(&worldMatrix_[3], &localTranslation_, sizeof worldMatrix_[3]);
         } else {
-            MakeLocalMatrix();
+            StampLocal();
+            Vec4 linear[3];
+            LocalLinear(linear);
             MatrixLanes m;
-            for (int i = 0; i < 3; ++i) m.c[i] = LoadColumn(&localLinear_[i]);
+            for (int i = 0; i < 3; ++i) m.c[i] = LoadColumn(&linear[i]);
             m.c[3] = LoadColumn(&localTranslation_);
             if (StoreChangingLinear(m, worldMatrix_) || linearStamp_ == 0) linearStamp_ = lastWorldStamp + 1;
         }
@@ -188,8 +213,10 @@ inline void Node::RefreshWorldMatrix() const {
 }
 
 void Node::WorldMatrixFromParent(Mat4& out) const {
-    MakeLocalMatrix();
-    const MatrixLanes m = Multiply(parent_->worldMatrix_, localLinear_, &localTranslation_);
+    StampLocal();
+    Vec4 linear[3];
+    LocalLinear(linear);
+    const MatrixLanes m = Multiply(parent_->worldMatrix_, linear, &localTranslation_);
     for (int i = 0; i < 4; ++i) std::memcpy(&out[i], &m.c[i], sizeof m.c[i]);
 }
 

@@ -21,12 +21,14 @@ using ChildList = OwnerList<SceneObject, 2>;
 
 class Node : public Object {
 public:
-    explicit Node(SceneObject* owner) : owner_(owner) {}
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
     ~Node() override;
 
-    SceneObject& sceneObject() const { return *owner_; }
+    // The object whose node this is: a node is made only as a scene object's `node_` (the
+    // constructor is the object's alone), so the object is found from the node's own address.
+    // Defined at the end of SceneObject.h.
+    inline SceneObject& sceneObject() const;
 
     // Hierarchy.
     Node* parent() const { return parent_; }
@@ -46,7 +48,8 @@ public:
     // Local placement.
     const Vec3& localPosition() const { return localTranslation_.position; }
     // Only the last column of the local matrix depends on the position, and the position is that
-    // column, so a kept local matrix stays valid (a vine moved each frame does not rebuild its rotation).
+    // column, so the local version and the first three columns of the world matrix stay as they are
+    // (a vine moved each frame only has its world matrix's last column made again).
     void SetLocalPosition(const Vec3& p) {
         localTranslation_.position = p;
         localIsIdentity_ = false;
@@ -97,7 +100,7 @@ public:
     Vec3 InverseTransformPoint(const Vec3& world) const;
     // Whether the local placement is known to be exactly the identity (zero position, no rotation, unit
     // scale): the world matrix is then the parent's times the identity. False where that is not known
-    // yet (the local matrix is made on the first world query after a change) or after SetLocalPosition.
+    // yet (it is found on the first world query after a change) or after SetLocalPosition.
     bool HasIdentityLocal() const { return localStamp_ != 0 && localIsIdentity_; }
 
     // For a loop that derives something from many nodes' placement and keeps it (the physics step
@@ -107,13 +110,14 @@ public:
     // scale) may have changed; it is current once WorldMatrix() has been asked. Moving a node, or
     // its parents, by their positions only leaves it as it is.
     uint64_t linearVersion() const { return linearStamp_; }
-    // Changes whenever the first three columns of the kept local matrix are made again; 0 while the
-    // local matrix is not made.
+    // Changes whenever the local rotation or scale (the first three columns of the local matrix) may
+    // have changed: a new number is taken on the first world query after such a change, and 0 is
+    // kept until then.
     uint64_t localVersion() const { return localStamp_; }
     // The last column of WorldMatrix(), computed from the parent's current world matrix without
     // keeping anything or marking this node checked: for a node whose parent's world matrix has just
-    // been asked and whose local matrix is made (localVersion() != 0). The same bits WorldMatrix()
-    // gives.
+    // been asked and whose local placement has been seen since it last changed (localVersion() != 0).
+    // The same bits WorldMatrix() gives.
     Vec4 WorldTranslationFromParent() const {
         // The product's last column as RefreshWorldMatrix() makes it: ((p0 x + p1 y) + p2 z) + p3 w, where
         // w is 1 and p3 × 1 is p3.
@@ -130,14 +134,15 @@ public:
         std::memcpy(&out, &r, sizeof out);
         return out;
     }
-    // WorldMatrix() computed in the same way (making the local matrix if needed), for a node with a
+    // WorldMatrix() computed in the same way (taking the local version if needed), for a node with a
     // parent whose world matrix has just been asked.
     void WorldMatrixFromParent(Mat4& out) const;
 
     // Asks the memory system for what a loop over many nodes (the physics step over its volumes) is
     // about to read, a few nodes ahead: otherwise it waits on each node in turn. PrefetchLink fetches
     // what a loop placing a volume by this node or by its parent reads of a node: the parent link,
-    // the local version, the position and HasIdentityLocal() (one run of 33 bytes).
+    // the local version, the position and HasIdentityLocal() (one run of 33 bytes; its two ends
+    // are asked for, as it may straddle two lines).
     // PrefetchParentLink, which reads the link and so pays once that has arrived, the same run of
     // the parent.
     void PrefetchLink() const {
@@ -162,6 +167,8 @@ private:
     friend class SceneManager;
     friend SceneObject& Clone(const SceneObject&, Node*);
 
+    Node() = default;
+
     // A moved node costs nothing more than forgetting its own stamp: every world query walks up to the
     // root, and a node whose parent has a newer computation than the one it was computed from computes
     // again. Stamps come from one counter, so a stamp names one computation; 0 is none.
@@ -170,16 +177,20 @@ private:
         translationOnly_ = false;
         ++placementEpoch_;
     }
-    // The local placement changed: the local matrix is made again on the next world query.
+    // The local rotation or scale changed: a new local version is taken on the next world query.
     void LocalChanged() {
         matrixStamp_ = 0;
         localStamp_ = 0;
         translationOnly_ = false;
         ++placementEpoch_;
     }
-    // Makes the first three columns of LocalMatrix() if they are not kept: a vine's move recomputes
-    // its leaves' world matrices, and their own placement has not changed.
-    void MakeLocalMatrix() const;
+    // Takes a new local version if there is none, finding whether the local matrix is the identity
+    // and whether its first three columns are.
+    void StampLocal() const;
+    // The first three columns of LocalMatrix(), made from the rotation and scale with the same
+    // arithmetic, so the same bits. They are not kept (the node is smaller for it): a vine's move
+    // remakes its leaves' world matrices from them.
+    void LocalLinear(Vec4 (&out)[3]) const;
     // Recomputes this node's world matrix if it is stale; its parent's must be current. A new matrix
     // whose first three columns differ from the last renews the linear version.
     void RefreshWorldMatrix() const;
@@ -194,7 +205,8 @@ private:
     template <class F>
     bool WithSiblings(F&& f);
 
-    // What a loop placing volumes reads of a node and of its parent sits together, first.
+    // What a loop placing volumes reads of a node and of its parent sits together, first (after the
+    // object's 16 bytes).
     Node* parent_ = nullptr;
     mutable uint64_t localStamp_ = 0;  // localVersion()
     // The last column of the local matrix, (position, 1), kept as such so that a move writes only
@@ -204,15 +216,15 @@ private:
         float one = 1.0f;
     };
     Translation localTranslation_;
-    mutable bool localIsIdentity_ = false;  // of the kept local matrix, bit for bit
+    mutable bool localIsIdentity_ = false;  // of the local matrix, bit for bit, as of localStamp_
     // Only the position changed since the world matrix was last made: unless the parent's changed
     // too, only its last column is made again (the others are what they were, bit for bit).
     mutable bool translationOnly_ = false;
+    // The first three columns of the local matrix are the identity's, bit for bit, as of
+    // localStamp_: they need not be made from the rotation and scale.
+    mutable bool linearIsIdentity_ = false;
     Vec3 localScale_{1.0f};
-    SceneObject* owner_;
-    // The first three columns of the kept local matrix.
-    mutable Vec4 localLinear_[3]{Vec4(1.0f, 0.0f, 0.0f, 0.0f), Vec4(0.0f, 1.0f, 0.0f, 0.0f),
-                                 Vec4(0.0f, 0.0f, 1.0f, 0.0f)};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     // Every change of any node's placement or parent bumps the epoch. A node whose world matrix was
     // found current in this epoch is still current, so a query stops walking up at it: the leaves of
     // one vine, asked one after the other, walk only as far as their vine.
@@ -222,7 +234,6 @@ private:
     mutable uint64_t matrixParentStamp_ = 0;
     mutable uint64_t linearStamp_ = 0;  // linearVersion()
     mutable Mat4 worldMatrix_{1.0f};
-    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     ChildList children_;
 };
 

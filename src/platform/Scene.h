@@ -126,7 +126,7 @@ bool Node::WithSiblings(F&& f) {
         f(parent_->children_);
         return true;
     }
-    if (Scene* s = owner_->scene()) {
+    if (Scene* s = sceneObject().scene()) {
         f(s->roots_);
         return true;
     }

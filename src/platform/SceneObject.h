@@ -186,7 +186,7 @@ private:
     void CollectSubtree(std::vector<Ref<SceneObject>>& out);
 
     ObjectName name_;
-    Node node_{this};
+    Node node_;
     Scene* scene_ = nullptr;
     ComponentList components_;
     bool activeSelf_ = true;
@@ -209,5 +209,16 @@ T& Clone(const T& originalComponent, Node* parent = nullptr) {
 
 // Destroys the object and its children at the end of the frame.
 void Destroy(SceneObject& object);
+
+inline SceneObject& Node::sceneObject() const {
+    // A node is only ever made as a scene object's `node_`. GCC lays out a class without virtual bases
+    // at fixed offsets, so offsetof is sound here though SceneObject is not standard-layout.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t kNodeOffset = offsetof(SceneObject, node_);
+#pragma GCC diagnostic pop
+    return *std::launder(
+        reinterpret_cast<SceneObject*>(reinterpret_cast<char*>(const_cast<Node*>(this)) - kNodeOffset));
+}
 
 }  // namespace munch

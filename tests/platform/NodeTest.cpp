@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Math.h"
@@ -177,6 +178,134 @@ TEST(NodeTest, VersionsFollowRotationAndScaleAndPlacementFromTheParentHasTheKept
         EXPECT_NE(leaf.localVersion(), 0u);
         EXPECT_EQ(mid.linearVersion() != linearBefore, c.linearRenewed);
         EXPECT_EQ(leaf.localVersion() != localBefore, c.localRenewed);
+    }
+}
+
+TEST(NodeTest, EveryNodeLeadsBackToItsObjectWhereverItWasMadeOrMoved) {
+    // A node finds its object from its own address: that must hold for objects made in every way
+    // (roots, children, clones of a template and their children) and after moves between parents,
+    // the roots and scenes, and the sibling order found through it must be the object's own.
+    Engine engine;
+    engine.scenes().OpenScene([](Scene&) {});
+    Scene& scene = *engine.scenes().activeScene();
+    SceneObject& tmpl = engine.scenes().templates().CreateObject("Vine");
+    tmpl.CreateChild("Stem");
+    tmpl.CreateChild("Leaf").CreateChild("Visual");
+    SceneObject& root = scene.CreateObject("Root");
+    SceneObject& child = root.CreateChild("Child");
+    SceneObject& grandchild = child.CreateChild("Grandchild");
+    SceneObject& copy = Clone(tmpl, &root.node());
+    SceneObject& looseCopy = Clone(tmpl);
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"as made", [] {}},
+        {"grandchild to the roots", [&] { grandchild.node().Detach(); }},
+        {"copy's leaf under the loose copy", [&] { copy.node().child(1).SetParent(&looseCopy.node()); }},
+        {"child first among its siblings", [&] { child.node().SetSiblingIndex(99); }},
+        {"loose copy to the persistent scene", [&] { engine.scenes().DontDestroyOnLoad(looseCopy); }},
+        {"root under the loose copy", [&] { root.node().SetParent(&looseCopy.node(), false); }},
+    };
+    std::function<void(SceneObject&)> check = [&](SceneObject& object) {
+        SCOPED_TRACE(object.name());
+        EXPECT_EQ(&object.node().sceneObject(), &object);
+        const Node& node = std::as_const(object).node();
+        EXPECT_EQ(&node.sceneObject(), &object);
+        for (std::size_t i = 0; i < node.childCount(); ++i) {
+            SceneObject& below = *node.childObjects()[i];
+            EXPECT_EQ(&node.child(i).sceneObject(), &below);
+            EXPECT_EQ(below.node().parent(), &object.node());
+            EXPECT_EQ(below.node().siblingIndex(), static_cast<int>(i));
+            check(below);
+        }
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        for (Scene* s : {&scene, &engine.scenes().persistentScene(), &engine.scenes().templates()})
+            for (std::size_t i = 0; i < s->roots().size(); ++i) {
+                SceneObject& top = *s->roots()[i];
+                EXPECT_EQ(top.node().parent(), nullptr);
+                EXPECT_EQ(top.scene(), s);
+                EXPECT_EQ(top.node().siblingIndex(), static_cast<int>(i));
+                check(top);
+            }
+    }
+    EXPECT_EQ(looseCopy.node().childCount(), 4u);
+    EXPECT_EQ(root.scene(), &engine.scenes().persistentScene());
+    EXPECT_EQ(&root.node().child(0).sceneObject(), &copy);
+}
+
+TEST(NodeTest, LocalVersionAndIdentityFollowEachOwnChangeOfTheNode) {
+    // The node keeps no local matrix: its rotation and scale are made into one on each world
+    // computation. Every way of changing them must renew the local version (a loop keeps what it
+    // derived from them by it) and a move by position alone must not; the identity is told bit for
+    // bit (a negative zero in the rotation is not the identity); and each world matrix, kept or
+    // made from the parent, must be the product of the parent's with the local matrix, bit for bit.
+    Engine engine;
+    engine.scenes().OpenScene([](Scene&) {});
+    Scene& scene = *engine.scenes().activeScene();
+    // The parent's negative zeros and signs let the signs of the local matrix's zeros show in the
+    // product.
+    SceneObject& parent = scene.CreateObject("Parent");
+    parent.node().SetLocalPosition({2, -1, -0.5f});
+    parent.node().SetLocalScale({-1, -1, 1});
+    SceneObject& other = scene.CreateObject("Other");
+    other.node().SetLocalEulerAngles({0, 0, 90});
+    Node& node = parent.CreateChild("Node").node();
+    node.WorldMatrix();
+    ASSERT_NE(node.localVersion(), 0u);
+    ASSERT_TRUE(node.HasIdentityLocal());
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool localRenewed;
+        bool identityLocal;
+    };
+    const Change changes[] = {
+        {"moved", [&] { node.SetLocalPosition({1, 2, 3}); }, false, false},
+        {"moved back to the origin", [&] { node.SetLocalPosition(Vec3(0.0f)); }, false, false},
+        {"scaled", [&] { node.SetLocalScale({2, 2, 2}); }, true, false},
+        {"scaled back", [&] { node.SetLocalScale(Vec3(1.0f)); }, true, true},
+        {"moved while on the identity", [&] { node.SetLocalPosition({0, 0, -4}); }, false, false},
+        {"turned by a quarter", [&] { node.SetLocalEulerAngles({0, 90, 0}); }, true, false},
+        {"back at the origin, turned", [&] { node.SetLocalPosition(Vec3(0.0f)); }, false, false},
+        {"rotation with a negative zero",
+         [&] { node.SetLocalRotation(Quat(1.0f, -0.0f, 0.0f, 0.0f)); },
+         true,
+         false},
+        {"no rotation", [&] { node.SetLocalRotation(Quat(1.0f, 0.0f, 0.0f, 0.0f)); }, true, true},
+        {"turned in the world", [&] { node.SetRotation(EulerToQuat({10, 20, 30})); }, true, false},
+        {"placed in the world", [&] { node.SetPosition({4, 4, 4}); }, false, false},
+        {"looking at a point", [&] { node.LookAt({0, 10, 0}); }, true, false},
+        {"onto another parent keeping the world", [&] { node.SetParent(&other.node()); }, true, false},
+        {"back keeping the local placement", [&] { node.SetParent(&parent.node(), false); }, false, false},
+        {"to the roots", [&] { node.Detach(); }, true, false},
+        {"scaled by zero under the parent",
+         [&] {
+             node.SetParent(&parent.node(), false);
+             node.SetLocalScale(Vec3(0.0f));
+         },
+         true,
+         false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = node.localVersion();
+        c.apply();
+        const Mat4 parentWorld = node.parent() ? node.parent()->WorldMatrix() : Mat4(1.0f);
+        const Mat4 expected = parentWorld * node.LocalMatrix();
+        EXPECT_EQ(std::memcmp(&node.WorldMatrix(), &expected, sizeof expected), 0);
+        if (node.parent()) {
+            Mat4 fromParent;
+            node.WorldMatrixFromParent(fromParent);
+            EXPECT_EQ(std::memcmp(&fromParent, &expected, sizeof expected), 0);
+        }
+        EXPECT_NE(node.localVersion(), 0u);
+        EXPECT_EQ(node.localVersion() != before, c.localRenewed);
+        EXPECT_EQ(node.HasIdentityLocal(), c.identityLocal);
     }
 }
 
