@@ -41,13 +41,15 @@ SceneObject::SceneObject(std::string name) : name_(std::move(name)) { MakeTokens
 
 SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeTokens(); }
 
-// The node's life token is made up front: tweens take it when they start, in the middle of a race
-// (the glow flying off an eaten leaf), and a race frame must not allocate. The object's own token is
-// asked for as soon as it is activated, so both are made together.
+// The node is part of its object and dies with it, so the two share one life token. The node holds
+// it too and clears it as it dies, a member just before the object's own base (only the name is let
+// go in between). The token is made up front: tweens take the node's when they start, in the middle
+// of a race (the glow flying off an eaten leaf), and a race frame must not allocate; the object's own
+// is asked for as soon as it is activated.
 void SceneObject::MakeTokens() {
-    const Object& node = node_;
     MakeToken();
-    node.MakeToken();
+    const Object& node = node_;
+    node.ShareToken(*this);
 }
 
 SceneObject::~SceneObject() {
@@ -167,7 +169,7 @@ void SceneObject::SetSceneRecursive(Scene* s) {
 }
 
 namespace {
-// Every object of the original (scene objects, nodes, components) with its copy. Filled while
+// Every object of the original (scene objects and components) with its copy. Filled while
 // copying, each original once, then sorted for the handles' look-ups: cheaper than a hash map for the
 // few hundred objects of a clone.
 class CopyMap {
@@ -193,8 +195,9 @@ private:
 
 std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, const ObjectName& name, CopyMap& map) {
     auto dst = std::make_unique<SceneObject>(name);
+    // A node's handles name its object as their target (they share its token): the object's entry
+    // remaps them too.
     map.Add(&src, dst.get());
-    map.Add(&src.node(), &dst->node());
     dst->node().SetLocalPosition(src.node().localPosition());
     dst->node().SetLocalRotation(src.node().localRotation());
     dst->node().SetLocalScale(src.node().localScale());
@@ -217,7 +220,6 @@ static void CopyInto(const SceneObject& src, SceneObject& dst, CopyMap& map,
     for (const auto& child : src.node().childObjects()) {
         SceneObject& childCopy = dst.CreateChild(child->sharedName());
         map.Add(child.get(), &childCopy);
-        map.Add(&child->node(), &childCopy.node());
         childCopy.node().SetLocalPosition(child->node().localPosition());
         childCopy.node().SetLocalRotation(child->node().localRotation());
         childCopy.node().SetLocalScale(child->node().localScale());
