@@ -25,7 +25,7 @@ int32_t DrawIndex(std::size_t size) {
 }  // namespace
 
 void Vine::Initialize(const std::vector<LeavesLevelData>& leafEntries, int32_t leafSpawnCount) {
-    spawnedLeaves = {};
+    spawnedLeaves.clear();
     const std::size_t count =
         leafSpawnCount > 0 ? std::min(static_cast<std::size_t>(leafSpawnCount), leafSpawnData.size()) : 0;
     std::vector<LeafSpawnData> freePoints = leafSpawnData.items();
@@ -63,9 +63,12 @@ void Vine::Initialize(const std::vector<LeavesLevelData>& leafEntries, int32_t l
 }
 
 void Vine::RegisterLeaves() {
-    std::vector<LeafParent*> found;
+    // One list for every vine: nothing the search calls comes back here.
+    static std::vector<LeafParent*> found;
+    found.clear();
     sceneObject().GetComponentsInChildren<LeafParent>(found, false);
-    spawnedLeaves.assign(found.begin(), found.end());
+    spawnedLeaves.clear();
+    for (LeafParent* leafParent : found) spawnedLeaves.push_back(leafParent);
 }
 
 void Vine::RandomizeLeafPositions() {

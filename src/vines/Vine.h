@@ -6,8 +6,9 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Rendering.h"
-#include "vines/LeafParent.h"
 #include "platform/SharedList.h"
+#include "vines/HandleList.h"
+#include "vines/LeafParent.h"
 
 namespace munch {
 
@@ -24,8 +25,10 @@ public:
     Ref<Node> vineStem;
     // Shared by the copies of one vine template.
     SharedList<LeafSpawnData> leafSpawnData;
-    std::vector<Ref<ParticleEffect>> boostFX;
-    std::vector<Ref<LeafParent>> spawnedLeaves;
+    // Kept in the vine itself while they fit (a vine has two trails, and most levels place at most four
+    // leaves on it), so that a conveyor's copy of a vine makes no heap arrays for them.
+    HandleList<ParticleEffect, 2> boostFX;
+    HandleList<LeafParent, 4> spawnedLeaves;
 
     // Inline: the conveyors ask for every vine every frame.
     float vineStemLength() const {

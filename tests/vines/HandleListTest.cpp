@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AllocationCounter.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -20,7 +21,15 @@ public:
     HandleList<SceneObject> targets;
 };
 
-std::vector<SceneObject*> Targets(const HandleList<SceneObject>& list) {
+template <std::size_t N>
+class RoomyHolder : public Component {
+    MUNCH_COMPONENT(RoomyHolder)
+public:
+    HandleList<SceneObject, N> targets;
+};
+
+template <std::size_t N>
+std::vector<SceneObject*> Targets(const HandleList<SceneObject, N>& list) {
     std::vector<SceneObject*> out;
     for (const Ref<SceneObject>& r : list) out.push_back(r.Get());
     return out;
@@ -32,6 +41,88 @@ protected:
     void SetUp() override { engine.scenes().OpenScene([](Scene&) {}); }
     Engine engine;
     Scene& scene() { return *engine.scenes().activeScene(); }
+
+    // A list with room for N in place, filled to every size from empty to two past its room.
+    template <std::size_t N>
+    void CheckListWithRoomFor() {
+        SCOPED_TRACE(N);
+        std::vector<SceneObject*> objects;
+        for (std::size_t i = 0; i < N + 2; ++i) objects.push_back(&scene().CreateObject("O" + std::to_string(i)));
+        SceneObject& extra = scene().CreateObject("Extra");
+
+        for (std::size_t n = 0; n <= objects.size(); ++n) {
+            SCOPED_TRACE(n);
+            const std::vector<SceneObject*> expected(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(n));
+            HandleList<SceneObject, N> list;
+            for (SceneObject* o : expected) list.emplace_back(o);
+            EXPECT_EQ(list.size(), n);
+            EXPECT_EQ(Targets(list), expected);
+            EXPECT_THROW(list.at(n), std::out_of_range);
+            if (n > 0) {
+                EXPECT_EQ(list.front().Get(), expected.front());
+                EXPECT_EQ(list.back().Get(), expected.back());
+            }
+
+            // Entries that fit are copied in place; only a list past its room takes a heap array.
+            std::size_t copyAllocations = 0;
+            {
+                const test::AllocationScope scope;
+                const HandleList<SceneObject, N> copy = list;
+                copyAllocations = scope.count();
+                EXPECT_EQ(Targets(copy), expected);
+            }
+            EXPECT_EQ(copyAllocations == 0, n <= N);
+
+            // Growing a copy by one, and by one of its own entries, leaves the original as it was,
+            // across the step from in place to the heap as well.
+            HandleList<SceneObject, N> copy = list;
+            copy.push_back(&extra);
+            if (n > 0) copy.push_back(copy[0]);
+            std::vector<SceneObject*> grown = expected;
+            grown.push_back(&extra);
+            if (n > 0) grown.push_back(expected[0]);
+            EXPECT_EQ(Targets(copy), grown);
+            EXPECT_EQ(Targets(list), expected);
+
+            // Emptied, a list fills again from its first place; one moved away from is empty.
+            copy.clear();
+            EXPECT_TRUE(copy.empty());
+            copy.push_back(&extra);
+            EXPECT_EQ(Targets(copy), std::vector<SceneObject*>{&extra});
+            HandleList<SceneObject, N> assigned;
+            assigned = list;
+            HandleList<SceneObject, N> moved = std::move(assigned);
+            EXPECT_EQ(Targets(moved), expected);
+            EXPECT_TRUE(assigned.empty());  // NOLINT(bugprone-use-after-move): what a move leaves
+            moved = std::move(copy);
+            EXPECT_EQ(Targets(moved), std::vector<SceneObject*>{&extra});
+        }
+    }
+
+    // A clone of a holder whose list is full in place, or one past it.
+    template <std::size_t N>
+    void CheckCloneWithRoomFor() {
+        for (std::size_t inside : {N - 1, N}) {
+            SCOPED_TRACE(N);
+            SCOPED_TRACE(inside);
+            SceneObject& outside = scene().CreateObject("Outside");
+            SceneObject& original = scene().CreateObject("Root");
+            auto& holder = original.AddComponent<RoomyHolder<N>>();
+            for (std::size_t i = 0; i < inside; ++i)
+                holder.targets.emplace_back(&original.CreateChild("Child" + std::to_string(i)));
+            holder.targets.emplace_back(&outside);
+
+            SceneObject& copy = Clone(original);
+            const auto* copied = copy.GetComponent<RoomyHolder<N>>();
+            ASSERT_NE(copied, nullptr);
+            ASSERT_EQ(copied->targets.size(), inside + 1);
+            for (std::size_t i = 0; i < inside; ++i)
+                EXPECT_EQ(copied->targets[i].Get(), &copy.node().child(i).sceneObject());
+            EXPECT_EQ(copied->targets[inside].Get(), &outside);
+            for (std::size_t i = 0; i < inside; ++i)
+                EXPECT_EQ(holder.targets[i].Get(), &original.node().child(i).sceneObject());
+        }
+    }
 };
 
 // From empty through the one kept in place to lists that moved to a vector: every size reads back in
@@ -103,6 +194,15 @@ TEST_F(HandleListTest, ACloneRetargetsEntriesInsideAndKeepsOutsideOnes) {
         EXPECT_EQ(Targets(holder.targets).back(), &outside);
         EXPECT_EQ(holder.targets[0].Get(), &original.node().child(0).sceneObject());
     }
+}
+
+// Lists with room for several entries in place behave as the one-entry list does, in place and past
+// their room alike.
+TEST_F(HandleListTest, ListsWithRoomForSeveralReadBackCopyAndCloneAtEverySize) {
+    CheckListWithRoomFor<2>();
+    CheckListWithRoomFor<4>();
+    CheckCloneWithRoomFor<2>();
+    CheckCloneWithRoomFor<4>();
 }
 
 // An entry outlived by its target reads as empty, in place or in a vector.
