@@ -66,9 +66,9 @@ struct AlongBound {
 // rotation, to the ball scaled and moved), grown by the scale. A leaf sitting right on its spawn point
 // keeps the ball a point all the way up. Inline, as the bot asks for one bound per leaf per frame.
 inline bool BoundAlong(const TriggerVolume& volume, const AlongFrame& f, AlongBound& out) {
-    if (volume.shape != TriggerVolume::Shape::Sphere || !f.node) return false;
+    if (volume.shape() != TriggerVolume::Shape::Sphere || !f.node) return false;
     constexpr int kMaxDepth = 4;
-    Vec3 at = volume.center;  // the ball's centre, in the space of the parent of the last node applied
+    Vec3 at = volume.center();  // the ball's centre, in the space of the parent of the last node applied
     float ball = 0.0f;        // its radius
     int depth = 0;
     for (const Node* n = &volume.node(); n != f.node; n = n->parent()) {

@@ -163,8 +163,8 @@ EatController& BuildMouth(SceneObject& lane, const ContentLibrary& library) {
     auto& eat = mouth.AddComponent<EatController>();
     auto& volume = mouth.AddComponent<TriggerVolume>();
     volume.SetCapsule(Vec3(0.0f), layout::kMouthRadius, layout::kMouthLength, 2);
-    volume.layer = layers::kEatVolume;
-    volume.collidesWith = layers::kEatVolumeMeets;
+    volume.SetLayer(layers::kEatVolume);
+    volume.SetCollidesWith(layers::kEatVolumeMeets);
     volume.SetEnabled(false);
     mouth.AddComponent<SoundSource>();
     eat.animSpeedBoostFX = {
@@ -281,8 +281,8 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
                 {side * layout::kLaneOffset, layout::kMouthHeight, -layout::kDetectorLead});
             auto& volume = detectorObject.AddComponent<TriggerVolume>();
             volume.SetSphere(Vec3(0.0f), layout::kDetectorRadius);
-            volume.layer = layers::kFoodDetector;
-            volume.collidesWith = layers::kFoodDetectorMeets;
+            volume.SetLayer(layers::kFoodDetector);
+            volume.SetCollidesWith(layers::kFoodDetectorMeets);
             detectorObject.AddComponent<FoodDetector>().aiController = opponent;
         }
     }

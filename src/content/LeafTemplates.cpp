@@ -62,8 +62,8 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
     leaf.foodAttributes = recipe.attributes;
     auto& volume = leafObject.AddComponent<TriggerVolume>();
     volume.SetSphere(Vec3(0.0f), layout::kLeafRadius);
-    volume.layer = layers::kLeaf;
-    volume.collidesWith = layers::kLeafMeets;
+    volume.SetLayer(layers::kLeaf);
+    volume.SetCollidesWith(layers::kLeafMeets);
     leafObject.AddComponent<SoundSource>();
 
     // What the player sees is a child of the leaf, so it can be drawn bigger and stood up towards

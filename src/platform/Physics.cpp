@@ -145,6 +145,11 @@ bool All(LaneMask m) {
     return (halves[0] & halves[1]) == ~uint64_t{0};
 #endif
 }
+// The lanes with the fourth one holding `bits`.
+Lanes WithLastLane(Lanes v, uint32_t bits) {
+    v[3] = std::bit_cast<float>(bits);
+    return v;
+}
 // Whether every lane of both is finite: x - x is 0 for a finite x and NaN for an infinite or NaN one.
 bool AllFinite(Lanes a, Lanes b) {
     return All((a - a) + (b - b) == Spread(0.0f));
@@ -175,23 +180,25 @@ ShapeLanes ShapeIn(const TriggerVolume& v, const Mat4& m) {
     const Lanes m1 = LoadLanes(&m[1]);
     const Lanes m2 = LoadLanes(&m[2]);
     const Lanes m3 = LoadLanes(&m[3]);
-    const Lanes c = (m0 * Spread(v.center.x) + m1 * Spread(v.center.y)) + (m2 * Spread(v.center.z) + m3);
+    const Vec3& centre = v.center();
+    const Lanes c = (m0 * Spread(centre.x) + m1 * Spread(centre.y)) + (m2 * Spread(centre.z) + m3);
     // The length of a basis column is the node's scale along that local axis; without a rotated,
     // non-uniformly scaled parent it is the absolute lossy scale. The square root rounds monotonically,
     // so the root of the largest square is the largest root: one root where only the largest counts.
     const float s2[3] = {glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
                          glm::dot(Vec3(m[2]), Vec3(m[2]))};
-    const float r = std::max(v.radius, 0.0f);
+    const float r = std::max(v.radius(), 0.0f);
     auto point = [&c](float radius) {
         return ShapeLanes{__builtin_shufflevector(c, c, 0, 1, 2, 0),
                           __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
     };
-    if (v.shape == TriggerVolume::Shape::Sphere) return point(r * std::sqrt(std::max({s2[0], s2[1], s2[2]})));
-    const int axis = std::clamp(v.direction, 0, 2);
+    if (v.shape() == TriggerVolume::Shape::Sphere)
+        return point(r * std::sqrt(std::max({s2[0], s2[1], s2[2]})));
+    const int axis = std::clamp(v.direction(), 0, 2);
     // Scaling along the axis stretches the capsule; the cross axes fatten it.
     const float worldRadius = r * std::sqrt(std::max(s2[(axis + 1) % 3], s2[(axis + 2) % 3]));
     const float stretch = std::sqrt(s2[axis]);
-    const float half = std::max(0.0f, 0.5f * v.height * stretch - worldRadius);
+    const float half = std::max(0.0f, 0.5f * v.height() * stretch - worldRadius);
     if (half == 0.0f || stretch == 0.0f) return point(worldRadius);
     const Lanes along = LoadLanes(&m[axis]) * Spread(half / stretch);
     const Lanes a = c - along;
@@ -207,7 +214,7 @@ ShapeLanes ShapeIn(const TriggerVolume& v, const Mat4& m) {
 // p_j has a zero lane: there W has -0 if that lane is negative in all four columns of p, +0 otherwise.
 // The squared column lengths do not see the signs of zeros, and the centre W × (0, 0, 0, 1) is W's last
 // column by the same reasoning. False, with nothing made, for a p that is not finite everywhere.
-bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out, float& scale) {
+bool SphereOnParent(float localRadius, const Mat4& p, ShapeLanes& out, float& scale) {
     const Lanes p0 = LoadLanes(&p[0]);
     const Lanes p1 = LoadLanes(&p[1]);
     const Lanes p2 = LoadLanes(&p[2]);
@@ -222,22 +229,27 @@ bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out, floa
     const float s2[3] = {glm::dot(Vec3(p[0]), Vec3(p[0])), glm::dot(Vec3(p[1]), Vec3(p[1])),
                          glm::dot(Vec3(p[2]), Vec3(p[2]))};
     scale = std::sqrt(std::max({s2[0], s2[1], s2[2]}));
-    const float radius = std::max(v.radius, 0.0f) * scale;
+    const float radius = std::max(localRadius, 0.0f) * scale;
     out = {__builtin_shufflevector(c, c, 0, 1, 2, 0), __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
     return true;
 }
-bool SphereOnParent(const TriggerVolume& v, const Mat4& p, ShapeLanes& out) {
+bool SphereOnParent(float localRadius, const Mat4& p, ShapeLanes& out) {
     float scale;
-    return SphereOnParent(v, p, out, scale);
+    return SphereOnParent(localRadius, p, out, scale);
+}
+
+// Whether the volume is a sphere with its centre exactly +0 in its node's space.
+bool IsCentredSphere(const TriggerVolume& v) {
+    if (v.shape() != TriggerVolume::Shape::Sphere) return false;
+    uint32_t c[3];  // the centre's bits: +0 in all three
+    std::memcpy(c, &v.center(), sizeof c);
+    return (c[0] | c[1] | c[2]) == 0;
 }
 
 // Whether the volume is a sphere centred on its node with an exactly identity local placement: the
 // shape then comes from the parent's matrix.
 bool CentredSphere(const TriggerVolume& v, const Node& n) {
-    if (v.shape != TriggerVolume::Shape::Sphere || !n.HasIdentityLocal()) return false;
-    uint32_t c[3];  // the centre's bits: +0 in all three
-    std::memcpy(c, &v.center, sizeof c);
-    return (c[0] | c[1] | c[2]) == 0;
+    return IsCentredSphere(v) && n.HasIdentityLocal();
 }
 
 // The volume's shape where its node is now. A sphere centred on a node that its parent's matrix places
@@ -246,7 +258,7 @@ bool CentredSphere(const TriggerVolume& v, const Node& n) {
 ShapeLanes PlacedShape(const TriggerVolume& v, const Node& n) {
     if (n.parent() && CentredSphere(v, n)) {
         ShapeLanes w;
-        if (SphereOnParent(v, n.parent()->WorldMatrix(), w)) return w;
+        if (SphereOnParent(v.radius(), n.parent()->WorldMatrix(), w)) return w;
     }
     return ShapeIn(v, n.WorldMatrix());
 }
@@ -261,27 +273,28 @@ ShapeLanes PlacedShape(const TriggerVolume& v, const Node& n) {
 // not finite, takes the full way, which is SphereOnParent on the parent's matrix. False, with
 // nothing made, where the node is not placed so or the full way declines. A shape made has a finite
 // centre.
-// The slot's part of it.
+// The slot's part of it (the slot also keeps, for this, whether the volume is a sphere centred on its
+// node and the volume's radius, which come as arguments).
 struct KeptScale {
     uint64_t& localKey;
     uint64_t& linearKey;
     float& scale;
 };
-[[gnu::noinline]] bool PlaceOnGrandparentFully(const TriggerVolume& v, const Node& p, const Node& g, KeptScale s,
+[[gnu::noinline]] bool PlaceOnGrandparentFully(float localRadius, const Node& p, const Node& g, KeptScale s,
                                                ShapeLanes& out) {
     Mat4 world;
     p.WorldMatrixFromParent(world);
     float scale;
-    if (!SphereOnParent(v, world, out, scale)) return false;
+    if (!SphereOnParent(localRadius, world, out, scale)) return false;
     s.localKey = p.localVersion();
     s.linearKey = g.linearVersion();
     s.scale = scale;
     return true;
 }
-[[gnu::always_inline]] inline bool PlaceOnGrandparent(const TriggerVolume& v, const Node& n, KeptScale s,
-                                                       ShapeLanes& out) {
+[[gnu::always_inline]] inline bool PlaceOnGrandparent(bool centred, float localRadius, const Node& n,
+                                                      KeptScale s, ShapeLanes& out) {
     const Node* const p = n.parent();
-    if (!p || !CentredSphere(v, n)) return false;
+    if (!p || !centred || !n.HasIdentityLocal()) return false;
     const Node* const g = p->parent();
     if (!g) return false;
     g->WorldMatrix();
@@ -292,13 +305,13 @@ struct KeptScale {
         const LaneMask usable =
             ((c - c) == Spread(0.0f)) & ((c != Spread(0.0f)) | LaneMask{0, 0, 0, -1});
         if (All(usable)) {
-            const float radius = std::max(v.radius, 0.0f) * s.scale;
+            const float radius = std::max(localRadius, 0.0f) * s.scale;
             out = {__builtin_shufflevector(c, c, 0, 1, 2, 0),
                    __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
             return true;
         }
     }
-    return PlaceOnGrandparentFully(v, *p, *g, s, out);
+    return PlaceOnGrandparentFully(localRadius, *p, *g, s, out);
 }
 
 }  // namespace
@@ -311,23 +324,38 @@ TriggerVolume::~TriggerVolume() {
 }
 
 void TriggerVolume::SetSphere(const Vec3& localCenter, float r) {
-    shape = Shape::Sphere;
-    center = localCenter;
-    radius = r;
+    shape_ = Shape::Sphere;
+    center_ = localCenter;
+    radius_ = r;
+    if (isRegistered()) Engine::Get().physics().OnVolumeChanged(*this);
 }
 
 void TriggerVolume::SetCapsule(const Vec3& localCenter, float r, float fullHeight, int axis) {
-    shape = Shape::Capsule;
-    center = localCenter;
-    radius = r;
-    height = fullHeight;
-    direction = axis;
+    shape_ = Shape::Capsule;
+    center_ = localCenter;
+    radius_ = r;
+    height_ = fullHeight;
+    direction_ = axis;
+    if (isRegistered()) Engine::Get().physics().OnVolumeChanged(*this);
+}
+
+void TriggerVolume::SetLayer(uint32_t layer) {
+    layer_ = layer;
+    if (isRegistered()) Engine::Get().physics().OnVolumeChanged(*this);
+}
+
+void TriggerVolume::SetCollidesWith(uint32_t mask) {
+    collidesWith_ = mask;
+    if (isRegistered()) Engine::Get().physics().OnVolumeChanged(*this);
 }
 
 void TriggerVolume::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (on && isRegistered()) Engine::Get().physics().OnVolumeEnabled(*this);
+    if (!isRegistered()) return;
+    PhysicsWorld& world = Engine::Get().physics();
+    world.OnVolumeChanged(*this);
+    if (on) world.OnVolumeEnabled(*this);
 }
 
 void TriggerVolume::ResetSweep() {
@@ -389,6 +417,7 @@ void RigidBody::OnDeactivate() {
 PhysicsWorld::PhysicsWorld() {
     // Room for a usual race; a bigger one grows these while it is built, not while it runs.
     slots_.reserve(1024);
+    records_.reserve(1024);
     freeSlots_.reserve(1024);
     usedSlots_.reserve(1024);
     pairs_.reserve(256);
@@ -405,10 +434,11 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::Clear() {
-    for (VolumeSlot& s : slots_)
-        if (s.volume) s.volume->handle_.index = -1;
+    for (VolumeRecord& r : records_)
+        if (r.volume) r.volume->handle_.index = -1;
     for (RigidBody* b : bodies_) b->handle_.index = -1;
     slots_.clear();
+    records_.clear();
     freeSlots_.clear();
     usedSlots_.clear();
     buckets_.clear();
@@ -433,7 +463,7 @@ void PhysicsWorld::AddProxy(uint32_t slotIndex) {
     // Unplaced until its first step: at the far end of the order, out of every sweep.
     std::vector<Proxy>& p = buckets_[s.bucket].proxies;
     s.proxy = static_cast<uint32_t>(p.size());
-    p.push_back(Proxy{{kInf, kInf, kInf, kInf}, {kInf, kInf, kInf, kInf}, slotIndex, 0, s.order});
+    p.push_back(Proxy{{kInf, kInf, kInf}, slotIndex, {kInf, kInf, kInf}, 0});
 }
 
 void PhysicsWorld::Register(TriggerVolume& v) {
@@ -445,18 +475,20 @@ void PhysicsWorld::Register(TriggerVolume& v) {
     } else {
         index = static_cast<uint32_t>(slots_.size());
         slots_.emplace_back();
+        records_.emplace_back();
     }
     VolumeSlot& s = slots_[index];
     s = VolumeSlot{};
-    s.volume = &v;
     s.node = &v.node();
-    s.order = ++serial_;
-    s.key = s.order;
-    s.layer = v.layer;
-    s.mask = v.collidesWith;
-    s.bucket = BucketFor(s.layer, s.mask);
+    VolumeRecord& r = records_[index];
+    r.volume = &v;
+    r.order = ++serial_;
+    r.key = r.order;
+    s.bucket = BucketFor(v.layer_, v.collidesWith_);
     AddProxy(index);
     v.handle_.index = static_cast<int32_t>(index);
+    OnVolumeChanged(v);
+    s.flags &= ~kRegroup;
     usedSlots_.insert(std::lower_bound(usedSlots_.begin(), usedSlots_.end(), index), index);
     ++volumeCount_;
 }
@@ -465,27 +497,31 @@ void PhysicsWorld::Unregister(TriggerVolume& v) {
     if (!v.isRegistered()) return;
     const auto index = static_cast<uint32_t>(v.handle_.index);
     v.handle_.index = -1;
-    if (index >= slots_.size() || slots_[index].volume != &v) return;
-    VolumeSlot& s = slots_[index];
-    buckets_[s.bucket].dirty = true;  // its proxy goes at the next step
-    // Clearing the serials makes every pair, entry and proxy that names this slot stale.
-    s = VolumeSlot{};
+    if (index >= records_.size() || records_[index].volume != &v) return;
+    buckets_[slots_[index].bucket].dirty = true;  // its proxy goes at the next step
+    // Clearing the serials makes every pair and entry that names this slot stale, and its proxy too.
+    slots_[index] = VolumeSlot{};
+    records_[index] = VolumeRecord{};
     freeSlots_.push_back(index);
     usedSlots_.erase(std::lower_bound(usedSlots_.begin(), usedSlots_.end(), index));
     --volumeCount_;
 }
 
 void PhysicsWorld::OnVolumeEnabled(TriggerVolume& v) {
+    const auto index = static_cast<uint32_t>(v.handle_.index);
+    records_[index].key = ++serial_;
+    slots_[index].flags &= ~(kHasPrev | kCarry);
+}
+
+void PhysicsWorld::OnVolumeChanged(TriggerVolume& v) {
     VolumeSlot& s = slots_[static_cast<uint32_t>(v.handle_.index)];
-    s.key = ++serial_;
-    s.hasPrev = false;
-    s.carry = false;
+    s.flags = (s.flags & ~(kEnabled | kCentred)) | (v.enabled_ ? kEnabled : 0u) |
+              (IsCentredSphere(v) ? kCentred : 0u) | kRegroup;
+    s.localRadius = v.radius_;
 }
 
 void PhysicsWorld::ForgetSweep(TriggerVolume& v) {
-    VolumeSlot& s = slots_[static_cast<uint32_t>(v.handle_.index)];
-    s.hasPrev = false;
-    s.carry = false;
+    slots_[static_cast<uint32_t>(v.handle_.index)].flags &= ~(kHasPrev | kCarry);
 }
 
 void PhysicsWorld::Register(RigidBody& b) {
@@ -512,8 +548,8 @@ void PhysicsWorld::SetSortAxis(int axis) {
 
 bool PhysicsWorld::AreOverlapping(const TriggerVolume& a, const TriggerVolume& b) const {
     if (!a.isRegistered() || !b.isRegistered()) return false;
-    const uint64_t ka = slots_[static_cast<uint32_t>(a.handle_.index)].key;
-    const uint64_t kb = slots_[static_cast<uint32_t>(b.handle_.index)].key;
+    const uint64_t ka = records_[static_cast<uint32_t>(a.handle_.index)].key;
+    const uint64_t kb = records_[static_cast<uint32_t>(b.handle_.index)].key;
     const PairKey key{std::min(ka, kb), std::max(ka, kb)};
     return std::binary_search(pairs_.begin(), pairs_.end(), key);
 }
@@ -594,10 +630,14 @@ void PhysicsWorld::UpdateVolumes() {
     static_assert(offsetof(VolumeSlot, prevPad) == offsetof(VolumeSlot, prev) + sizeof(Vec3[2]));
     static_assert(offsetof(VolumeSlot, cur) == offsetof(VolumeSlot, prevPad) + sizeof(float));
     static_assert(offsetof(VolumeSlot, radius) == offsetof(VolumeSlot, cur) + sizeof(Vec3[2]));
+    static_assert(sizeof(VolumeSlot) == 96);
+    static_assert(offsetof(Proxy, slot) == offsetof(Proxy, lo) + sizeof(float[3]));
+    static_assert(offsetof(Proxy, active) == offsetof(Proxy, hi) + sizeof(float[3]));
+    static_assert(sizeof(Proxy) == 32);
     const float limit = std::max(maxSweepDistance, 0.0f);
     const float maxSweep2 = limit * limit;
     // In a large race the volumes, their nodes and their proxies are spread over more memory than the
-    // caches hold: each volume, its node and its proxy are fetched some slots ahead of their turn, and
+    // caches hold: each volume's node and its proxy are fetched some slots ahead of their turn, and
     // the node's parent (a leaf's root, whose translation places the leaf) once the node is in, and the
     // grandparent (the vine) once the parent is; far enough ahead for memory outside the caches.
     constexpr uint32_t kAhead = 32;
@@ -611,55 +651,61 @@ void PhysicsWorld::UpdateVolumes() {
     for (uint32_t k = 0; k < count; ++k) {
         if constexpr (kPrefetch) {
             if (k + kAhead < count) {
-                const VolumeSlot& f = slots[used[k + kAhead]];
-                // What the step reads of a volume runs from its shape to its switch, over two lines
-                // where the object straddles one.
-                __builtin_prefetch(&f.volume->shape);
-                __builtin_prefetch(&f.volume->collidesWith);
-                f.node->PrefetchLink();
-                __builtin_prefetch(&buckets_[f.bucket].proxies[f.proxy], 1);
+                const uint32_t f = used[k + kAhead];
+                slots[f].node->PrefetchLink();
+                __builtin_prefetch(&buckets_[slots[f].bucket].proxies[slots[f].proxy], 1);
             }
             if (k + kParentAhead < count) slots[used[k + kParentAhead]].node->PrefetchParentLink();
             if (k + kGrandparentAhead < count) slots[used[k + kGrandparentAhead]].node->PrefetchGrandparentWorld();
         }
         const uint32_t i = used[k];
         VolumeSlot& s = slots[i];
-        const TriggerVolume& v = *s.volume;
         // Last step's shape, read before anything is written to the slot.
         const Lanes last0 = LoadLanes(&s.cur[0]);
         const Lanes last1 = LoadLanes(&s.cur[1]);
-        const bool carried = s.carry;
+        // The switches are written back only when they change, so that a volume going on as it did
+        // leaves the rest of its slot's second line as it was.
+        const uint32_t was = s.flags;
+        uint32_t flags = was;
+        const bool carried = was & kCarry;
         if (carried) {
             StoreLanes(&s.prev[0], last0);
             StoreLanes(&s.prev[1], last1);
-            s.hasPrev = true;
-            s.carry = false;
+            flags |= kHasPrev;
         }
-        if (v.layer != s.layer || v.collidesWith != s.mask) {
-            buckets_[s.bucket].dirty = true;
-            s.layer = v.layer;
-            s.mask = v.collidesWith;
-            s.bucket = BucketFor(s.layer, s.mask);
-            AddProxy(i);
+        if (was & kRegroup) {
+            flags &= ~kRegroup;
+            const TriggerVolume& v = *records_[i].volume;
+            if (v.layer_ != buckets_[s.bucket].layer || v.collidesWith_ != buckets_[s.bucket].mask) {
+                buckets_[s.bucket].dirty = true;
+                s.bucket = BucketFor(v.layer_, v.collidesWith_);
+                AddProxy(i);
+            }
         }
         // A switched-off volume's proxy keeps its last bounds, so switching leaves on and off does not
         // shuffle the order.
         Bucket& b = buckets_[s.bucket];
         Proxy& x = b.proxies[s.proxy];
         x.active = 0;
-        if (!v.enabled()) continue;
+        if (!(was & kEnabled)) {
+            flags &= ~kCarry;
+            if (flags != was) s.flags = flags;
+            continue;
+        }
         // A shape placed on the grandparent has a finite centre; its radius may still not be.
         ShapeLanes w;
         bool finite;
-        if (PlaceOnGrandparent(v, *s.node, {s.localKey, s.linearKey, s.scale}, w)) {
+        if (PlaceOnGrandparent(was & kCentred, s.localRadius, *s.node, {s.localKey, s.linearKey, s.scale},
+                               w)) {
             finite = w.back[3] - w.back[3] == 0.0f;
         } else {
-            w = PlacedShape(v, *s.node);
+            w = PlacedShape(*records_[i].volume, *s.node);
             finite = AllFinite(w.front, w.back);
         }
         if (!finite) {
             // A broken placement takes no part, and must not poison the sorted order.
-            s.hasPrev = false;
+            flags &= ~(kHasPrev | kCarry);
+            if (flags != was) s.flags = flags;
             continue;
         }
         // Written four lanes at a time from the start of each end, the first store's last lane being
@@ -668,7 +714,7 @@ void PhysicsWorld::UpdateVolumes() {
         StoreLanes(&s.cur[1], w.back);
         Lanes p0 = w.front;
         Lanes p1 = w.back;
-        bool restart = !s.hasPrev;
+        bool restart = !(flags & kHasPrev);
         if (!restart) {
             // The fourth lanes of the two sources differ; they are never read.
             p0 = carried ? last0 : LoadLanes(&s.prev[0]);
@@ -681,16 +727,18 @@ void PhysicsWorld::UpdateVolumes() {
             p0 = w.front;
             p1 = w.back;
         }
-        s.carry = true;
+        flags |= kCarry;
+        if (flags != was) s.flags = flags;
         // The box round both ends, where they were and where they are (the fourth lanes hold
         // neighbouring values and are never read).
         const Lanes r = Spread(w.back[3]);
         const Lanes lo = Min(Min(p0, p1), Min(w.front, w.back)) - r;
         const Lanes hi = Max(Max(p0, p1), Max(w.front, w.back)) + r;
-        std::memcpy(x.lo, &lo, sizeof lo);
-        std::memcpy(x.hi, &hi, sizeof hi);
-        x.active = 1;
         StoreLanes(b.widest, Max(LoadLanes(b.widest), hi - lo));
+        // The proxy's slot and switch take the fourth lanes.
+        unsigned char* const bounds = reinterpret_cast<unsigned char*>(&x);
+        StoreLanes(bounds + offsetof(Proxy, lo), WithLastLane(lo, x.slot));
+        StoreLanes(bounds + offsetof(Proxy, hi), WithLastLane(hi, 1u));
     }
 }
 
@@ -703,12 +751,16 @@ void PhysicsWorld::PrepareBucket(uint32_t bucketIndex) {
     Bucket& b = buckets_[bucketIndex];
     std::vector<Proxy>& p = b.proxies;
     if (b.dirty) {
-        p.erase(std::remove_if(p.begin(), p.end(),
-                               [&](const Proxy& x) {
-                                   const VolumeSlot& s = slots_[x.slot];
-                                   return s.order != x.order || s.bucket != bucketIndex;
-                               }),
-                p.end());
+        // A proxy is its slot's while the slot holds a volume in this bucket and points at it: one left
+        // behind by a volume that went or changed bucket is not (a volume registered into its slot since
+        // has a proxy of its own).
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < p.size(); ++k) {
+            const uint32_t slot = p[k].slot;
+            const VolumeSlot& s = slots_[slot];
+            if (records_[slot].volume && s.bucket == bucketIndex && s.proxy == k) p[kept++] = p[k];
+        }
+        p.resize(kept);
         b.dirty = false;
         IndexProxies(bucketIndex);
     }
@@ -873,15 +925,17 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
     const VolumeSlot& b = slots_[j];
     if (a.node == b.node) return;  // one object's volumes ignore each other
     ++pairTests_;
-    const PairKey key{std::min(a.key, b.key), std::max(a.key, b.key)};
+    const VolumeRecord& ra = records_[i];
+    const VolumeRecord& rb = records_[j];
+    const PairKey key{std::min(ra.key, rb.key), std::max(ra.key, rb.key)};
     const float reach = a.radius + b.radius;
     const bool now = SegmentSegment2(a.cur[0], a.cur[1], b.cur[0], b.cur[1]) <= reach * reach;
     if (now) newPairs_.push_back(key);
     if (std::binary_search(pairs_.begin(), pairs_.end(), key)) return;  // was inside already
     if (!now && !SweptInto(a, b)) return;
-    const bool aFirst = a.order < b.order;
-    const VolumeSlot& lo = aFirst ? a : b;
-    const VolumeSlot& hi = aFirst ? b : a;
+    const bool aFirst = ra.order < rb.order;
+    const VolumeRecord& lo = aFirst ? ra : rb;
+    const VolumeRecord& hi = aFirst ? rb : ra;
     entries_.push_back(Entry{aFirst ? i : j, aFirst ? j : i, lo.key, hi.key, lo.order, hi.order});
 }
 
@@ -916,20 +970,20 @@ bool PhysicsWorld::SweptInto(const VolumeSlot& a, const VolumeSlot& b) const {
 }
 
 bool PhysicsWorld::IsCurrent(uint32_t slot, uint64_t key) const {
-    if (slot >= slots_.size()) return false;
-    const VolumeSlot& s = slots_[slot];
-    return s.volume && s.key == key && s.volume->enabled();
+    if (slot >= records_.size()) return false;
+    const VolumeRecord& r = records_[slot];
+    return r.volume && r.key == key && r.volume->enabled();
 }
 
 void PhysicsWorld::Deliver(uint32_t self, uint64_t selfKey, uint32_t other, uint64_t otherKey) {
     // By index and re-checked each time: a callback may add components or register volumes (which can
-    // move slots_), or switch either volume off.
+    // move records_), or switch either volume off.
     for (std::size_t c = 0;; ++c) {
         if (!IsCurrent(self, selfKey) || !IsCurrent(other, otherKey)) return;
-        const SceneObject& owner = slots_[self].volume->sceneObject();
+        const SceneObject& owner = records_[self].volume->sceneObject();
         if (c >= owner.components().size()) return;
         Component& target = *owner.components()[c];
-        if (target.isLive()) target.OnTriggerEntry(*slots_[other].volume);
+        if (target.isLive()) target.OnTriggerEntry(*records_[other].volume);
     }
 }
 

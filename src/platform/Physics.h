@@ -34,25 +34,27 @@ public:
     static constexpr uint32_t kDefaultLayer = 1u;
     static constexpr uint32_t kAllLayers = 0xffffffffu;
 
-    // Where the volume sits in its node's local space; the node's scale scales it.
-    Shape shape = Shape::Sphere;
-    Vec3 center{0.0f};
-    float radius = 0.5f;
-    // Capsule only: the full length along `direction` (0 x, 1 y, 2 z), end caps included.
-    float height = 2.0f;
-    int direction = 1;
-
-    // Two volumes meet only when each one's collidesWith has a bit of the other's layer, so either side
-    // can opt out of a pairing (leaves keep their own layer out of collidesWith and never test each other).
-    uint32_t layer = kDefaultLayer;
-    uint32_t collidesWith = kAllLayers;
-
     TriggerVolume() = default;
     TriggerVolume(const TriggerVolume&) = default;
     ~TriggerVolume() override;
 
+    // Where the volume sits in its node's local space; the node's scale scales it. A capsule's height
+    // is its full length along its direction (0 x, 1 y, 2 z), end caps included.
     void SetSphere(const Vec3& localCenter, float r);
     void SetCapsule(const Vec3& localCenter, float r, float fullHeight, int axis);
+    Shape shape() const { return shape_; }
+    const Vec3& center() const { return center_; }
+    float radius() const { return radius_; }
+    float height() const { return height_; }
+    int direction() const { return direction_; }
+
+    // Two volumes meet only when each one's collidesWith has a bit of the other's layer, so either side
+    // can opt out of a pairing (leaves keep their own layer out of collidesWith and never test each other).
+    // A registered volume changes its pairings from the next step on.
+    uint32_t layer() const { return layer_; }
+    uint32_t collidesWith() const { return collidesWith_; }
+    void SetLayer(uint32_t layer);
+    void SetCollidesWith(uint32_t mask);
 
     bool enabled() const { return enabled_; }
     // Switching off forgets everything the volume overlaps, so switching it on again over something
@@ -75,6 +77,15 @@ public:
 
 private:
     friend class PhysicsWorld;
+    // A registered volume's world keeps what its step needs of these in the volume's slot; every change
+    // goes through a setter, which tells the world.
+    Shape shape_ = Shape::Sphere;
+    Vec3 center_{0.0f};
+    float radius_ = 0.5f;
+    float height_ = 2.0f;
+    int direction_ = 1;
+    uint32_t layer_ = kDefaultLayer;
+    uint32_t collidesWith_ = kAllLayers;
     bool enabled_ = true;
     detail::PhysicsHandle handle_;
 };
@@ -152,41 +163,53 @@ private:
         uint64_t hi;
         auto operator<=>(const PairKey&) const = default;
     };
-    // What the step reads of a volume sits in its slot, hot fields first; the volume itself is read
-    // for its current configuration only.
-    struct VolumeSlot {
-        TriggerVolume* volume = nullptr;
+    // A registered volume has the same index in two arrays: its slot, with its node, where it is and what
+    // the step needs to place it and to find its proxy, in a line and a half; and its record, which only
+    // pairs and deliveries read. The walk over a leaf reads the slot, the nodes and the proxy, not the
+    // volume.
+    struct alignas(32) VolumeSlot {
         const Node* node = nullptr;  // the volume's, which also names its object
-        uint64_t order = 0;          // registration serial: the delivery order
-        uint64_t key = 0;            // renewed on registration and on every enabling: the identity in pairs
         // Each pair of ends is followed by four bytes, so either can be written and read four lanes at
         // a time from its start: prev[1] and its pad, cur[1] and the radius.
         Vec3 prev[2]{};
         float prevPad = 0.0f;
         Vec3 cur[2]{};
         float radius = 0.0f;
-        uint32_t layer = 0;
-        uint32_t mask = 0;
-        uint32_t bucket = 0;
-        uint32_t proxy = 0;  // index of its proxy in its bucket's array
         // The step's placement of a leaf by its vine: the parent's local version and the grandparent's linear version for
         // which `scale` (the radius's factor) was found; 0 is none.
         uint64_t localKey = 0;
         uint64_t linearKey = 0;
         float scale = 0.0f;
-        bool hasPrev = false;
-        // Took part in the last step: its shape then becomes where it starts in the next one, unless it
-        // was declared to have jumped or switched on again since.
-        bool carry = false;
+        float localRadius = 0.0f;  // the volume's own radius
+        uint32_t proxy = 0;        // index of its proxy in its bucket's array
+        // Room for 16 M buckets, a thousand times the memory a bucket's proxies take at their least.
+        uint32_t bucket : 24 = 0;
+        uint32_t flags : 8 = 0;  // of kEnabled...kCarry
+    };
+    // It is switched on.
+    static constexpr uint32_t kEnabled = 1u;
+    // A sphere whose centre is exactly +0 in its node's space.
+    static constexpr uint32_t kCentred = 2u;
+    // Set since the last step (by any setter): the step checks its layer and mask against its bucket's.
+    static constexpr uint32_t kRegroup = 4u;
+    // Its slot's prev holds where it was at the last step it took part in.
+    static constexpr uint32_t kHasPrev = 8u;
+    // Took part in the last step: its shape then becomes where it starts in the next one, unless it
+    // was declared to have jumped or switched on again since.
+    static constexpr uint32_t kCarry = 16u;
+    struct VolumeRecord {
+        TriggerVolume* volume = nullptr;
+        uint64_t order = 0;  // registration serial: the delivery order
+        uint64_t key = 0;    // renewed on registration and on every enabling: the identity in pairs
     };
     // A volume's swept bounds in its bucket's sorted array, written by UpdateVolumes through the slot's
-    // proxy index (the fourth lane is room for four-wide stores, never read).
-    struct Proxy {
-        float lo[4];
-        float hi[4];
+    // proxy index four lanes at a time, the fourth lanes holding the slot and whether the volume took
+    // part in this step. Aligned so that none straddles two lines.
+    struct alignas(32) Proxy {
+        float lo[3];
         uint32_t slot;
+        float hi[3];
         uint32_t active;
-        uint64_t order;  // tells a proxy of a reused slot or of a volume that changed bucket
     };
     // Volumes sharing a layer and mask; pairs inside one bucket or between two are only looked for
     // when the masks allow, so content that keeps leaves apart pays nothing for leaf against leaf.
@@ -206,6 +229,8 @@ private:
     void Register(TriggerVolume& v);
     void Unregister(TriggerVolume& v);
     void OnVolumeEnabled(TriggerVolume& v);
+    // The volume's shape, switch, layer or mask changed: its slot takes them.
+    void OnVolumeChanged(TriggerVolume& v);
     void ForgetSweep(TriggerVolume& v);
     void Register(RigidBody& b);
     void Unregister(RigidBody& b);
@@ -234,6 +259,7 @@ private:
     void Deliver(uint32_t self, uint64_t selfKey, uint32_t other, uint64_t otherKey);
 
     std::vector<VolumeSlot> slots_;
+    std::vector<VolumeRecord> records_;
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> usedSlots_;  // the slots holding a volume, ascending: the step's walk
     std::vector<Bucket> buckets_;

@@ -18,7 +18,7 @@ namespace {
 TriggerVolume* FindEatTarget(const SceneObject& object) {
     for (const auto& c : object.components())
         if (auto* volume = dynamic_cast<TriggerVolume*>(c.get());
-            volume && volume->shape == TriggerVolume::Shape::Sphere)
+            volume && volume->shape() == TriggerVolume::Shape::Sphere)
             return volume;
     return nullptr;
 }

@@ -126,18 +126,18 @@ TEST(RaceContent, LeavesMeetOnlyMouthsAndDetectors) {
     const auto volumes = race.engine.scenes().FindObjectsOfType<TriggerVolume>();
     uint32_t leafLayer = 0, mouthLayer = 0, detectorLayer = 0;
     for (const TriggerVolume* v : volumes) {
-        if (v->GetComponent<Leaf>()) leafLayer = v->layer;
-        if (v->GetComponent<EatController>()) mouthLayer = v->layer;
-        if (v->GetComponent<FoodDetector>()) detectorLayer = v->layer;
+        if (v->GetComponent<Leaf>()) leafLayer = v->layer();
+        if (v->GetComponent<EatController>()) mouthLayer = v->layer();
+        if (v->GetComponent<FoodDetector>()) detectorLayer = v->layer();
     }
     ASSERT_TRUE(leafLayer && mouthLayer && detectorLayer);
     auto meet = [](const TriggerVolume& a, const TriggerVolume& b) {
-        return (a.collidesWith & b.layer) && (b.collidesWith & a.layer);
+        return (a.collidesWith() & b.layer()) && (b.collidesWith() & a.layer());
     };
     for (const TriggerVolume* a : volumes)
         for (const TriggerVolume* b : volumes) {
             if (a == b || !meet(*a, *b)) continue;
-            const bool leafA = a->layer == leafLayer, leafB = b->layer == leafLayer;
+            const bool leafA = a->layer() == leafLayer, leafB = b->layer() == leafLayer;
             EXPECT_NE(leafA, leafB) << a->sceneObject().name() << " meets " << b->sceneObject().name();
         }
     for (const EatController* eat : race.engine.scenes().FindObjectsOfType<EatController>())

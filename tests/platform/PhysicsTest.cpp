@@ -88,11 +88,11 @@ protected:
         SceneObject& o = scene->CreateObject(name, parent);
         o.node().SetPosition(at);
         auto& v = o.AddComponent<TriggerVolume>();
-        v.shape = d.shape;
-        v.center = d.center;
-        v.radius = d.radius;
-        v.height = d.height;
-        v.direction = d.axis;
+        if (d.shape == TriggerVolume::Shape::Capsule) {
+            v.SetCapsule(d.center, d.radius, d.height, d.axis);
+        } else {
+            v.SetSphere(d.center, d.radius);
+        }
         o.AddComponent<EntryLog>(&log);
         return o;
     }
@@ -372,10 +372,10 @@ TEST_F(PhysicsTest, LayersMeetOnlyWhenEachAcceptsTheOther) {
         NewScene();
         TriggerVolume& a = Vol(Volume("A", {0, 0, 0}));
         TriggerVolume& b = Vol(Volume("B", {0.1f, 0, 0}));
-        a.layer = c.layerA;
-        a.collidesWith = c.maskA;
-        b.layer = c.layerB;
-        b.collidesWith = c.maskB;
+        a.SetLayer(c.layerA);
+        a.SetCollidesWith(c.maskA);
+        b.SetLayer(c.layerB);
+        b.SetCollidesWith(c.maskB);
         Frame();
         EXPECT_EQ(Count("A<B"), c.meet ? 1 : 0);
         EXPECT_EQ(engine.physics().AreOverlapping(a, b), c.meet);
@@ -387,10 +387,10 @@ TEST_F(PhysicsTest, ChangingAMaskWhileInsideTakesEffectAtTheNextStep) {
     TriggerVolume& b = Vol(Volume("B", {0.1f, 0, 0}));
     Frame();
     EXPECT_EQ(Count("A<B"), 1);
-    b.collidesWith = 0;
+    b.SetCollidesWith(0);
     Frame();
     EXPECT_FALSE(engine.physics().AreOverlapping(a, b));
-    b.collidesWith = TriggerVolume::kAllLayers;
+    b.SetCollidesWith(TriggerVolume::kAllLayers);
     Frame();
     EXPECT_EQ(Count("A<B"), 2);
 }
@@ -437,7 +437,7 @@ TEST_F(PhysicsTest, ClonesRegisterOnTheirOwnWithTheOriginalsShape) {
     Frame();
     EXPECT_EQ(log,
               (std::vector<std::string>{"Leaf(Clone)<Leaf(Clone)(Clone)", "Leaf(Clone)(Clone)<Leaf(Clone)"}));
-    EXPECT_FLOAT_EQ(Vol(second).radius, 0.25f);
+    EXPECT_FLOAT_EQ(Vol(second).radius(), 0.25f);
 }
 
 TEST_F(PhysicsTest, ContinuousForceAndGravityChangeVelocityByOneStepEach) {
@@ -575,6 +575,56 @@ TEST_F(PhysicsTest, SphereOnAChildSittingOnItsParentHasTheShapeOfItsWorldMatrix)
     EXPECT_TRUE(sawNegativeZero) << "no case puts the centre on a negative zero";
 }
 
+TEST_F(PhysicsTest, ReshapingARegisteredLeafTakesEffectAtTheNextStep) {
+    // A leaf on its root on its vine, stepped until its placement is kept from step to step, then
+    // reshaped or regrouped: the next step must see the change, whichever way the leaf was placed.
+    struct Case {
+        const char* name;
+        float radiusBefore;
+        std::function<void(TriggerVolume&)> change;
+        bool overlapAfter;
+    };
+    const Case cases[] = {
+        {"grown to reach the probe", 0.2f, [](TriggerVolume& v) { v.SetSphere(Vec3(0.0f), 0.95f); }, true},
+        {"shrunk away from it", 0.95f, [](TriggerVolume& v) { v.SetSphere(Vec3(0.0f), 0.2f); }, false},
+        {"centre moved onto it", 0.2f,
+         [](TriggerVolume& v) {
+             v.SetSphere({0.8f, 0, 0}, 0.2f);
+         },
+         true},
+        {"made a capsule reaching it", 0.2f,
+         [](TriggerVolume& v) { v.SetCapsule(Vec3(0.0f), 0.2f, 2.0f, 0); }, true},
+        {"no longer meeting its layer", 0.95f, [](TriggerVolume& v) { v.SetCollidesWith(0); }, false},
+        {"moved to a layer and mask that still meet it", 0.95f,
+         [](TriggerVolume& v) {
+             v.SetCollidesWith(~kFoodLayer);
+             v.SetLayer(kFoodLayer);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewScene();
+        SceneObject& vine = scene->CreateObject("Vine");
+        vine.node().SetPosition({2, 0, 3});
+        SceneObject& root = vine.CreateChild("Root");
+        root.node().SetLocalPosition({-2, 0, -3});
+        SceneObject& leaf = root.CreateChild("Leaf");
+        auto& volume = leaf.AddComponent<TriggerVolume>();
+        volume.SetSphere(Vec3(0.0f), c.radiusBefore);
+        leaf.AddComponent<EntryLog>(&log);
+        TriggerVolume& probe = Vol(Volume("Probe", {1, 0, 0}, SphereOf(0.1f)));
+        Frame(3);
+        const bool overlapBefore = c.radiusBefore > 0.9f;
+        ASSERT_EQ(engine.physics().AreOverlapping(volume, probe), overlapBefore);
+        c.change(volume);
+        Frame();
+        EXPECT_EQ(engine.physics().AreOverlapping(volume, probe), c.overlapAfter);
+        // Staying inside across the change is no new entry.
+        EXPECT_EQ(Count("Leaf<Probe"), overlapBefore || c.overlapAfter ? 1 : 0);
+    }
+}
+
 TEST_F(PhysicsTest, CrowdedRaceTestsOnlyNearbyPairsAndStepsWithoutAllocating) {
     // 64 conveyors side by side along x, each with two lane detectors and 64 leaves coming down z.
     constexpr int kHamsters = 64;
@@ -592,8 +642,8 @@ TEST_F(PhysicsTest, CrowdedRaceTestsOnlyNearbyPairsAndStepsWithoutAllocating) {
             leaf.node().SetPosition({x + (i % 2 ? 0.5f : -0.5f), 0, -1.0f * static_cast<float>(i)});
             auto& v = leaf.AddComponent<TriggerVolume>();
             v.SetSphere({0, 0, 0}, 0.2f);
-            v.layer = kFoodLayer;
-            v.collidesWith = ~kFoodLayer;
+            v.SetLayer(kFoodLayer);
+            v.SetCollidesWith(~kFoodLayer);
             leaves.push_back(&leaf);
         }
     }
