@@ -66,15 +66,13 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
     volume.SetCollidesWith(layers::kLeafMeets);
     leafObject.AddComponent<SoundSource>();
 
-    // What the player sees is a child of the leaf, so it can be drawn bigger and stood up towards
-    // the race camera without touching the leaf's volume; eating hides it with the dew on it.
-    SceneObject& visual = leafObject.CreateChild("Visual");
-    visual.node().SetLocalEulerAngles({kLeafTilt, 0.0f, 0.0f});
-    visual.node().SetLocalScale(Vec3(kLeafScale));
-    auto& renderer = visual.AddComponent<MeshRenderer>();
+    // What the player sees is drawn bigger and stood up towards the race camera without touching the
+    // leaf's volume; eating hides it, and the dew on it with it.
+    auto& renderer = leafObject.AddComponent<PlacedMeshRenderer>();
+    renderer.SetLocalEulerAngles({kLeafTilt, 0.0f, 0.0f});
+    renderer.localScale = Vec3(kLeafScale);
     renderer.mesh = recipe.mesh;
     renderer.SetMaterial(recipe.material);
-    leaf.onEatDisable.emplace_back(&visual);
 
     const SoundBank& sounds = library.sounds;
     leaf.eatSFX = recipe.type == FoodType::SpeedBoost   ? sounds.boostBites
@@ -102,9 +100,10 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
 
     // Only the plain leaf wears dew: on the star and the skull a drop would read as one more eye.
     if (recipe.type == FoodType::Normal) {
-        // Drawn by the visual itself after the leaf, so it needs no object of its own and goes with
-        // the visual when the leaf is eaten.
-        auto& dew = visual.AddComponent<MeshDecoration>();
+        // Sits on the leaf's picture and is drawn after it, so it needs no object of its own and goes
+        // with the picture when the leaf is eaten.
+        auto& dew = leafObject.AddComponent<MeshDecoration>();
+        dew.onRenderer = true;
         dew.localPosition = LeafDewSpot(recipe.mesh);
         dew.localScale = Vec3(0.18f);
         dew.mesh = ids::kLeafDew;

@@ -29,7 +29,7 @@ bool Material::HasInt(std::string_view property) const {
     return intProperties.find(property) != intProperties.end();
 }
 
-Mat4 MeshDecoration::LocalMatrix() const {
+Mat4 MeshPlacement::LocalMatrix() const {
     Mat4 m = glm::mat4_cast(localRotation);
     m[0] *= localScale.x;
     m[1] *= localScale.y;

@@ -70,20 +70,41 @@ class MeshRenderer : public Renderer {
     MUNCH_COMPONENT(MeshRenderer)
 };
 
-// A mesh drawn at a placement of its own relative to its object's node, as a child object holding a
-// mesh renderer at that placement would draw it, only without the object and its node: for small
-// decorations that never move on their own (a leaf's dew drop). It shows and hides with its object.
-class MeshDecoration : public Renderer {
-    MUNCH_COMPONENT(MeshDecoration)
-public:
-    // In the node's space, as a child node's local position, rotation and scale.
+// Where a mesh sits relative to its object's node, given as a child node's local position, rotation
+// and scale would be.
+struct MeshPlacement {
     Vec3 localPosition{0.0f};
     Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale{1.0f};
 
+    // As a node takes them: degrees about x, y and z.
+    void SetLocalEulerAngles(const Vec3& degrees) { localRotation = EulerToQuat(degrees); }
     // Translation × rotation × scale, made as a node makes its local matrix (the same bits), so that
-    // the node's world matrix × this is where the child object would have drawn the mesh.
+    // the node's world matrix × this is where a child object at this placement would draw its mesh.
     Mat4 LocalMatrix() const;
+};
+
+// A mesh renderer drawn at a placement of its own relative to its node, as a child object at that
+// placement holding a mesh renderer would draw it, only without the object and its node: for a mesh
+// shown bigger or turned without touching the rest of its object (a leaf's picture, stood up towards
+// the camera while its volume stays as it is). It is still the object's MeshRenderer to game code.
+// Like a child object it follows its object's bubble, whose centre is then in the node's space.
+class PlacedMeshRenderer : public MeshRenderer, public MeshPlacement {
+    MUNCH_COMPONENT(PlacedMeshRenderer)
+};
+
+// A mesh drawn at a placement of its own relative to its object's node, as a child object holding a
+// mesh renderer at that placement would draw it, only without the object and its node: for small
+// decorations that never move on their own (a leaf's dew drop). It shows and hides with its object,
+// and follows its object's bubble as a child object would.
+class MeshDecoration : public Renderer, public MeshPlacement {
+    MUNCH_COMPONENT(MeshDecoration)
+public:
+    // Set, the decoration sits on its object's mesh renderer (the object's GetComponent<MeshRenderer>)
+    // rather than on the node: its placement is then in that renderer's space (a PlacedMeshRenderer's
+    // own placement), and it shows only while that renderer is enabled, so that what hides the mesh
+    // hides what decorates it. With no such renderer on the object it is not drawn.
+    bool onRenderer = false;
 };
 
 // A deformable mesh: the shared renderer state plus blend shape weights (0 to 100 by convention).

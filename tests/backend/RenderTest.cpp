@@ -380,7 +380,9 @@ TEST_F(RenderTest, DisabledRendererDrawsNothing) {
 
 // A decoration draws exactly what a child object at its placement holding the same mesh would draw,
 // through its object's own placement, mirroring and bubble, seen-through or opaque; it goes with its
-// object when that is switched off, and alone when it is disabled.
+// object when that is switched off, and alone when it is disabled. The same holds for a decoration
+// on its object's renderer, down a placed renderer's placement too: a placed renderer draws what a
+// child object at its placement would, and a decoration on a renderer hides with it.
 TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
     struct Placement {
         Vec3 at, euler, scale;
@@ -404,62 +406,99 @@ TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
         {"a cap swollen by its holder's bubble", {{0.0f, -0.1f, 0.0f}, Vec3(0.0f), Vec3(1.0f)}, ids::kHatCap,
          {{0.0f, 0.12f, 0.05f}, {0.0f, 0.0f, 10.0f}, Vec3(0.45f)}, ShaderKind::Standard, {0.9f, 0.25f, 0.25f, 1.0f}, 0.15f},
     };
-    enum class Way { Child, Decoration, Without, HolderOff, DecorationOff, Nothing };
+    // Child: the reference, the decoration's mesh on a child object of the holder. The others draw it
+    // with a decoration: OnNode, on the holder object; OnRenderer, on the holder object's renderer;
+    // OnPlaced, on a placed renderer that stands in for the holder object, on the leaf object itself.
+    enum class Holder { Child, OnNode, OnRenderer, OnPlaced };
+    enum class Way { Shown, Without, HolderOff, DecorationOff, RendererOff, Nothing };
+    constexpr Vec3 kBubbleCentre{0.0f, 0.1f, 0.0f};  // in the holder's space
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto draw = [&](Way way) {
+        auto draw = [&](Holder kind, Way way) {
             Open([&](Scene& s) {
                 AddCamera(s, {0.0f, 1.6f, 0.9f}, {0.0f, 0.0f, 0.0f}, 40.0f);
                 AddSun(s);
                 if (way == Way::Nothing) return;
                 SceneObject& leafObject = s.CreateObject("Leaf");
-                MeshRenderer& leaf = AddMesh(s, ids::kLeafNormal, Paint("Leaf", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf),
-                                             c.holder.at, c.holder.euler, c.holder.scale, &leafObject.node());
-                SceneObject& holder = leaf.sceneObject();
-                if (c.bubble > 0.0f) {
-                    auto& bubble = holder.AddComponent<BubbleDeformer>();
-                    bubble.radius = c.bubble;
-                    bubble.center = {0.0f, 0.1f, 0.0f};
-                    bubble.falloff = 0.2f;
+                const auto leafPaint = Paint("Leaf", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf);
+                Renderer* leaf = nullptr;
+                SceneObject* holder = nullptr;
+                if (kind == Holder::OnPlaced) {
+                    auto& placed = leafObject.AddComponent<PlacedMeshRenderer>();
+                    placed.mesh = ids::kLeafNormal;
+                    placed.SetMaterial(leafPaint);
+                    placed.localPosition = c.holder.at;
+                    placed.SetLocalEulerAngles(c.holder.euler);
+                    placed.localScale = c.holder.scale;
+                    leaf = &placed;
+                    holder = &leafObject;
+                } else {
+                    MeshRenderer& own = AddMesh(s, ids::kLeafNormal, leafPaint, c.holder.at, c.holder.euler, c.holder.scale,
+                                                &leafObject.node());
+                    leaf = &own;
+                    holder = &own.sceneObject();
                 }
+                if (c.bubble > 0.0f) {
+                    auto& bubble = holder->AddComponent<BubbleDeformer>();
+                    bubble.radius = c.bubble;
+                    bubble.falloff = 0.2f;
+                    // The placed renderer's bubble sits on the leaf object, in its space.
+                    bubble.center = kind == Holder::OnPlaced ? Vec3(static_cast<const PlacedMeshRenderer*>(leaf)->LocalMatrix() *
+                                                                    Vec4(kBubbleCentre, 1.0f))
+                                                             : kBubbleCentre;
+                }
+                leaf->enabled = way != Way::RendererOff;
                 const auto paint = Paint("Decoration", c.color, c.look);
-                if (way == Way::Child) {
-                    AddMesh(s, c.mesh, paint, c.decoration.at, c.decoration.euler, c.decoration.scale, &holder.node());
+                if (kind == Holder::Child) {
+                    if (way != Way::Without)
+                        AddMesh(s, c.mesh, paint, c.decoration.at, c.decoration.euler, c.decoration.scale, &holder->node());
                 } else if (way != Way::Without) {
-                    auto& decoration = holder.AddComponent<MeshDecoration>();
+                    auto& decoration = holder->AddComponent<MeshDecoration>();
                     decoration.mesh = c.mesh;
                     decoration.SetMaterial(paint);
                     decoration.localPosition = c.decoration.at;
                     decoration.localRotation = EulerToQuat(c.decoration.euler);
                     decoration.localScale = c.decoration.scale;
+                    decoration.onRenderer = kind != Holder::OnNode;
                     decoration.enabled = way != Way::DecorationOff;
-                    if (way == Way::HolderOff) holder.SetActive(false);
                 }
+                if (way == Way::HolderOff) holder->SetActive(false);
             });
             return Draw();
         };
-        const auto child = draw(Way::Child);
+        const auto child = draw(Holder::Child, Way::Shown);
         ASSERT_FALSE(child.empty());
 #ifdef MUNCH_HAVE_WINDOW
         const FrameStats childStats = stats_;
 #endif
-        const auto decorated = draw(Way::Decoration);
-        const auto without = draw(Way::Without);
-        int shown = 0, differing = 0;
-        for (std::size_t i = 0; i < child.size(); i += 4) {
-            shown += child[i] != without[i] || child[i + 1] != without[i + 1] || child[i + 2] != without[i + 2];
-            differing += child[i] != decorated[i] || child[i + 1] != decorated[i + 1] || child[i + 2] != decorated[i + 2];
-        }
-        ASSERT_GT(shown, 150) << "the child's mesh must show for the comparison to mean anything";
-        EXPECT_EQ(differing, 0) << "pixels where the decoration is not drawn as the child was";
+        const auto without = draw(Holder::Child, Way::Without);
+        const auto nothing = draw(Holder::Child, Way::Nothing);
+        const auto bareLeaf = draw(Holder::Child, Way::RendererOff);
+        for (const Holder kind : {Holder::OnNode, Holder::OnRenderer, Holder::OnPlaced}) {
+            SCOPED_TRACE(kind == Holder::OnNode ? "on the node" : kind == Holder::OnRenderer ? "on the renderer" : "on a placed renderer");
+            const auto decorated = draw(kind, Way::Shown);
 #ifdef MUNCH_HAVE_WINDOW
-        draw(Way::Decoration);
-        EXPECT_EQ(stats_.drawCalls, childStats.drawCalls);
-        EXPECT_EQ(stats_.meshInstances, childStats.meshInstances);
-        EXPECT_EQ(stats_.triangles, childStats.triangles);
+            const FrameStats decoratedStats = stats_;
 #endif
-        EXPECT_TRUE(draw(Way::DecorationOff) == without) << "a disabled decoration draws nothing";
-        EXPECT_TRUE(draw(Way::HolderOff) == draw(Way::Nothing)) << "switching the holder off hides its decoration with it";
+            int shown = 0, differing = 0;
+            for (std::size_t i = 0; i < child.size(); i += 4) {
+                shown += child[i] != without[i] || child[i + 1] != without[i + 1] || child[i + 2] != without[i + 2];
+                differing += child[i] != decorated[i] || child[i + 1] != decorated[i + 1] || child[i + 2] != decorated[i + 2];
+            }
+            ASSERT_GT(shown, 150) << "the child's mesh must show for the comparison to mean anything";
+            EXPECT_EQ(differing, 0) << "pixels where the decoration is not drawn as the child was";
+#ifdef MUNCH_HAVE_WINDOW
+            EXPECT_EQ(decoratedStats.drawCalls, childStats.drawCalls);
+            EXPECT_EQ(decoratedStats.meshInstances, childStats.meshInstances);
+            EXPECT_EQ(decoratedStats.triangles, childStats.triangles);
+#endif
+            EXPECT_TRUE(draw(kind, Way::Without) == without) << "the holder's own mesh is not drawn as the child object's was";
+            EXPECT_TRUE(draw(kind, Way::DecorationOff) == without) << "a disabled decoration draws nothing";
+            EXPECT_TRUE(draw(kind, Way::HolderOff) == nothing) << "switching the holder off hides its decoration with it";
+            // A decoration on the node stays when the holder's mesh is hidden; one on the renderer goes with it.
+            EXPECT_TRUE(draw(kind, Way::RendererOff) == (kind == Holder::OnNode ? bareLeaf : nothing))
+                << "hiding the holder's renderer does the wrong thing to its decoration";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "camera/CameraMovement.h"
 #include "content/Content.h"
@@ -171,26 +172,37 @@ TEST(RaceContent, EveryMeshAndSpriteTheRaceNamesCanBeDrawn) {
     }
 }
 
-// The plain leaf wears a drop of dew drawn by the leaf's own visual; eating the leaf must take the drop
-// away with the visual, and bringing the leaf back brings it back.
+// Every leaf shows its picture, which eating hides and bringing the leaf back shows again. The plain
+// leaf also wears a drop of dew on that picture: it must go with the picture and come back with it.
 TEST(RaceContent, EveryPlainLeafWearsDewThatGoesAndComesBackWithIt) {
     RaceScene race;
     const auto leaves = race.engine.scenes().FindObjectsOfType<Leaf>();
     int plain = 0;
     for (Leaf* leaf : leaves) {
+        SCOPED_TRACE(leaf->sceneObject().name());
+        const MeshRenderer* picture = leaf->GetComponent<MeshRenderer>();
+        ASSERT_NE(picture, nullptr) << "the leaf's picture is not the leaf's own renderer, so eating cannot hide it";
         std::vector<MeshDecoration*> decorations;
         leaf->sceneObject().GetComponentsInChildren<MeshDecoration>(decorations, true);
         const bool wearsDew = leaf->GetFoodType() == FoodType::Normal;
         plain += wearsDew;
-        ASSERT_EQ(decorations.size(), wearsDew ? 1u : 0u) << leaf->sceneObject().name();
-        if (!wearsDew) continue;
-        const MeshDecoration& dew = *decorations.front();
-        EXPECT_EQ(dew.mesh, ids::kLeafDew);
-        EXPECT_TRUE(dew.enabled && dew.sceneObject().activeInHierarchy());
+        ASSERT_EQ(decorations.size(), wearsDew ? 1u : 0u);
+        const MeshDecoration* dew = wearsDew ? decorations.front() : nullptr;
+        if (dew) {
+            EXPECT_EQ(dew->mesh, ids::kLeafDew);
+            ASSERT_TRUE(dew->onRenderer && &dew->sceneObject() == &picture->sceneObject())
+                << "the dew does not sit on the leaf's picture";
+        }
+        // What the renderer needs to draw the picture, and the dew on it.
+        auto showing = [&] {
+            const bool shown = picture->enabled && picture->sceneObject().activeInHierarchy();
+            return std::pair{shown, dew ? shown && dew->enabled : false};
+        };
+        EXPECT_EQ(showing(), std::pair(true, wearsDew));
         leaf->ToggleFood(false);
-        EXPECT_FALSE(dew.sceneObject().activeInHierarchy()) << "an eaten leaf still shows its dew";
+        EXPECT_EQ(showing(), std::pair(false, false)) << "an eaten leaf still shows its picture or its dew";
         leaf->ToggleFood(true);
-        EXPECT_TRUE(dew.sceneObject().activeInHierarchy()) << "a leaf put back shows its dew again";
+        EXPECT_EQ(showing(), std::pair(true, wearsDew)) << "a leaf put back does not show its picture and dew again";
     }
     EXPECT_GT(plain, 10);
 }

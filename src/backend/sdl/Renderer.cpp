@@ -485,14 +485,29 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
         Component* c = component.get();
         if (const auto* renderer = dynamic_cast<const Renderer*>(c)) {
             if (!renderer->enabled || renderer->mesh.empty()) continue;
+            const MeshPlacement* placement = nullptr;
+            Mat4 space = world;
             if (const auto* decoration = dynamic_cast<const MeshDecoration*>(renderer)) {
-                // Drawn as a child object at the decoration's placement would be: it follows the
-                // bubble of the object it sits on, as a child follows its parent's.
-                const Mat4 placed = world * decoration->LocalMatrix();
-                MeshItem item{renderer, placed, nullptr, Mat4(1.0f)};
+                // On the object's renderer, it goes where that renderer goes and only while it shows.
+                if (decoration->onRenderer) {
+                    const MeshRenderer* base = object.GetComponent<MeshRenderer>();
+                    if (!base || !base->enabled) continue;
+                    if (const auto* placed = dynamic_cast<const PlacedMeshRenderer*>(base))
+                        space = world * placed->LocalMatrix();
+                }
+                placement = decoration;
+            } else if (const auto* placed = dynamic_cast<const PlacedMeshRenderer*>(renderer)) {
+                placement = placed;
+            }
+            if (placement) {
+                // Drawn as a child object at the placement would be (a grandchild, for a decoration on
+                // a placed renderer): it follows the bubble of the object it sits on, as a child
+                // follows its parent's.
+                const Mat4 at = space * placement->LocalMatrix();
+                MeshItem item{renderer, at, nullptr, Mat4(1.0f)};
                 if (const auto* shared = object.GetComponent<BubbleDeformer>(); shared && shared->enabled) {
                     item.bubble = shared;
-                    item.bubbleToMesh = glm::inverse(placed) * world;
+                    item.bubbleToMesh = glm::inverse(at) * world;
                 }
                 out.meshes.push_back(item);
                 continue;
