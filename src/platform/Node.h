@@ -19,15 +19,16 @@ class Scene;
 // A node's children in sibling order.
 using ChildList = OwnerList<SceneObject, 2>;
 
+// The base of every scene object (and only of scene objects): its Object part is the scene object's,
+// so a handle to a node holds its object's token and reports the object as its target.
 class Node : public Object {
 public:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
     ~Node() override;
 
-    // The object whose node this is: a node is made only as a scene object's `node_` (the
-    // constructor is the object's alone), so the object is found from the node's own address.
-    // Defined at the end of SceneObject.h.
+    // The object whose node this is: a node is made only as a scene object's base (the constructor
+    // is the object's alone). Defined at the end of SceneObject.h.
     inline SceneObject& sceneObject() const;
 
     // Hierarchy.
@@ -223,6 +224,10 @@ private:
     // The first three columns of the local matrix are the identity's, bit for bit, as of
     // localStamp_: they need not be made from the rotation and scale.
     mutable bool linearIsIdentity_ = false;
+    // The scene object's own flags (SceneObject::activeSelf(), isPendingDestroy()), in the byte left
+    // over here: the object then has no padding of its own.
+    bool activeSelf_ : 1 = true;
+    bool pendingDestroy_ : 1 = false;
     Vec3 localScale_{1.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     // Every change of any node's placement or parent bumps the epoch. A node whose world matrix was

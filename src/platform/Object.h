@@ -1,4 +1,5 @@
-// Base of everything the scene owns (scene objects, nodes, components) and the weak handles to them.
+// Base of everything the scene owns (scene objects, their nodes included, and components) and the weak
+// handles to them.
 #pragma once
 
 #include <atomic>
@@ -98,24 +99,18 @@ public:
     }
 
     // Made on the first request: most components of a race are never handed out, and a token nobody
-    // holds has nothing to tell. A scene object makes its own up front and shares it with its node.
+    // holds has nothing to tell. A scene object makes its own up front (its node's handles take it).
     TokenRef Token() const {
         if (!token_) MakeToken();
         return TokenRef(token_);
     }
 
 private:
-    // Makes its token up front and lends it to its node.
+    // Makes its token up front.
     friend class SceneObject;
     void MakeToken() const {
         token_ = ::new (detail::ObjectAllocate(sizeof(LifeToken))) LifeToken{const_cast<Object*>(this)};
         token_->holders.store(1, std::memory_order_relaxed);
-    }
-    // Takes `owner`'s token as this object's own, for a part that lives exactly as long as its owner:
-    // the token then names the owner, and handles to this part report the owner as their target.
-    void ShareToken(const Object& owner) const {
-        token_ = owner.token_;
-        token_->holders.fetch_add(1, std::memory_order_relaxed);
     }
     // One of the token's holders while this object lives.
     mutable LifeToken* token_ = nullptr;
@@ -127,15 +122,15 @@ private:
 class RefBase {
 public:
     // The object whose life this handle follows. For a handle to a node that is its scene object
-    // (the two share one token), not the node itself.
+    // (a node is its object's base, and the two are one Object).
     Object* Target() const { return token_ && token_->object ? token_->object : nullptr; }
 
     // Points this handle at `replacement`, an object of the same class as the current target.
     void Retarget(Object* replacement) {
         Object* old = Target();
         if (!old || !replacement) return;
-        // Same class, same layout: the typed address (a base of the target, or the node inside a scene
-        // object) sits at the same offset from the Object base.
+        // Same class, same layout: the typed address (a base of the target) sits at the same offset
+        // from the Object base.
         const std::ptrdiff_t offset = static_cast<const char*>(ptr_) - reinterpret_cast<const char*>(old);
         ptr_ = reinterpret_cast<char*>(replacement) + offset;
         token_ = replacement->Token();

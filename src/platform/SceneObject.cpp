@@ -37,24 +37,16 @@ std::size_t ObjectBlocksTaken() { return ObjectPool().taken(); }
 
 static_assert(alignof(SceneObject) <= 16, "scene objects come from blocks aligned to at most 16 bytes");
 
-SceneObject::SceneObject(std::string name) : name_(std::move(name)) { MakeTokens(); }
+// The token is made up front: tweens take the node's when they start, in the middle of a race (the
+// glow flying off an eaten leaf), and a race frame must not allocate; the object's own is asked for as
+// soon as it is activated. The node is this object, so it is the same token.
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) { MakeToken(); }
 
-SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeTokens(); }
-
-// The node is part of its object and dies with it, so the two share one life token. The node holds
-// it too and clears it as it dies, a member just before the object's own base (only the name is let
-// go in between). The token is made up front: tweens take the node's when they start, in the middle
-// of a race (the glow flying off an eaten leaf), and a race frame must not allocate; the object's own
-// is asked for as soon as it is activated.
-void SceneObject::MakeTokens() {
-    MakeToken();
-    const Object& node = node_;
-    node.ShareToken(*this);
-}
+SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeToken(); }
 
 SceneObject::~SceneObject() {
     // Children go first, then the components (whose destructors end their sequences).
-    node_.children_.ResetThenClear();
+    children_.ResetThenClear();
     components_.clear();
 }
 
@@ -62,7 +54,7 @@ bool SceneObject::isTemplate() const { return scene_ && scene_->kind() == Scene:
 
 bool SceneObject::activeInHierarchy() const {
     if (!activeSelf_ || !scene_ || !scene_->isLive()) return false;
-    for (const Node* p = node_.parent(); p; p = p->parent())
+    for (const Node* p = parent(); p; p = p->parent())
         if (!p->sceneObject().activeSelf_) return false;
     return true;
 }
@@ -71,7 +63,7 @@ bool SceneObject::activeInHierarchyOrTemplate() const {
     if (!isTemplate() && scene_ && scene_->isLive()) return activeInHierarchy();
     // Outside a live scene (templates, a scene being built) only the flags count.
     if (!activeSelf_) return false;
-    for (const Node* p = node_.parent(); p; p = p->parent())
+    for (const Node* p = parent(); p; p = p->parent())
         if (!p->sceneObject().activeSelf_) return false;
     return true;
 }
@@ -92,9 +84,9 @@ SceneObject& SceneObject::CreateChild(const ObjectName& childName) {
 
 SceneObject& SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
     SceneObject& ref = *child;
-    child->node_.parent_ = &node_;
+    child->parent_ = this;
     child->scene_ = scene_;
-    node_.children_.push_back(std::move(child));
+    children_.push_back(std::move(child));
     ref.SyncActivation();
     return ref;
 }
@@ -107,7 +99,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
 
 void SceneObject::CollectSubtree(std::vector<Ref<SceneObject>>& out) {
     out.emplace_back(this);
-    for (const auto& child : node_.children_) child->CollectSubtree(out);
+    for (const auto& child : children_) child->CollectSubtree(out);
 }
 
 namespace {
@@ -165,7 +157,7 @@ void SceneObject::SyncComponents() {
 
 void SceneObject::SetSceneRecursive(Scene* s) {
     scene_ = s;
-    for (const auto& child : node_.children_) child->SetSceneRecursive(s);
+    for (const auto& child : children_) child->SetSceneRecursive(s);
 }
 
 namespace {
@@ -195,7 +187,7 @@ private:
 
 std::unique_ptr<SceneObject> CopyTree(const SceneObject& src, const ObjectName& name, CopyMap& map) {
     auto dst = std::make_unique<SceneObject>(name);
-    // A node's handles name its object as their target (they share its token): the object's entry
+    // A node's handles name its object as their target (the node is the object): the object's entry
     // remaps them too.
     map.Add(&src, dst.get());
     dst->node().SetLocalPosition(src.node().localPosition());
@@ -271,8 +263,8 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
     Scene* scene = parent ? parent->sceneObject().scene() : Engine::Get().scenes().activeScene();
     if (!scene) throw std::logic_error("Clone: no scene to put the copy in");
     SceneObject& ref = *root;
-    root->node_.parent_ = parent;
-    root->node_.ForgetWorld();
+    root->parent_ = parent;
+    root->ForgetWorld();
     root->SetSceneRecursive(scene);
     if (parent) {
         parent->children_.push_back(std::move(root));

@@ -1,4 +1,4 @@
-// An entity of a scene: a name, an active flag, a node in the hierarchy, and its components.
+// An entity of a scene: a name, an active flag, its place in the hierarchy, and its components.
 #pragma once
 
 #include <cstddef>
@@ -89,7 +89,9 @@ private:
 // A scene object's components in attachment order.
 using ComponentList = OwnerList<Component, 4>;
 
-class SceneObject : public Object {
+// A scene object is its node: the object derives from it, so the two are one Object with one life
+// token, and a handle to the node follows the object.
+class SceneObject : public Node {
 public:
     explicit SceneObject(std::string name = "Object");
     // Bears the same name text as another object (a copy of it).
@@ -105,8 +107,8 @@ public:
     // The name with its shared text, for giving a copy the same name.
     const ObjectName& sharedName() const { return name_; }
     void SetName(std::string n) { name_ = ObjectName(std::move(n)); }
-    Node& node() { return node_; }
-    const Node& node() const { return node_; }
+    Node& node() { return *this; }
+    const Node& node() const { return *this; }
     Scene* scene() const { return scene_; }
     bool isTemplate() const;
     bool isPendingDestroy() const { return pendingDestroy_; }
@@ -161,7 +163,7 @@ private:
     template <class T>
     T* FindComponentBelow(bool includeInactive) const {
         if (T* t = GetComponent<T>()) return t;
-        for (const auto& child : node_.childObjects())
+        for (const auto& child : childObjects())
             if (includeInactive || child->activeSelf_)
                 if (T* t = child->FindComponentBelow<T>(includeInactive)) return t;
         return nullptr;
@@ -170,12 +172,11 @@ private:
     void CollectComponentsBelow(std::vector<T*>& out, bool includeInactive) const {
         for (const auto& c : components_)
             if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
-        for (const auto& child : node_.childObjects())
+        for (const auto& child : childObjects())
             if (includeInactive || child->activeSelf_) child->CollectComponentsBelow<T>(out, includeInactive);
     }
 
     void Attach(std::unique_ptr<Component> c);
-    void MakeTokens();
     SceneObject& AddChild(std::unique_ptr<SceneObject> child);
     // Brings every component's live state in line with activeInHierarchy, for this object and below.
     void SyncActivation();
@@ -185,12 +186,10 @@ private:
     bool activeInHierarchyOrTemplate() const;
     void CollectSubtree(std::vector<Ref<SceneObject>>& out);
 
+    // The active flag and the pending destruction sit in the node's spare bytes.
     ObjectName name_;
-    Node node_;
     Scene* scene_ = nullptr;
     ComponentList components_;
-    bool activeSelf_ = true;
-    bool pendingDestroy_ = false;
 };
 
 // Deep-copies `original` with its components and children under `parent` (nullptr: the loaded scene's
@@ -211,14 +210,8 @@ T& Clone(const T& originalComponent, Node* parent = nullptr) {
 void Destroy(SceneObject& object);
 
 inline SceneObject& Node::sceneObject() const {
-    // A node is only ever made as a scene object's `node_`. GCC lays out a class without virtual bases
-    // at fixed offsets, so offsetof is sound here though SceneObject is not standard-layout.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    constexpr std::size_t kNodeOffset = offsetof(SceneObject, node_);
-#pragma GCC diagnostic pop
-    return *std::launder(
-        reinterpret_cast<SceneObject*>(reinterpret_cast<char*>(const_cast<Node*>(this)) - kNodeOffset));
+    // A node is only ever made as a scene object's base.
+    return static_cast<SceneObject&>(const_cast<Node&>(*this));
 }
 
 }  // namespace munch
