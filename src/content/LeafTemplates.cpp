@@ -154,9 +154,9 @@ Vine& BuildVineTemplate(Scene& store, const ContentLibrary& library) {
     }
 
     for (const float side : {-1.0f, 1.0f}) {
-        SceneObject& trail = root.CreateChild(side < 0.0f ? "BoostTrailLeft" : "BoostTrailRight");
-        trail.node().SetLocalPosition({side * layout::kLaneOffset, layout::kMouthHeight, 0.0f});
-        auto& fx = trail.AddComponent<ParticleEffect>();
+        // Each trail sits over its lane on the vine's own object.
+        auto& fx = root.AddComponent<ParticleDecoration>();
+        fx.localPosition = {side * layout::kLaneOffset, layout::kMouthHeight, 0.0f};
         fx.kind = ParticleKind::Sparkles;
         fx.color = {1.0f, 0.85f, 0.3f, 1.0f};
         fx.loop = true;

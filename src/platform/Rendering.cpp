@@ -38,6 +38,12 @@ Mat4 MeshPlacement::LocalMatrix() const {
     return m;
 }
 
+Mat4 ParticleDecoration::LocalMatrix() const {
+    Mat4 m(1.0f);
+    m[3] = Vec4(localPosition, 1.0f);
+    return m;
+}
+
 const std::shared_ptr<Material>& Renderer::material() const {
     static const std::shared_ptr<Material> none;
     return materials.empty() ? none : materials.front();

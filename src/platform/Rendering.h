@@ -199,6 +199,18 @@ public:
     const void* frameState() const { return &elapsed_; }
 };
 
+// An emitter placed off its node, as if it sat on a child node at `localPosition` (no rotation, unit
+// scale), without the child object: the lane trails of every vine, tens of thousands in a large race.
+class ParticleDecoration : public ParticleEffect {
+    MUNCH_COMPONENT(ParticleDecoration)
+public:
+    Vec3 localPosition{0.0f};
+
+    // The translation a child node at `localPosition` would make its local matrix (the same bits), so
+    // the node's world matrix × this is where that child would have emitted.
+    Mat4 LocalMatrix() const;
+};
+
 class Camera : public Component {
     MUNCH_COMPONENT(Camera)
 public:

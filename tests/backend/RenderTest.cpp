@@ -502,6 +502,77 @@ TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
     }
 }
 
+// A placed emitter shows exactly what the same emitter shows on an object moved to where its child at
+// that placement would be, through a turned, enlarged or mirrored holder; the placement matters, and
+// switching the holder off or stopping the effect hides it.
+TEST_F(RenderTest, PlacedParticlesShowWhereAChildObjectAtTheirPlacementWould) {
+    struct Case {
+        const char* what;
+        Vec3 at, euler, scale;  // the holder's
+        Vec3 offset;            // the effect's, in the holder's space
+        ParticleKind kind;
+    };
+    const Case cases[] = {
+        {"sparkles beside a plain holder", {-0.2f, 0.0f, 0.0f}, Vec3(0.0f), Vec3(1.0f), {0.5f, 0.2f, 0.0f}, ParticleKind::Sparkles},
+        {"sparkles off a turned, enlarged holder", {0.1f, -0.1f, 0.0f}, {0.0f, 50.0f, 20.0f}, Vec3(1.6f), {-0.4f, 0.3f, 0.1f},
+         ParticleKind::Sparkles},
+        {"a glow off a mirrored holder", {0.0f, 0.0f, 0.0f}, {0.0f, -20.0f, 0.0f}, {-1.3f, 1.3f, 1.3f}, {0.45f, -0.2f, 0.0f},
+         ParticleKind::Glow},
+    };
+    enum class Way { Placed, Moved, Unplaced, HolderOff, Stopped, Nothing };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParticleDecoration* fx = nullptr;
+        SceneObject* holder = nullptr;
+        Open([&](Scene& s) {
+            AddCamera(s, {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+            holder = &s.CreateObject("Holder");
+            fx = &holder->AddComponent<ParticleDecoration>();
+            fx->kind = c.kind;
+            fx->color = {1.0f, 0.85f, 0.3f, 1.0f};
+            fx->loop = true;
+            fx->size = 0.8f;
+        });
+        // One emitter throughout: its particles' paths follow its address.
+        fx->Play();
+        const Quat rotation = EulerToQuat(c.euler);
+        auto draw = [&](Way way) {
+            holder->SetActive(way != Way::HolderOff);
+            if (way == Way::Stopped) fx->Stop();
+            if (way == Way::Nothing) holder->SetActive(false);
+            holder->node().SetLocalRotation(rotation);
+            holder->node().SetLocalScale(c.scale);
+            holder->node().SetLocalPosition(c.at);
+            // Where the child's origin lands, worked out as the renderer places a child.
+            if (way == Way::Moved) holder->node().SetLocalPosition(Vec3(holder->node().LocalMatrix() * Vec4(c.offset, 1.0f)));
+            fx->localPosition = way == Way::Placed || way == Way::HolderOff || way == Way::Stopped ? c.offset : Vec3(0.0f);
+            const auto frame = Draw();
+            holder->SetActive(true);
+            if (!fx->isPlaying()) fx->Play();
+            return frame;
+        };
+        const auto nothing = draw(Way::Nothing);
+        const auto placed = draw(Way::Placed);
+        const auto moved = draw(Way::Moved);
+        ASSERT_FALSE(placed.empty());
+        int shown = 0, differing = 0, unplacedDiffering = 0;
+        const auto unplaced = draw(Way::Unplaced);
+        for (std::size_t i = 0; i < placed.size(); i += 4) {
+            auto differ = [i](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+                return a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+            };
+            shown += differ(placed, nothing);
+            differing += differ(placed, moved);
+            unplacedDiffering += differ(placed, unplaced);
+        }
+        ASSERT_GT(shown, 100) << "the particles must show for the comparison to mean anything";
+        EXPECT_EQ(differing, 0) << "pixels where the placed effect does not show as on the moved holder";
+        EXPECT_GT(unplacedDiffering, shown / 2) << "the placement must move the particles";
+        EXPECT_TRUE(draw(Way::HolderOff) == nothing) << "switching the holder off hides its effect";
+        EXPECT_TRUE(draw(Way::Stopped) == nothing) << "a stopped placed effect shows nothing";
+    }
+}
+
 TEST_F(RenderTest, MeshesOutsideTheViewAreLeftOutButNotThoseReachingIntoIt) {
     Open([](Scene& s) {
         AddCamera(s, {0.0f, 1.2f, 0.4f}, {0.0f, 0.0f, 0.0f}, 40.0f);

@@ -2,6 +2,7 @@
 // race buttons a finger can reach once the overlay has opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -28,6 +29,7 @@
 #include "platform/UI.h"
 #include "race/GameManager.h"
 #include "vines/Leaf.h"
+#include "vines/LeafParent.h"
 #include "vines/Vine.h"
 #include "vines/VineController.h"
 
@@ -205,6 +207,53 @@ TEST(RaceContent, EveryPlainLeafWearsDewThatGoesAndComesBackWithIt) {
         EXPECT_EQ(showing(), std::pair(true, wearsDew)) << "a leaf put back does not show its picture and dew again";
     }
     EXPECT_GT(plain, 10);
+}
+
+// Every vine trails sparkles over both of its leafed lanes while it is boosted, from emitters the vine's
+// own object carries: none of its children emits anything but what its leaves do.
+TEST(RaceContent, EveryVineTrailsSparklesOverBothLeafLanesOnlyWhileBoosted) {
+    RaceScene race;
+    const auto vines = race.engine.scenes().FindObjectsOfType<Vine>();
+    ASSERT_FALSE(vines.empty());
+    for (Vine* vine : vines) {
+        std::vector<float> lanes;
+        for (const LeafSpawnData& point : vine->leafSpawnData)
+            if (std::find(lanes.begin(), lanes.end(), point.position.x) == lanes.end()) lanes.push_back(point.position.x);
+        std::sort(lanes.begin(), lanes.end());
+        ASSERT_EQ(lanes.size(), 2u);
+
+        ASSERT_EQ(vine->boostFX.size(), 2u);
+        std::vector<float> trailLanes;
+        for (const Ref<ParticleEffect>& fx : vine->boostFX) {
+            ASSERT_TRUE(fx);
+            EXPECT_EQ(&fx->sceneObject(), &vine->sceneObject()) << "a trail with an object of its own";
+            const auto* placed = dynamic_cast<const ParticleDecoration*>(fx.Get());
+            ASSERT_NE(placed, nullptr);
+            trailLanes.push_back(placed->localPosition.x);
+            EXPECT_EQ(placed->localPosition.y, vine->leafSpawnData.front().position.y) << "at the leaves' height";
+            EXPECT_EQ(placed->localPosition.z, 0.0f);
+            EXPECT_TRUE(fx->loop);
+            EXPECT_FALSE(fx->isPlaying()) << "trailing before any boost";
+        }
+        std::sort(trailLanes.begin(), trailLanes.end());
+        EXPECT_EQ(trailLanes, lanes);
+
+        for (std::size_t i = 0; i < vine->node().childCount(); ++i) {
+            const SceneObject& child = vine->node().child(i).sceneObject();
+            if (child.GetComponent<LeafParent>()) continue;
+            std::vector<ParticleEffect*> effects;
+            child.GetComponentsInChildren<ParticleEffect>(effects, true);
+            EXPECT_TRUE(effects.empty()) << child.name() << " emits on the vine";
+        }
+
+        vine->SetBoost(2.0f);
+        for (const Ref<ParticleEffect>& fx : vine->boostFX) {
+            EXPECT_TRUE(fx->isPlaying());
+            EXPECT_EQ(fx->simulationSpeed, 2.0f);
+        }
+        vine->SetBoost(1.0f);
+        for (const Ref<ParticleEffect>& fx : vine->boostFX) EXPECT_FALSE(fx->isPlaying());
+    }
 }
 
 TEST(RaceContent, TheCeremonyHasACameraAPodiumPlaceForEveryHamsterAndShapesThatGrowWithinReason) {

@@ -523,7 +523,11 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
             }
             out.meshes.push_back(item);
         } else if (const auto* fx = dynamic_cast<const ParticleEffect*>(c)) {
-            if (fx->isPlaying()) out.particles.emplace_back(fx, world);
+            if (!fx->isPlaying()) continue;
+            if (const auto* decoration = dynamic_cast<const ParticleDecoration*>(fx))
+                out.particles.emplace_back(fx, world * decoration->LocalMatrix());
+            else
+                out.particles.emplace_back(fx, world);
         } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
             if (!canvas->enabled) continue;
             if (canvas->isScreenSpace())
