@@ -124,9 +124,11 @@ private:
     // From this many slots on, the frame loop asks for components kPrefetchWords words ahead. Measured
     // with the scaling races: up to 2 000 leaves the components stay in the caches and asking ahead only
     // adds work (10-35 % slower frame calls), at 8 000 leaves it is about even, and at 32 000 leaves
-    // (well over this many slots) the frame calls take a third less time.
+    // (well over this many slots) the frame calls take a third less time. There, four words (256
+    // slots) ahead take about a quarter less time again than one word did: at one word most effects
+    // were still on their way when their turn came; eight words ahead gain nothing more.
     static constexpr std::size_t kPrefetchFromSlots = 65536;
-    static constexpr std::size_t kPrefetchWords = 1;
+    static constexpr std::size_t kPrefetchWords = 4;
     std::function<void()> renderHook_;
     std::function<void(Scene&)> sceneLoadedHook_;
 };

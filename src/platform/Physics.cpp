@@ -640,6 +640,9 @@ void PhysicsWorld::UpdateVolumes() {
     // caches hold: each volume's node and its proxy are fetched some slots ahead of their turn, and
     // the node's parent (a leaf's root, whose translation places the leaf) once the node is in, and the
     // grandparent (the vine) once the parent is; far enough ahead for memory outside the caches.
+    // The slots themselves (read and written, two lines each) go first, as the three stages after
+    // start from what the slot holds.
+    constexpr uint32_t kSlotAhead = 64;
     constexpr uint32_t kAhead = 32;
     constexpr uint32_t kParentAhead = 16;
     constexpr uint32_t kGrandparentAhead = 8;
@@ -650,13 +653,25 @@ void PhysicsWorld::UpdateVolumes() {
     const auto count = static_cast<uint32_t>(usedSlots_.size());
     for (uint32_t k = 0; k < count; ++k) {
         if constexpr (kPrefetch) {
+            if (k + kSlotAhead < count) {
+                const VolumeSlot& f = slots[used[k + kSlotAhead]];
+                __builtin_prefetch(&f, 1);
+                __builtin_prefetch(&f.proxy, 1);
+            }
             if (k + kAhead < count) {
                 const uint32_t f = used[k + kAhead];
                 slots[f].node->PrefetchLink();
                 __builtin_prefetch(&buckets_[slots[f].bucket].proxies[slots[f].proxy], 1);
             }
             if (k + kParentAhead < count) slots[used[k + kParentAhead]].node->PrefetchParentLink();
-            if (k + kGrandparentAhead < count) slots[used[k + kGrandparentAhead]].node->PrefetchGrandparentWorld();
+            if (k + kGrandparentAhead < count) {
+                const Node& n = *slots[used[k + kGrandparentAhead]].node;
+                n.PrefetchGrandparentWorld();
+                // The vine's own link and position as well: the first of its leaves to be placed after
+                // it moved has its world matrix made again from them.
+                if (const Node* p = n.parent())
+                    if (const Node* g = p->parent()) g->PrefetchLink();
+            }
         }
         const uint32_t i = used[k];
         VolumeSlot& s = slots[i];
