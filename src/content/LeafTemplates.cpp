@@ -100,8 +100,8 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
 
     // Only the plain leaf wears dew: on the star and the skull a drop would read as one more eye.
     if (recipe.type == FoodType::Normal) {
-        // Sits on the leaf's picture and is drawn after it, so it needs no object of its own and goes
-        // with the picture when the leaf is eaten.
+        // Sits on the leaf's picture, so it needs no object of its own and goes with the picture when
+        // the leaf is eaten.
         auto& dew = leafObject.AddComponent<MeshDecoration>();
         dew.onRenderer = true;
         dew.localPosition = LeafDewSpot(recipe.mesh);

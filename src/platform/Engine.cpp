@@ -73,8 +73,10 @@ void Engine::RegisterLive(Component* c) {
     SetLiveBit(pendingBits_, slot, !c->firstFrameDone_);
     if (!c->firstFrameDone_) anyPending_ = true;
     SetLiveBit(wantedBits_, slot, c->HasFrameCall() && !c->frameIdle_);
-    // Only the class itself: a subclass may have a frame call of its own.
-    SetLiveBit(particleBits_, slot, typeid(*c) == typeid(ParticleEffect));
+    // Only the classes whose frame step is the effect's own: another subclass may have a frame call of
+    // its own.
+    const std::type_info& type = typeid(*c);
+    SetLiveBit(particleBits_, slot, type == typeid(ParticleEffect) || type == typeid(ParticleDecoration));
     ++liveCount_;
 }
 

@@ -37,6 +37,17 @@ inline bool IsFinite(const Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
+// The matrix of a local placement but its last column: the rotation's matrix with each of its first
+// three columns scaled. Nodes and the placements of renderers and effects make it the same way, so a
+// placement gives the bits a child node at it would.
+[[gnu::always_inline]] inline Mat4 RotatedAndScaled(const Quat& rotation, const Vec3& scale) {
+    Mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    return m;
+}
+
 // HSV in [0, 1] each to RGB, alpha 1.
 Color HsvToRgb(float h, float s, float v);
 

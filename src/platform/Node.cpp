@@ -91,17 +91,6 @@ void Node::SetSiblingIndex(int index) {
     });
 }
 
-namespace {
-// The rotation's matrix with each of its first three columns scaled: the local matrix but its last column.
-[[gnu::always_inline]] inline Mat4 RotatedAndScaled(const Quat& rotation, const Vec3& scale) {
-    Mat4 m = glm::mat4_cast(rotation);
-    m[0] *= scale.x;
-    m[1] *= scale.y;
-    m[2] *= scale.z;
-    return m;
-}
-}  // namespace
-
 Mat4 Node::LocalMatrix() const {
     Mat4 m = RotatedAndScaled(localRotation_, localScale_);
     m[3] = Vec4(localTranslation_.position, 1.0f);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
@@ -453,6 +454,8 @@ void PhysicsWorld::Clear() {
 uint32_t PhysicsWorld::BucketFor(uint32_t layer, uint32_t mask) {
     for (std::size_t i = 0; i < buckets_.size(); ++i)
         if (buckets_[i].layer == layer && buckets_[i].mask == mask) return static_cast<uint32_t>(i);
+    if (buckets_.size() >= kMaxBuckets)
+        throw std::length_error("physics: more than 16 777 216 (layer, mask) pairs in one world");
     buckets_.push_back(Bucket{layer, mask, {}, false});
     buckets_.back().proxies.reserve(64);
     return static_cast<uint32_t>(buckets_.size() - 1);
@@ -678,8 +681,8 @@ void PhysicsWorld::UpdateVolumes() {
         // Last step's shape, read before anything is written to the slot.
         const Lanes last0 = LoadLanes(&s.cur[0]);
         const Lanes last1 = LoadLanes(&s.cur[1]);
-        // The switches are written back only when they change, so that a volume going on as it did
-        // leaves the rest of its slot's second line as it was.
+        // The switches are written back only when they change: a volume going on as it did writes only
+        // its ends.
         const uint32_t was = s.flags;
         uint32_t flags = was;
         const bool carried = was & kCarry;

@@ -164,7 +164,8 @@ private:
         auto operator<=>(const PairKey&) const = default;
     };
     // A registered volume has the same index in two arrays: its slot, with its node, where it is and what
-    // the step needs to place it and to find its proxy, in a line and a half; and its record, which only
+    // the step needs to place it and to find its proxy, in 96 bytes (three slots to two lines, aligned to
+    // 32 so that none straddles more than two); and its record, which only
     // pairs and deliveries read. The walk over a leaf reads the slot, the nodes and the proxy, not the
     // volume.
     struct alignas(32) VolumeSlot {
@@ -182,7 +183,7 @@ private:
         float scale = 0.0f;
         float localRadius = 0.0f;  // the volume's own radius
         uint32_t proxy = 0;        // index of its proxy in its bucket's array
-        // Room for 16 M buckets, a thousand times the memory a bucket's proxies take at their least.
+        // At most kMaxBuckets (layer, mask) pairs: BucketFor refuses more.
         uint32_t bucket : 24 = 0;
         uint32_t flags : 8 = 0;  // of kEnabled...kCarry
     };
@@ -241,6 +242,8 @@ private:
     void UpdateVolumes();
     // From this many volumes on the step fetches ahead what it is about to read.
     static constexpr std::size_t kPrefetchFrom = 2048;
+    // What a slot's bucket index holds.
+    static constexpr std::size_t kMaxBuckets = std::size_t{1} << 24;
 
     uint32_t BucketFor(uint32_t layer, uint32_t mask);
     void AddProxy(uint32_t slotIndex);

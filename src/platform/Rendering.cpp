@@ -30,10 +30,7 @@ bool Material::HasInt(std::string_view property) const {
 }
 
 Mat4 MeshPlacement::LocalMatrix() const {
-    Mat4 m = glm::mat4_cast(localRotation);
-    m[0] *= localScale.x;
-    m[1] *= localScale.y;
-    m[2] *= localScale.z;
+    Mat4 m = RotatedAndScaled(localRotation, localScale);
     m[3] = Vec4(localPosition, 1.0f);
     return m;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -69,13 +70,13 @@ public:
             inPlace_[static_cast<std::size_t>(state_)] = item;
             ++state_;
         } else {
-            auto* all = new Vector();
+            auto all = std::make_unique<Vector>();
             all->reserve(N + 1);
             // Copied, not moved: `item` may be one of the entries in place.
             for (const Ref<T>& entry : inPlace_) all->push_back(entry);
             all->push_back(item);
             for (Ref<T>& entry : inPlace_) entry = Ref<T>();
-            state_ = Spill(all);
+            state_ = Spill(all.release());
         }
     }
     template <class... Args>

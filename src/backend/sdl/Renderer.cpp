@@ -501,8 +501,8 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
             }
             if (placement) {
                 // Drawn as a child object at the placement would be (a grandchild, for a decoration on
-                // a placed renderer): it follows the bubble of the object it sits on, as a child
-                // follows its parent's.
+                // a placed renderer), and it follows the bubble of the object it sits on, as a child
+                // follows its parent's (a grandchild object would not; no content puts both together).
                 const Mat4 at = space * placement->LocalMatrix();
                 MeshItem item{renderer, at, nullptr, Mat4(1.0f)};
                 if (const auto* shared = object.GetComponent<BubbleDeformer>(); shared && shared->enabled) {
