@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/Analytics.h"
@@ -75,6 +76,8 @@ void Engine::RegisterLive(Component* c) {
     SetLiveBit(wantedBits_, slot, c->HasFrameCall() && !c->frameIdle_);
     // Only the classes whose frame step is the effect's own: another subclass may have a frame call of
     // its own.
+    static_assert(std::is_same_v<decltype(&ParticleDecoration::OnFrame), void (ParticleEffect::*)()>,
+                  "the effect loop steps a particle decoration as a plain effect");
     const std::type_info& type = typeid(*c);
     SetLiveBit(particleBits_, slot, type == typeid(ParticleEffect) || type == typeid(ParticleDecoration));
     ++liveCount_;

@@ -487,16 +487,17 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
             if (!renderer->enabled || renderer->mesh.empty()) continue;
             const MeshPlacement* placement = nullptr;
             Mat4 space = world;
-            if (const auto* decoration = dynamic_cast<const MeshDecoration*>(renderer)) {
+            // The placed kinds by the components' cached class test: every renderer is asked each frame.
+            if (const auto* decoration = detail::ComponentCast<const MeshDecoration>(renderer)) {
                 // On the object's renderer, it goes where that renderer goes and only while it shows.
                 if (decoration->onRenderer) {
                     const MeshRenderer* base = object.GetComponent<MeshRenderer>();
                     if (!base || !base->enabled) continue;
-                    if (const auto* placed = dynamic_cast<const PlacedMeshRenderer*>(base))
+                    if (const auto* placed = detail::ComponentCast<const PlacedMeshRenderer>(base))
                         space = world * placed->LocalMatrix();
                 }
                 placement = decoration;
-            } else if (const auto* placed = dynamic_cast<const PlacedMeshRenderer*>(renderer)) {
+            } else if (const auto* placed = detail::ComponentCast<const PlacedMeshRenderer>(renderer)) {
                 placement = placed;
             }
             if (placement) {
@@ -524,7 +525,7 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
             out.meshes.push_back(item);
         } else if (const auto* fx = dynamic_cast<const ParticleEffect*>(c)) {
             if (!fx->isPlaying()) continue;
-            if (const auto* decoration = dynamic_cast<const ParticleDecoration*>(fx))
+            if (const auto* decoration = detail::ComponentCast<const ParticleDecoration>(fx))
                 out.particles.emplace_back(fx, world * decoration->LocalMatrix());
             else
                 out.particles.emplace_back(fx, world);
