@@ -42,6 +42,11 @@ double WarmUpSeconds() {
     const double seconds = text ? std::atof(text) : -1.0;
     return seconds >= 0.0 ? seconds : workload::kWarmUpSeconds;
 }
+// Besides the race seconds, the warm-up lasts at least this much wall time. The smallest race's warm-up
+// is over in a few milliseconds, before the processor has left its idle clock: run first in a quiet
+// process, its five batches then read 50 % slower than in a run of a hundred batches, and in whole runs
+// it read either way from one run to the next.
+constexpr double kWarmUpWallSeconds = 0.25;
 int TimedFrames() {
     const char* text = std::getenv("MUNCH_SCALING_FRAMES");
     const int frames = text ? std::atoi(text) : 0;
@@ -86,6 +91,9 @@ void RaceFrame(benchmark::State& state, int hamsters, int vines) {
         state.SkipWithError("the countdown never ended");
         return;
     }
+    // Not when MUNCH_SCALING_WARMUP asks for a given race state (for callgrind).
+    if (WarmUpSeconds() >= workload::kWarmUpSeconds)
+        for (double wall = 0.0; wall < kWarmUpWallSeconds && race.ok();) wall += race.FrameTimed();
     const long long scoreBefore = race.totalScore();
     const auto perBatch = static_cast<std::size_t>(TimedFrames());
     std::vector<double> batchMeans;
