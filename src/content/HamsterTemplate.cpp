@@ -38,7 +38,7 @@ ParticleEffect& Effect(SceneObject& parent, const char* name, ParticleKind kind,
     auto& fx = object.AddComponent<ParticleEffect>();
     fx.kind = kind;
     fx.color = color;
-    fx.loop = loop;
+    fx.SetLoop(loop);
     return fx;
 }
 

@@ -85,7 +85,7 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
     auto& sparkle = leafObject.AddComponent<ParticleEffect>();
     sparkle.kind = ParticleKind::Sparkles;
     sparkle.color = recipe.sparkle;
-    sparkle.loop = true;
+    sparkle.SetLoop(true);
     sparkle.duration = 2.0f;
     sparkle.size = recipe.type == FoodType::Normal ? 0.3f : 0.6f;
     sparkle.playOnActivate = true;
@@ -116,7 +116,7 @@ LeafParent& BuildLeafTemplate(Scene& store, const LeafRecipe& recipe, const Cont
     auto& glow = glowObject.AddComponent<ParticleEffect>();
     glow.kind = ParticleKind::Glow;
     glow.color = recipe.sparkle;
-    glow.loop = true;
+    glow.SetLoop(true);
     glow.size = 0.5f;
     glow.playOnActivate = true;
     leaf.glowAbsorbFX = &glow;
@@ -159,7 +159,7 @@ Vine& BuildVineTemplate(Scene& store, const ContentLibrary& library) {
         fx.localPosition = {side * layout::kLaneOffset, layout::kMouthHeight, 0.0f};
         fx.kind = ParticleKind::Sparkles;
         fx.color = {1.0f, 0.85f, 0.3f, 1.0f};
-        fx.loop = true;
+        fx.SetLoop(true);
         fx.size = 0.8f;
         vine.boostFX.emplace_back(&fx);
     }

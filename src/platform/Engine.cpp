@@ -103,6 +103,11 @@ void Engine::SetFrameWanted(int32_t slot, bool wanted) {
 
 std::size_t Engine::liveComponentCount() const { return liveCount_; }
 
+double Engine::EffectTimeAt(const Component& c) const {
+    const int64_t slot = c.liveSlot_;
+    return passRunning_ && slot > passCursor_ && slot < passEnd_ ? passStartTime_ : effectTime_;
+}
+
 void Engine::CompactLive() {
     if (!liveHasHoles_) return;
     // Slots only move down, so each word of bits is complete before it is written, and every word it
@@ -224,6 +229,16 @@ void Engine::RunFrameCalls() {
     if (prefetch)
         for (std::size_t w = 0; w < kPrefetchWords && w < words; ++w) PrefetchFrameCalls(w, frameCount);
     double dt = Time::deltaTime();
+    // The effect clock takes this frame's step now; slots the pass has yet to reach read it without.
+    passStartTime_ = effectTime_;
+    effectTime_ += dt;
+    passEnd_ = static_cast<int64_t>(frameCount);
+    passCursor_ = -1;
+    passRunning_ = true;
+    struct PassOver {
+        bool& running;
+        ~PassOver() { running = false; }
+    } passOver{passRunning_};
     for (std::size_t w = 0; w < words; ++w) {
         if (prefetch) PrefetchFrameCalls(w + kPrefetchWords, frameCount);
         const uint64_t range = SlotMask(w, w * 64, frameCount);
@@ -247,6 +262,7 @@ void Engine::RunFrameCalls() {
                 bits &= bits - 1;
                 continue;
             }
+            passCursor_ = static_cast<int64_t>(w * 64 + b);
             c->OnFrame();
             const uint64_t later = range & ~((uint64_t{2} << b) - 1);
             bits = wantedBits_[w] & ~pendingBits_[w] & later;

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/Engine.h"
 #include "platform/Node.h"
 
 namespace munch {
@@ -69,19 +70,61 @@ void SkinnedMesh::SetBlendShapeWeight(int index, float weight) {
 }
 
 void ParticleEffect::Play() {
-    SetFrameIdle(false);
     elapsed_.value = 0.0;
     playing_.value = true;
     count_.value += 1;
+    onClock_.value = false;
+    SetFrameIdle(false);
+    FollowClock();
 }
 
 void ParticleEffect::Stop() {
     playing_.value = false;
     elapsed_.value = 0.0;
+    onClock_.value = false;
+    SetFrameIdle(true);  // until the next Play
+}
+
+double ParticleEffect::elapsedSeconds() const {
+    if (!onClock_.value || !Engine::Exists()) return elapsed_.value;
+    return elapsed_.value +
+           static_cast<double>(simulationSpeed_) * (Engine::Get().EffectTimeAt(*this) - clockStart_.value);
+}
+
+void ParticleEffect::SetSimulationSpeed(float speed) {
+    if (onClock_.value && Engine::Exists()) {
+        // The time so far at the old speed, the rest at the new one.
+        elapsed_.value = elapsedSeconds();
+        clockStart_.value = Engine::Get().EffectTimeAt(*this);
+    }
+    simulationSpeed_ = speed;
+}
+
+void ParticleEffect::SetLoop(bool loop) {
+    loop_ = loop;
+    FollowClock();
+}
+
+void ParticleEffect::FollowClock() {
+    const bool follow = playing_.value && loop_ && isLive() && hadFirstFrame() && Engine::Exists();
+    if (follow == onClock_.value) return;
+    if (follow) {
+        clockStart_.value = Engine::Get().EffectTimeAt(*this);
+        onClock_.value = true;
+        SetFrameIdle(true);
+    } else {
+        elapsed_.value = elapsedSeconds();
+        onClock_.value = false;
+        // Back on its own frame calls from where the frame loop stands.
+        SetFrameIdle(!playing_.value);
+    }
 }
 
 void ParticleEffect::OnActivate() {
-    if (playOnActivate) Play();
+    if (playOnActivate)
+        Play();
+    else
+        FollowClock();  // played while inactive
 }
 
 Mat4 Camera::ViewMatrix() const {

@@ -133,6 +133,13 @@ public:
 enum class ParticleKind : std::uint8_t { Crumbs, Glow, Sparkles, Stars, Confetti, Flame };
 
 // A particle emitter: the game plays and stops it; the renderer simulates the particles it shows.
+//
+// A playing effect's time moves on with the frame calls, at its simulation speed. A playing loop that
+// is live and past its first frame never stops by itself, so it has no frame call: its time is read off
+// the engine's effect clock (Engine::EffectTimeAt), which counts the frame steps exactly as its own
+// frame calls would, in the same frames and at the same places in the frame order. A race holds tens
+// of thousands of such loops (every leaf's sparkle and hidden glow), which the frame loop no longer
+// visits.
 class ParticleEffect : public Component {
     MUNCH_COMPONENT(ParticleEffect)
 public:
@@ -150,22 +157,19 @@ private:
     struct Clock {
         double value = 0.0;
     };
-    struct Playing {
+    struct Flag {
         bool value = false;
     };
     ResetOnCopy<Count> count_;
-    // From here to the end of the object is all that a playing loop's frame call reads and writes: 16
-    // bytes together, so (nearly always) one cache line where the fields used to span two. A large race
-    // steps tens of thousands of effects a frame, and they no longer stay in the caches between frames.
+    // While the effect is on the engine's clock: the engine's effect time at which elapsed_ was taken.
+    ResetOnCopy<Clock> clockStart_;
+    // From here to onClock_ is all that a playing effect's frame call reads and writes: 16 bytes
+    // together, so (nearly always) one cache line.
     ResetOnCopy<Clock> elapsed_;
-
-public:
-    // Effect time per game second.
-    float simulationSpeed = 1.0f;
-    bool loop = false;
-
-private:
-    ResetOnCopy<Playing> playing_;
+    float simulationSpeed_ = 1.0f;
+    bool loop_ = false;
+    ResetOnCopy<Flag> playing_;
+    ResetOnCopy<Flag> onClock_;
 
 public:
     ParticleKind kind = ParticleKind::Sparkles;
@@ -176,27 +180,42 @@ public:
     void Stop();
     bool isPlaying() const { return playing_.value; }
     // Effect seconds since the last Play, for the renderer.
-    float elapsed() const { return static_cast<float>(elapsed_.value); }
+    float elapsed() const { return static_cast<float>(elapsedSeconds()); }
+    double elapsedSeconds() const;
     int playCount() const { return count_.value; }
+
+    // Effect time per game second; a change while playing applies from now on.
+    float simulationSpeed() const { return simulationSpeed_; }
+    void SetSimulationSpeed(float speed);
+    // A loop plays until stopped; any other effect stops once `duration` effect seconds have passed.
+    bool loop() const { return loop_; }
+    void SetLoop(bool loop);
 
     void OnActivate() override;
     // An inactive emitter shows nothing; it does not resume when shown again.
     void OnDeactivate() override { Stop(); }
+    void OnFirstFrame() override { FollowClock(); }
     void OnFrame() override { AdvanceFrame(Time::deltaTime()); }
     // The frame call with the frame time given; the frame loop calls it directly for every playing
-    // effect (a race runs a hundred or so).
+    // effect that is not on the engine's clock.
     void AdvanceFrame(double dt) {
         if (!playing_.value) {
             SetFrameIdle(true);  // until the next Play
             return;
         }
-        elapsed_.value += dt * static_cast<double>(simulationSpeed);
+        if (onClock_.value) return;
+        elapsed_.value += dt * static_cast<double>(simulationSpeed_);
         // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
         // its n-th frame and not one later.
-        if (!loop && elapsed_.value >= static_cast<double>(duration) - 1e-5) Stop();
+        if (!loop_ && elapsed_.value >= static_cast<double>(duration) - 1e-5) Stop();
     }
-    // Where the frame loop finds what AdvanceFrame touches of a looping effect.
+    // Where the frame loop finds what AdvanceFrame touches.
     const void* frameState() const { return &elapsed_; }
+
+private:
+    // Puts a playing loop that is live and past its first frame on the engine's clock (and takes it off
+    // its own frame calls), or takes any other effect off it, keeping the time it has reached.
+    void FollowClock();
 };
 
 // An emitter placed off its node, as if it sat on a child node at `localPosition` (no rotation, unit

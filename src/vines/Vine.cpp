@@ -119,7 +119,7 @@ void Vine::SetBoost(float boostMulti) {
             fx->Play();
         else
             fx->Stop();
-        fx->simulationSpeed = boostMulti;
+        fx->SetSimulationSpeed(boostMulti);
     }
 }
 

@@ -530,7 +530,7 @@ TEST_F(RenderTest, PlacedParticlesShowWhereAChildObjectAtTheirPlacementWould) {
             fx = &holder->AddComponent<ParticleDecoration>();
             fx->kind = c.kind;
             fx->color = {1.0f, 0.85f, 0.3f, 1.0f};
-            fx->loop = true;
+            fx->SetLoop(true);
             fx->size = 0.8f;
         });
         // One emitter throughout: its particles' paths follow its address.
@@ -646,7 +646,7 @@ TEST_F(RenderTest, ParticlesShowWhilePlayingOnly) {
         fx = &object.AddComponent<ParticleEffect>();
         fx->kind = ParticleKind::Glow;
         fx->color = {1.0f, 0.8f, 0.2f, 1.0f};
-        fx->loop = true;
+        fx->SetLoop(true);
         fx->size = 2.0f;
     });
     auto lit = [](Rgb c) { return c.r > 60 && c.g > 40; };
@@ -935,7 +935,7 @@ ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color
     fx.kind = kind;
     fx.color = color;
     fx.size = size;
-    fx.loop = true;
+    fx.SetLoop(true);
     fx.duration = 2.0f;
     fx.Play();
     return fx;

@@ -232,7 +232,7 @@ TEST(RaceContent, EveryVineTrailsSparklesOverBothLeafLanesOnlyWhileBoosted) {
             trailLanes.push_back(placed->localPosition.x);
             EXPECT_EQ(placed->localPosition.y, vine->leafSpawnData.front().position.y) << "at the leaves' height";
             EXPECT_EQ(placed->localPosition.z, 0.0f);
-            EXPECT_TRUE(fx->loop);
+            EXPECT_TRUE(fx->loop());
             EXPECT_FALSE(fx->isPlaying()) << "trailing before any boost";
         }
         std::sort(trailLanes.begin(), trailLanes.end());
@@ -249,7 +249,7 @@ TEST(RaceContent, EveryVineTrailsSparklesOverBothLeafLanesOnlyWhileBoosted) {
         vine->SetBoost(2.0f);
         for (const Ref<ParticleEffect>& fx : vine->boostFX) {
             EXPECT_TRUE(fx->isPlaying());
-            EXPECT_EQ(fx->simulationSpeed, 2.0f);
+            EXPECT_EQ(fx->simulationSpeed(), 2.0f);
         }
         vine->SetBoost(1.0f);
         for (const Ref<ParticleEffect>& fx : vine->boostFX) EXPECT_FALSE(fx->isPlaying());

@@ -117,14 +117,14 @@ TEST_F(FrameLoopTest, AnEffectPlayedFromTheLoopAdvancesThisFrameOnlyIfItComesLat
     Switcher* switcher = nullptr;
     engine.scenes().OpenScene([&](Scene& s) {
         earlier = &s.CreateObject("Earlier").AddComponent<ParticleEffect>();
-        earlier->loop = true;
+        earlier->SetLoop(true);
         // Idle effects between, so that the three sit in different words of the list.
         for (int i = 0; i < 70; ++i) s.CreateObject("Idle").AddComponent<ParticleEffect>();
         switcher = &s.CreateObject("Switcher").AddComponent<Switcher>();
         for (int i = 0; i < 70; ++i) s.CreateObject("Idle").AddComponent<ParticleEffect>();
         later = &s.CreateObject("Later").AddComponent<ParticleEffect>();
-        later->loop = true;
-        later->simulationSpeed = 2.0f;
+        later->SetLoop(true);
+        later->SetSimulationSpeed(2.0f);
     });
     engine.Step(1.0 / 60);
     switcher->armed = true;
@@ -177,7 +177,7 @@ TEST_F(FrameLoopTest, ALongListOfEffectsKeepsTheOrderAndAdvancesEachPlayingEffec
                 o.AddComponent<Ticker>("t" + std::to_string(slot));
             } else {
                 ParticleEffect& fx = o.AddComponent<ParticleEffect>();
-                fx.loop = true;
+                fx.SetLoop(true);
                 const Fate fate = fateOf(slot);
                 fx.playOnActivate = fate == Fate::PlaysOn || fate == Fate::StoppedBySwitcher;
                 effects[static_cast<std::size_t>(slot)] = &fx;

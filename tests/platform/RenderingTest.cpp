@@ -89,8 +89,8 @@ TEST_F(RenderingSceneTest, ParticleEffectEndsAfterItsDurationOverItsSpeed) {
         engine.scenes().OpenScene([&](Scene& s) {
             fx = &s.CreateObject("Fx").AddComponent<ParticleEffect>();
             fx->duration = c.duration;
-            fx->simulationSpeed = c.speed;
-            fx->loop = c.loop;
+            fx->SetSimulationSpeed(c.speed);
+            fx->SetLoop(c.loop);
         });
         fx->Play();
         const int frames = c.lastPlayingFrame < 0 ? 300 : c.lastPlayingFrame;
@@ -99,6 +99,41 @@ TEST_F(RenderingSceneTest, ParticleEffectEndsAfterItsDurationOverItsSpeed) {
         engine.Step(1.0 / 60);
         EXPECT_EQ(fx->isPlaying(), c.lastPlayingFrame < 0);
     }
+}
+
+TEST_F(RenderingSceneTest, ALoopsTimeKeepsItsPastSpeedAndItStopsOnceItNoLongerLoops) {
+    ParticleEffect* fx = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        fx = &s.CreateObject("Fx").AddComponent<ParticleEffect>();
+        fx->duration = 0.5f;
+        fx->SetLoop(true);
+        fx->playOnActivate = true;
+    });
+    const double step = static_cast<double>(static_cast<float>(1.0 / 60));
+    engine.StepFrames(60);
+    EXPECT_NEAR(fx->elapsedSeconds(), 60 * step, 1e-9);
+    // Twice as fast from here on; the first second stays counted at speed 1.
+    fx->SetSimulationSpeed(2.0f);
+    engine.StepFrames(30);
+    EXPECT_NEAR(fx->elapsedSeconds(), 60 * step + 2 * 30 * step, 1e-9);
+    EXPECT_TRUE(fx->isPlaying());
+    // Well past its duration: no longer looping, it ends on its next frame, and a new play loops again.
+    fx->SetLoop(false);
+    EXPECT_TRUE(fx->isPlaying());
+    engine.Step(1.0 / 60);
+    EXPECT_FALSE(fx->isPlaying());
+    EXPECT_EQ(fx->elapsed(), 0.0f);
+    fx->SetLoop(true);
+    fx->Play();
+    engine.StepFrames(120);
+    EXPECT_TRUE(fx->isPlaying());
+    EXPECT_NEAR(fx->elapsedSeconds(), 120 * 2 * step, 1e-9);
+    // A copy of a playing loop starts stopped and at the beginning.
+    fx->playOnActivate = false;
+    ParticleEffect& copy = Clone(*fx);
+    EXPECT_FALSE(copy.isPlaying());
+    EXPECT_EQ(copy.elapsed(), 0.0f);
+    EXPECT_TRUE(copy.loop());
 }
 
 TEST_F(RenderingSceneTest, ParticleEffectRestartsOnPlayStopsWhenHiddenAndClonesStartFresh) {

@@ -217,7 +217,7 @@ TEST_F(ConveyorTest, SpeedBoostPlaysTheEffectsAndSpeedsUpUntilItEnds) {
         EXPECT_NEAR(Z(conveyor, 1) - before, phase.step, 1e-5f) << "boost " << phase.animSpeed;
         for (const Ref<Vine>& vine : conveyor.spawnedVines) {
             EXPECT_EQ(vine->boostFX.at(0)->isPlaying(), phase.effects) << "boost " << phase.animSpeed;
-            EXPECT_FLOAT_EQ(vine->boostFX.at(0)->simulationSpeed, phase.animSpeed);
+            EXPECT_FLOAT_EQ(vine->boostFX.at(0)->simulationSpeed(), phase.animSpeed);
         }
     }
 }

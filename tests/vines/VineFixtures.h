@@ -45,13 +45,13 @@ inline LeafParent& MakeLeafTemplate(const std::string& name, FoodAttributes attr
 
     auto& crumbs = leafObject.CreateChild("Crumbs").AddComponent<ParticleEffect>();
     auto& sparkle = leafObject.CreateChild("Sparkle").AddComponent<ParticleEffect>();
-    sparkle.loop = true;
+    sparkle.SetLoop(true);
     sparkle.playOnActivate = true;
     SceneObject& stalk = leafObject.CreateChild("Stalk");
     SceneObject& glowObject = leafObject.CreateChild("Glow");
     glowObject.node().SetLocalScale(Vec3(0.0f));
     auto& glow = glowObject.AddComponent<ParticleEffect>();
-    glow.loop = true;
+    glow.SetLoop(true);
     glow.playOnActivate = true;
 
     leaf.foodAttributes = attributes;
@@ -86,7 +86,7 @@ inline Vine& MakeVineTemplate(const std::string& name, float stemLength, std::ve
     vine.leafSpawnData = std::move(points);
     for (int i = 0; i < boostEffects; ++i) {
         auto& fx = root.CreateChild("Boost").AddComponent<ParticleEffect>();
-        fx.loop = true;
+        fx.SetLoop(true);
         vine.boostFX.push_back(&fx);
     }
     return vine;

@@ -332,7 +332,7 @@ TEST_P(VineBoostTest, EffectsPlayOnlyAboveOneAndRunAtTheMultiplier) {
 
     for (const Ref<ParticleEffect>& fx : vine.boostFX) {
         EXPECT_EQ(fx->isPlaying(), GetParam().playing);
-        EXPECT_FLOAT_EQ(fx->simulationSpeed, GetParam().multiplier);
+        EXPECT_FLOAT_EQ(fx->simulationSpeed(), GetParam().multiplier);
     }
 }
 

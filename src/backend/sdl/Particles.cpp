@@ -57,7 +57,7 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
     switch (fx.kind) {
         case ParticleKind::Crumbs: {
             for (int i = 0; i < 12; ++i) {
-                const float local = fx.loop ? std::fmod(t + Rand(seed, i, 0) * duration, duration) : t;
+                const float local = fx.loop() ? std::fmod(t + Rand(seed, i, 0) * duration, duration) : t;
                 const Vec3 dir = glm::normalize(Vec3(Rand(seed, i, 1) - 0.5f, 0.5f + Rand(seed, i, 2), Rand(seed, i, 3) - 0.5f));
                 const float speed = (1.0f + Rand(seed, i, 4)) * s * 1.5f;
                 ParticleSprite p;
@@ -96,7 +96,7 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
                 const float cycleTime = t / period + Rand(seed, i, 1);
                 const int cycle = static_cast<int>(std::floor(cycleTime));
                 const float phase = cycleTime - static_cast<float>(cycle);
-                if (!fx.loop && cycle > 0) continue;
+                if (!fx.loop() && cycle > 0) continue;
                 ParticleSprite p;
                 p.position = origin + Vec3(Rand(seed, i, 2, cycle) - 0.5f, Rand(seed, i, 3, cycle) - 0.3f,
                                            Rand(seed, i, 4, cycle) - 0.5f) * (0.7f * s) +
@@ -112,7 +112,7 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
             break;
         }
         case ParticleKind::Stars: {
-            if (fx.loop) {
+            if (fx.loop()) {
                 // Dizzy stars circling over a stunned head.
                 for (int i = 0; i < 5; ++i) {
                     const float a = t * 3.0f + kTau * static_cast<float>(i) / 5.0f;
@@ -144,7 +144,7 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
                                                      Vec3(0.3f, 0.8f, 1.0f), Vec3(0.45f, 0.9f, 0.4f),
                                                      Vec3(1.0f, 0.55f, 0.2f)};
             for (int i = 0; i < 40; ++i) {
-                const float local = fx.loop ? std::fmod(t + Rand(seed, i, 0) * duration, duration) : t;
+                const float local = fx.loop() ? std::fmod(t + Rand(seed, i, 0) * duration, duration) : t;
                 const Vec3 v{(Rand(seed, i, 1) - 0.5f) * 3.0f, 3.0f + 2.5f * Rand(seed, i, 2), (Rand(seed, i, 3) - 0.5f) * 3.0f};
                 // Air drag slows the throw; gravity then takes it.
                 const float drag = (1.0f - std::exp(-2.5f * local)) / 2.5f;
