@@ -71,28 +71,26 @@ void SkinnedMesh::SetBlendShapeWeight(int index, float weight) {
 
 void ParticleEffect::Play() {
     elapsed_.value = 0.0;
-    playing_.value = true;
+    state_.value = kPlaying;
     count_.value += 1;
-    onClock_.value = false;
     SetFrameIdle(false);
     FollowClock();
 }
 
 void ParticleEffect::Stop() {
-    playing_.value = false;
+    state_.value = kStopped;
     elapsed_.value = 0.0;
-    onClock_.value = false;
     SetFrameIdle(true);  // until the next Play
 }
 
 double ParticleEffect::elapsedSeconds() const {
-    if (!onClock_.value || !Engine::Exists()) return elapsed_.value;
+    if (state_.value != kOnClock || !Engine::Exists()) return elapsed_.value;
     return elapsed_.value +
            static_cast<double>(simulationSpeed_) * (Engine::Get().EffectTimeAt(*this) - clockStart_.value);
 }
 
 void ParticleEffect::SetSimulationSpeed(float speed) {
-    if (onClock_.value && Engine::Exists()) {
+    if (state_.value == kOnClock && Engine::Exists()) {
         // The time so far at the old speed, the rest at the new one.
         elapsed_.value = elapsedSeconds();
         clockStart_.value = Engine::Get().EffectTimeAt(*this);
@@ -106,17 +104,18 @@ void ParticleEffect::SetLoop(bool loop) {
 }
 
 void ParticleEffect::FollowClock() {
-    const bool follow = playing_.value && loop_ && isLive() && hadFirstFrame() && Engine::Exists();
-    if (follow == onClock_.value) return;
+    if (state_.value == kStopped) return;
+    const bool follow = loop_ && isLive() && hadFirstFrame() && Engine::Exists();
+    if (follow == (state_.value == kOnClock)) return;
     if (follow) {
         clockStart_.value = Engine::Get().EffectTimeAt(*this);
-        onClock_.value = true;
+        state_.value = kOnClock;
         SetFrameIdle(true);
     } else {
         elapsed_.value = elapsedSeconds();
-        onClock_.value = false;
+        state_.value = kPlaying;
         // Back on its own frame calls from where the frame loop stands.
-        SetFrameIdle(!playing_.value);
+        SetFrameIdle(false);
     }
 }
 

@@ -157,19 +157,18 @@ private:
     struct Clock {
         double value = 0.0;
     };
-    struct Flag {
-        bool value = false;
+    // Stopped; playing on its own frame calls; playing on the engine's clock.
+    enum : std::uint8_t { kStopped, kPlaying, kOnClock };
+    struct State {
+        std::uint8_t value = kStopped;
     };
     ResetOnCopy<Count> count_;
+    float simulationSpeed_ = 1.0f;
     // While the effect is on the engine's clock: the engine's effect time at which elapsed_ was taken.
     ResetOnCopy<Clock> clockStart_;
-    // From here to onClock_ is all that a playing effect's frame call reads and writes: 16 bytes
-    // together, so (nearly always) one cache line.
     ResetOnCopy<Clock> elapsed_;
-    float simulationSpeed_ = 1.0f;
     bool loop_ = false;
-    ResetOnCopy<Flag> playing_;
-    ResetOnCopy<Flag> onClock_;
+    ResetOnCopy<State> state_;
 
 public:
     ParticleKind kind = ParticleKind::Sparkles;
@@ -178,7 +177,7 @@ public:
     // Restarts from the beginning, even while playing.
     void Play();
     void Stop();
-    bool isPlaying() const { return playing_.value; }
+    bool isPlaying() const { return state_.value != kStopped; }
     // Effect seconds since the last Play, for the renderer.
     float elapsed() const { return static_cast<float>(elapsedSeconds()); }
     double elapsedSeconds() const;
@@ -199,11 +198,10 @@ public:
     // The frame call with the frame time given; the frame loop calls it directly for every playing
     // effect that is not on the engine's clock.
     void AdvanceFrame(double dt) {
-        if (!playing_.value) {
-            SetFrameIdle(true);  // until the next Play
+        if (state_.value != kPlaying) {
+            if (state_.value == kStopped) SetFrameIdle(true);  // until the next Play
             return;
         }
-        if (onClock_.value) return;
         elapsed_.value += dt * static_cast<double>(simulationSpeed_);
         // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
         // its n-th frame and not one later.
