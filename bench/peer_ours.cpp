@@ -1,12 +1,15 @@
 // Our side of the comparison with a general-purpose engine (bench/peer/): the race workload of the
 // real content at a given size, the same frames as bench/peer/race.gd, printing the same figures.
 //
-//   peer_ours --hamsters=N --vines=N [--leaves=N] [--frames=N] [--warmup=N]
+//   peer_ours --hamsters=N --vines=N [--leaves=N] [--frames=N] [--warmup=N] [--warmup-ms=N]
 //
 // Prints `first_frame_unix_ms T` once the first frame (scene load and race set-up) is done, so that a
 // caller who noted the time before starting the program has its start-up, then one `ours ...` line
 // with the timed frames' wall time. The warm-up counts frames of moving conveyors: the countdown
-// runs first, as in the game, and is not counted.
+// runs first, as in the game, and is not counted. It lasts at least --warmup-ms of wall time as well
+// (race.gd does the same): the smallest race's 600 frames are over in two milliseconds, and frames
+// timed that soon after start-up read half as slow again as the same frames later, from one run to
+// the next.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +41,12 @@ int main(int argc, char** argv) {
     RaceWorkloadSize size;
     int frames = 600;
     int warmup = 600;
+    int warmupMs = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (ReadInt(a, "--hamsters", size.hamsters) || ReadInt(a, "--vines", size.vinesPerConveyor) ||
             ReadInt(a, "--leaves", size.leavesPerVine) || ReadInt(a, "--frames", frames) ||
-            ReadInt(a, "--warmup", warmup))
+            ReadInt(a, "--warmup", warmup) || ReadInt(a, "--warmup-ms", warmupMs))
             continue;
         std::fprintf(stderr, "peer_ours: unknown argument %s\n", a);
         return 2;
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "peer_ours: the countdown never ended\n");
         return 3;
     }
+    const auto warmStart = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - warmStart < std::chrono::milliseconds(warmupMs)) race.Frame();
     const long long before = race.totalScore();
     // The whole frame as the program runs it: the engine's step and the bot's look at the race.
     const auto start = std::chrono::steady_clock::now();

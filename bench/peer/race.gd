@@ -5,6 +5,7 @@
 # the hamster at the level's speed and loop back, reshuffling their leaves.
 #
 # Arguments (after the engine's own): --hamsters=N --vines=N --leaves=N --frames=N --warmup=N
+# --warmup-ms=N (the warm-up lasts that much wall time as well, as peer_ours's does)
 # Prints the wall-clock time of its first frame, then the timed frames' wall time and the counts.
 extends Spatial
 
@@ -40,6 +41,9 @@ var vines_per_conveyor = 8
 var leaves_per_vine = 4
 var timed_frames = 600
 var warmup_frames = 600
+var warmup_usec = 0
+var warm_start_usec = 0
+var timed_start_frame = -1
 
 var rng = RandomNumberGenerator.new()
 var spawn_points = []
@@ -77,6 +81,8 @@ func _ready():
 			timed_frames = int(arg.split("=")[1])
 		elif arg.begins_with("--warmup="):
 			warmup_frames = int(arg.split("=")[1])
+		elif arg.begins_with("--warmup-ms="):
+			warmup_usec = int(arg.split("=")[1]) * 1000
 	rng.seed = 1
 	var first = -0.5 * SPAWN_SPACING * (POINTS_PER_SIDE - 1)
 	for i in range(POINTS_PER_SIDE):
@@ -190,10 +196,12 @@ func _on_mouth_entered(area, ham):
 func _process(delta):
 	if frame == 0:
 		print("first_frame_unix_ms ", OS.get_system_time_msecs())
-	if frame == warmup_frames:
+		warm_start_usec = OS.get_ticks_usec()
+	if timed_start_frame < 0 and frame >= warmup_frames and OS.get_ticks_usec() - warm_start_usec >= warmup_usec:
+		timed_start_frame = frame
 		timed_start_usec = OS.get_ticks_usec()
 		score_at_start = total_score()
-	if frame == warmup_frames + timed_frames:
+	if timed_start_frame >= 0 and frame == timed_start_frame + timed_frames:
 		var wall = (OS.get_ticks_usec() - timed_start_usec) / 1000000.0
 		print("peer hamsters ", hamster_count, " vines ", vines_per_conveyor, " leaves ", leaf_count,
 			" volumes ", volume_count, " frames ", timed_frames, " wall_s ", wall,
