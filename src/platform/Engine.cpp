@@ -108,6 +108,16 @@ double Engine::EffectTimeAt(const Component& c) const {
     return passRunning_ && slot > passCursor_ && slot < passEnd_ ? passStartTime_ : effectTime_;
 }
 
+void Engine::TakeEffectsOffClock() {
+    // Only the plain effect classes go on the clock (ParticleEffect::FollowClock), each with its bit.
+    for (std::size_t w = 0; w < particleBits_.size(); ++w) {
+        for (uint64_t bits = particleBits_[w]; bits; bits &= bits - 1) {
+            auto* fx = static_cast<ParticleEffect*>(live_[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))]);
+            if (fx->onClock()) fx->LeaveClock();
+        }
+    }
+}
+
 void Engine::CompactLive() {
     if (!liveHasHoles_) return;
     // Slots only move down, so each word of bits is complete before it is written, and every word it
@@ -169,7 +179,7 @@ uint64_t SlotMask(std::size_t w, std::size_t from, std::size_t end) {
         const Component* c = slots[b];
         if (!c) continue;
         if ((particles >> b) & 1) {
-            // What AdvanceFrame reads and writes of a looping effect: one line at the end of the object.
+            // What AdvanceFrame reads and writes of an effect playing on its frame calls.
             __builtin_prefetch(static_cast<const ParticleEffect*>(c)->frameState(), 1);
         } else {
             __builtin_prefetch(c);
@@ -235,10 +245,16 @@ void Engine::RunFrameCalls() {
     passEnd_ = static_cast<int64_t>(frameCount);
     passCursor_ = -1;
     passRunning_ = true;
+    // A frame call that throws ends the pass: the slots after it missed this frame's step, which the
+    // clock has counted for them, so the effects on it go back to their own frame calls first.
     struct PassOver {
-        bool& running;
-        ~PassOver() { running = false; }
-    } passOver{passRunning_};
+        Engine& engine;
+        bool finished = false;
+        ~PassOver() {
+            if (!finished) engine.TakeEffectsOffClock();
+            engine.passRunning_ = false;
+        }
+    } passOver{*this};
     for (std::size_t w = 0; w < words; ++w) {
         if (prefetch) PrefetchFrameCalls(w + kPrefetchWords, frameCount);
         const uint64_t range = SlotMask(w, w * 64, frameCount);
@@ -264,12 +280,21 @@ void Engine::RunFrameCalls() {
             }
             passCursor_ = static_cast<int64_t>(w * 64 + b);
             c->OnFrame();
+            const double now = Time::deltaTime();
+            if (now != dt && !(now != now && dt != dt)) {
+                // The call changed the frame time: the slots after it step by the new one, which one
+                // clock cannot count for some slots and not for others. The effects on it go back to
+                // their own frame calls, and those put on it from here on count the new step.
+                TakeEffectsOffClock();
+                effectTime_ = passStartTime_ + now;
+                dt = now;
+            }
             const uint64_t later = range & ~((uint64_t{2} << b) - 1);
             bits = wantedBits_[w] & ~pendingBits_[w] & later;
             particles = particleBits_[w];
-            dt = Time::deltaTime();
         }
     }
+    passOver.finished = true;
     CompactLive();
 }
 

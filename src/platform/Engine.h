@@ -96,6 +96,9 @@ private:
     // Asks the caches for the components that word `w` of the frame list will call, up to slot `end`.
     void PrefetchFrameCalls(std::size_t w, std::size_t end) const;
     void CompactLive();
+    // Puts every effect on the effect clock back on its own frame calls, each with the time it has
+    // reached (a frame pass cut short, or a frame time changed during it).
+    void TakeEffectsOffClock();
     // Slot bookkeeping of the frame list.
     void SetLiveBit(std::vector<uint64_t>& bits, std::size_t slot, bool on);
     void ClearLiveBits(std::size_t slot);

@@ -1,5 +1,8 @@
 #include "platform/Rendering.h"
 
+#include <cmath>
+#include <typeinfo>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/Engine.h"
@@ -90,12 +93,10 @@ double ParticleEffect::elapsedSeconds() const {
 }
 
 void ParticleEffect::SetSimulationSpeed(float speed) {
-    if (state_.value == kOnClock && Engine::Exists()) {
-        // The time so far at the old speed, the rest at the new one.
-        elapsed_.value = elapsedSeconds();
-        clockStart_.value = Engine::Get().EffectTimeAt(*this);
-    }
+    // The time so far at the old speed, the rest at the new one.
+    if (state_.value == kOnClock) LeaveClock();
     simulationSpeed_ = speed;
+    FollowClock();
 }
 
 void ParticleEffect::SetLoop(bool loop) {
@@ -105,18 +106,28 @@ void ParticleEffect::SetLoop(bool loop) {
 
 void ParticleEffect::FollowClock() {
     if (state_.value == kStopped) return;
-    const bool follow = loop_ && isLive() && hadFirstFrame() && Engine::Exists();
+    // Only at a finite speed does the clock's sum times the speed make what the frame calls would
+    // have added up (an infinite speed times a paused frame's zero step makes NaN; the clock's sum
+    // times it stays infinite), and only the classes the frame loop steps as plain effects may lose
+    // their frame call: another subclass may have a frame call of its own.
+    const bool follow = loop_ && std::isfinite(simulationSpeed_) &&
+                        (typeid(*this) == typeid(ParticleEffect) || typeid(*this) == typeid(ParticleDecoration)) &&
+                        isLive() && hadFirstFrame() && Engine::Exists();
     if (follow == (state_.value == kOnClock)) return;
     if (follow) {
         clockStart_.value = Engine::Get().EffectTimeAt(*this);
         state_.value = kOnClock;
         SetFrameIdle(true);
     } else {
-        elapsed_.value = elapsedSeconds();
-        state_.value = kPlaying;
-        // Back on its own frame calls from where the frame loop stands.
-        SetFrameIdle(false);
+        LeaveClock();
     }
+}
+
+void ParticleEffect::LeaveClock() {
+    elapsed_.value = elapsedSeconds();
+    state_.value = kPlaying;
+    // Back on its own frame calls from where the frame loop stands.
+    SetFrameIdle(false);
 }
 
 void ParticleEffect::OnActivate() {

@@ -139,7 +139,8 @@ enum class ParticleKind : std::uint8_t { Crumbs, Glow, Sparkles, Stars, Confetti
 // the engine's effect clock (Engine::EffectTimeAt), which counts the frame steps exactly as its own
 // frame calls would, in the same frames and at the same places in the frame order. A race holds tens
 // of thousands of such loops (every leaf's sparkle and hidden glow), which the frame loop no longer
-// visits.
+// visits. A loop at a speed that is not finite, or of a subclass with a frame call of its own, keeps
+// its frame calls.
 class ParticleEffect : public Component {
     MUNCH_COMPONENT(ParticleEffect)
 public:
@@ -211,9 +212,14 @@ public:
     const void* frameState() const { return &elapsed_; }
 
 private:
+    friend class Engine;
     // Puts a playing loop that is live and past its first frame on the engine's clock (and takes it off
     // its own frame calls), or takes any other effect off it, keeping the time it has reached.
     void FollowClock();
+    // Off the clock and back on its own frame calls, with the time it has reached; the engine takes
+    // every effect off when the clock can no longer stand for their frame calls this frame.
+    bool onClock() const { return state_.value == kOnClock; }
+    void LeaveClock();
 };
 
 // An emitter placed off its node, as if it sat on a child node at `localPosition` (no rotation, unit
