@@ -78,8 +78,7 @@ void Engine::RegisterLive(Component* c) {
     // its own.
     static_assert(std::is_same_v<decltype(&ParticleDecoration::OnFrame), void (ParticleEffect::*)()>,
                   "the effect loop steps a particle decoration as a plain effect");
-    const std::type_info& type = typeid(*c);
-    SetLiveBit(particleBits_, slot, type == typeid(ParticleEffect) || type == typeid(ParticleDecoration));
+    SetLiveBit(particleBits_, slot, IsPlainEffect(*c));
     ++liveCount_;
 }
 

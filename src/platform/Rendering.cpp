@@ -1,7 +1,6 @@
 #include "platform/Rendering.h"
 
 #include <cmath>
-#include <typeinfo>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -110,9 +109,8 @@ void ParticleEffect::FollowClock() {
     // have added up (an infinite speed times a paused frame's zero step makes NaN; the clock's sum
     // times it stays infinite), and only the classes the frame loop steps as plain effects may lose
     // their frame call: another subclass may have a frame call of its own.
-    const bool follow = loop_ && std::isfinite(simulationSpeed_) &&
-                        (typeid(*this) == typeid(ParticleEffect) || typeid(*this) == typeid(ParticleDecoration)) &&
-                        isLive() && hadFirstFrame() && Engine::Exists();
+    const bool follow = loop_ && std::isfinite(simulationSpeed_) && IsPlainEffect(*this) && isLive() &&
+                        hadFirstFrame() && Engine::Exists();
     if (follow == (state_.value == kOnClock)) return;
     if (follow) {
         clockStart_.value = Engine::Get().EffectTimeAt(*this);

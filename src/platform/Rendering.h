@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -233,6 +234,13 @@ public:
     // the node's world matrix × this is where that child would have emitted.
     Mat4 LocalMatrix() const;
 };
+
+// Whether `c` is of the effect classes whose frame step is the effect's own, which the frame loop makes
+// directly and the effect clock may stand for; another subclass may have a frame call of its own.
+inline bool IsPlainEffect(const Component& c) {
+    const std::type_info& type = typeid(c);
+    return type == typeid(ParticleEffect) || type == typeid(ParticleDecoration);
+}
 
 class Camera : public Component {
     MUNCH_COMPONENT(Camera)
