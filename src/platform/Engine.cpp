@@ -111,7 +111,8 @@ void Engine::TakeEffectsOffClock() {
     // Only the plain effect classes go on the clock (ParticleEffect::FollowClock), each with its bit.
     for (std::size_t w = 0; w < particleBits_.size(); ++w) {
         for (uint64_t bits = particleBits_[w]; bits; bits &= bits - 1) {
-            auto* fx = static_cast<ParticleEffect*>(live_[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))]);
+            auto* fx =
+                static_cast<ParticleEffect*>(live_[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))]);
             if (fx->onClock()) fx->LeaveClock();
         }
     }
