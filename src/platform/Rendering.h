@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Math.h"
 #include "platform/ResetOnCopy.h"
 #include "platform/SharedList.h"
-#include "platform/Math.h"
 #include "platform/Time.h"
 
 namespace munch {
@@ -209,7 +209,7 @@ public:
         // its n-th frame and not one later.
         if (!loop_ && elapsed_.value >= static_cast<double>(duration) - 1e-5) Stop();
     }
-    // Where the frame loop finds what AdvanceFrame touches.
+    // Where the frame loop finds what AdvanceFrame touches (the speed sits just before it).
     const void* frameState() const { return &elapsed_; }
 
 private:
