@@ -80,9 +80,9 @@ AnimationCurve BodyInflation() {
 void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& library) {
     const Palette& palette = library.palette;
     SceneObject& body = lane.CreateChild("Body");
-    // Back up the lane from the mouth, turned to face down the conveyor.
-    body.node().SetLocalPosition({0.0f, 0.0f, 0.35f});
-    body.node().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+    // Back up the lane from the mouth. The rig already faces down the conveyor, so the body needs no
+    // turn of its own.
+    body.node().SetLocalPosition({0.0f, 0.0f, -0.35f});
     // Kinematic in the race; the booster frees it.
     body.AddComponent<RigidBody>().mass = kBodyMass;
     auto& bodyMesh = body.AddComponent<SkinnedMesh>();
@@ -172,7 +172,7 @@ EatController& BuildMouth(SceneObject& lane, const ContentLibrary& library) {
         &Effect(mouth, "BoostGlow", ParticleKind::Glow, {1.0f, 0.75f, 0.2f, 1.0f}, true)};
     eat.animSpeedBoostSFX = library.sounds.boostWhoosh;
     eat.onStunFX = {&Effect(mouth, "DizzyStars", ParticleKind::Stars, {0.75f, 0.55f, 1.0f, 1.0f}, true,
-                            {0.0f, 0.7f, 0.3f})};
+                            {0.0f, 0.7f, -0.3f})};
     eat.onStunSFX = library.sounds.stunBonks;
     return eat;
 }
@@ -253,12 +253,15 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
         character = opponent;
     }
 
-    // The rig stands at the mouth's place along the conveyor. The lane node under it is what leans;
-    // the mouth and the model hang below it, and the opponents' detectors stand beside it on the rig,
-    // so that their local x and the lane node's compare directly.
+    // The rig stands at the mouth's place along the conveyor, turned to face down it the way the hamster
+    // does, so that its left is the hamster's own left: the left lane is on the left of the screen for
+    // a camera behind the hamster. The lane node under it is what leans; the mouth and the model hang
+    // below it, and the opponents' detectors stand beside it on the rig, so that their local x and the
+    // lane node's compare directly.
     SceneObject& conveyorObject = root.CreateChild("Conveyor");
     SceneObject& rig = root.CreateChild("Rig");
     rig.node().SetLocalPosition({0.0f, 0.0f, layout::kMouthZ});
+    rig.node().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
     SceneObject& laneObject = rig.CreateChild("Lane");
     auto& lanes = laneObject.AddComponent<LaneSwitcher>();
     lanes.lanes = {{-layout::kLaneOffset, 0.0f, 0.0f}, {layout::kLaneOffset, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
@@ -267,8 +270,8 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
     lanes.eatController = &eat;
     BuildModel(laneObject, *character, library);
 
-    // Vines come in along +z from far behind and loop back past the mouth, so the conveyor's own
-    // node needs no turn: the leaves' lanes are the lanes the hamster leans into.
+    // Vines come in along +z from far behind and loop back past the mouth; the conveyor's own node
+    // needs no turn, as its leaves lie either side of the middle lane whichever way the rig faces.
     auto& conveyor = conveyorObject.AddComponent<VineController>();
     conveyor.eatController = &eat;
     conveyor.initialOffset = layout::kConveyorOffset;
@@ -278,7 +281,7 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
         for (const float side : {-1.0f, 1.0f}) {
             SceneObject& detectorObject = rig.CreateChild(side < 0.0f ? "DetectorLeft" : "DetectorRight");
             detectorObject.node().SetLocalPosition(
-                {side * layout::kLaneOffset, layout::kMouthHeight, -layout::kDetectorLead});
+                {side * layout::kLaneOffset, layout::kMouthHeight, layout::kDetectorLead});
             auto& volume = detectorObject.AddComponent<TriggerVolume>();
             volume.SetSphere(Vec3(0.0f), layout::kDetectorRadius);
             volume.SetLayer(layers::kFoodDetector);

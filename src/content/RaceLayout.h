@@ -4,7 +4,9 @@
 namespace munch::layout {
 
 // Every hamster's strip is laid out in its own root's space: x across the lanes, y up, and the
-// conveyor running along +z towards the hamster, who stands at its far end facing back down it.
+// conveyor running along +z towards the hamster, who stands at its far end facing back down it. The
+// hamster's rig (lanes, mouth, detectors) is turned to face that way too, so in the rig's space the
+// conveyor comes in along -z and the left lane (-x) is the hamster's own left: +x of the root.
 
 // The side lanes a hamster leans into, either side of the middle one it stands in.
 inline constexpr float kLaneOffset = 0.5f;

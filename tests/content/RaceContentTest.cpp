@@ -114,8 +114,8 @@ TEST(RaceContent, OpponentsWatchBothSideLanesUpStreamOfTheirMouth) {
             EXPECT_EQ(d->node().parent(), lane.parent()) << "detectors and lanes must compare local x";
             EXPECT_EQ(d->aiController.Get(), opponent);
             sides += d->node().localPosition().x - lane.localPosition().x > 0.0f ? 1.0f : -1.0f;
-            // The conveyor carries leaves along +z: up-stream is lower z.
-            EXPECT_LT(d->node().localPosition().z, lane.localPosition().z);
+            // The conveyor carries leaves along +z of the world: up-stream is lower z.
+            EXPECT_LT(d->node().position().z, lane.position().z);
             const TriggerVolume* volume = d->GetComponent<TriggerVolume>();
             ASSERT_NE(volume, nullptr);
             EXPECT_TRUE(volume->enabled());
