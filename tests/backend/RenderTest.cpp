@@ -1,6 +1,7 @@
 // The renderer, frame by frame offscreen (SDL's offscreen driver with EGL where there is no display):
 // scenes show what they hold, the cutout overlay covers and opens, blend shapes and hidden renderers
-// reach the picture, the UI draws and tints, and instancing keeps the draw calls flat.
+// reach the picture, the UI draws and tints, text looks the same after the glyph atlas refills, and
+// instancing keeps the draw calls flat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -783,6 +784,87 @@ TEST_F(RenderTest, TextAndImagesDrawInsideTheirRectangles) {
         }
     EXPECT_GT(inked, 300) << "the label's glyphs are drawn";
     EXPECT_EQ(outside, 0) << "and only inside its rectangle";
+}
+
+// The start menu's labels on a plain card, as the menu shows them before and after a race.
+constexpr Color kMenuCard{0.2f, 0.45f, 0.25f, 1.0f};
+void BuildMenuLabels(Scene& s) {
+    SceneObject& hud = s.CreateObject("HUD");
+    hud.AddComponent<Canvas>();
+    SceneObject& card = hud.CreateChild("Card");
+    PlaceRect(card, {0.5f, 0.5f}, Vec2(0.0f), {1080.0f, 1920.0f});
+    auto& cardImage = card.AddComponent<Image>();
+    cardImage.sprite = ids::kSpriteSolid;
+    cardImage.color = kMenuCard;
+    struct Label {
+        const char* text;
+        int fontSize;
+        float y;
+    };
+    for (const Label& label :
+         {Label{"PLAY", 110, 300.0f}, Label{"Player: 0", 56, 0.0f}, Label{"1 2 3 4 5", 44, -300.0f}}) {
+        SceneObject& object = hud.CreateChild(label.text);
+        PlaceRect(object, {0.5f, 0.5f}, {0.0f, label.y}, {1000.0f, 200.0f});
+        auto& text = object.AddComponent<Text>();
+        text.text = label.text;
+        text.fontSize = label.fontSize;
+        text.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    }
+}
+
+// What a race leaves in the glyph atlas: labels at every size the platform displays pass through as
+// the camera moves, more than the atlas holds, so it is emptied and refilled.
+void BuildLabelsAtEverySize(Scene& s) {
+    SceneObject& hud = s.CreateObject("HUD");
+    hud.AddComponent<Canvas>();
+    for (int fontSize = 320; fontSize >= 12; fontSize -= 2) {
+        SceneObject& object = hud.CreateChild("Label");
+        PlaceRect(object, {0.5f, 0.5f}, Vec2(0.0f), {1000.0f, 200.0f});
+        auto& text = object.AddComponent<Text>();
+        text.text = "MW#@%&80PLAYer:12345";
+        text.fontSize = fontSize;
+    }
+}
+
+// Back on the menu after a race, the labels look as they did before it: no lines or dots along the edges
+// of the glyphs where the atlas held other glyphs before it was emptied.
+TEST_F(RenderTest, TextAfterARaceDrawsAsOnAFreshMenu) {
+    constexpr int kW = 540, kH = 960;
+    engine_.input().SetScreenSize(kW, kH);
+    Open(BuildMenuLabels);
+    const auto fresh = Draw(kW, kH);
+    ASSERT_FALSE(fresh.empty());
+    Open(BuildLabelsAtEverySize);
+    for (int frame = 0; frame < 3; ++frame) Draw(kW, kH);
+    Open(BuildMenuLabels);
+    const auto after = Draw(kW, kH);
+    ASSERT_FALSE(after.empty());
+
+    const Rgb card{static_cast<int>(std::lround(kMenuCard.x * 255.0f)),
+                   static_cast<int>(std::lround(kMenuCard.y * 255.0f)),
+                   static_cast<int>(std::lround(kMenuCard.z * 255.0f))};
+    struct Band {
+        const char* label;
+        int top, bottom;  // rows, from the top
+    };
+    // Each label's 200-unit rectangle is 100 px high; 300 units above or below the centre is 150 px.
+    for (const Band& band :
+         {Band{"PLAY", 280, 380}, Band{"Player: 0", 430, 530}, Band{"1 2 3 4 5", 580, 680}}) {
+        SCOPED_TRACE(band.label);
+        int inked = 0, stray = 0, changed = 0;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const Rgb was = At(fresh, x, y, kW), now = At(after, x, y, kW);
+                const bool plain = Near(was, card, 2);
+                if (!plain) ++inked;
+                if (plain && !Near(now, card, 2)) ++stray;
+                if (!Near(now, was, 3)) ++changed;
+            }
+        ASSERT_GT(inked, 100) << "the label is drawn";
+        EXPECT_EQ(stray, 0)
+            << "pixels of plain card on the fresh menu that carry ink after the atlas refilled";
+        EXPECT_EQ(changed, 0) << "pixels of the label that differ from the fresh menu";
+    }
 }
 
 TEST_F(RenderTest, PressedButtonIsTinted) {

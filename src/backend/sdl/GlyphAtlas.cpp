@@ -28,6 +28,7 @@ std::string FirstExisting(const char* const* list, std::size_t count) {
     return {};
 }
 
+// Clear texels around each glyph's ink, on every side.
 constexpr int kPadding = 2;
 
 }  // namespace
@@ -88,16 +89,16 @@ void GlyphAtlas::BeginFrame() {
 }
 
 bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
-    if (w + kPadding > kSize || h + kPadding > kSize) return false;
-    if (shelfX_ + w + kPadding > kSize) {
-        shelfY_ += shelfHeight_ + kPadding;
+    if (w > kSize || h > kSize) return false;
+    if (shelfX_ + w > kSize) {
+        shelfY_ += shelfHeight_;
         shelfX_ = 0;
         shelfHeight_ = 0;
     }
-    if (shelfY_ + h + kPadding > kSize) return false;
+    if (shelfY_ + h > kSize) return false;
     x = shelfX_;
     y = shelfY_;
-    shelfX_ += w + kPadding;
+    shelfX_ += w;
     shelfHeight_ = std::max(shelfHeight_, h);
     return true;
 }
@@ -133,17 +134,23 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(std::uint32_t codepoint, int pixels) {
             }
     if (x1 >= x0 && y1 >= y0) {
         const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-        int ax = 0, ay = 0;
-        if (Place(w, h, ax, ay)) {
-            std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w * h));
+        // Each glyph goes up inside a clear border of its own. Emptying the atlas leaves the old glyphs'
+        // texels where they were, and the filter reaches a texel past the ink's edge: without the border,
+        // a glyph placed over old ones shows their ink as lines and dots along its box.
+        const int slotW = w + 2 * kPadding, slotH = h + 2 * kPadding;
+        int sx = 0, sy = 0;
+        if (Place(slotW, slotH, sx, sy)) {
+            std::vector<std::uint8_t> alpha(static_cast<std::size_t>(slotW * slotH), 0);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    alpha[static_cast<std::size_t>(y * w + x)] = pixelsIn[(y + y0) * surface->pitch + (x + x0) * 4 + 3];
+                    alpha[static_cast<std::size_t>((y + kPadding) * slotW + x + kPadding)] =
+                        pixelsIn[(y + y0) * surface->pitch + (x + x0) * 4 + 3];
             ++uploads_;
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texture_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, ax, ay, w, h, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, sx, sy, slotW, slotH, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+            const int ax = sx + kPadding, ay = sy + kPadding;
             const float s = 1.0f / static_cast<float>(kSize);
             glyph.u0 = static_cast<float>(ax) * s;
             glyph.v0 = static_cast<float>(ay) * s;
