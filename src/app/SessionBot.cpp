@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/PressScript.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "platform/ClassEvent.h"
@@ -162,6 +163,7 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     };
     bot.Attach(engine);
     engine.scenes().LoadScene(kSplashScene);
+    PressScript presses(options.presses);
     double lastProgress = engine.time().gameTime;
     int seen = 0;
     while (!stop) {
@@ -169,6 +171,11 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
         problems.ReportNew(engine.prefs());
         if (stop) break;
         bot.AfterFrame(engine);
+        presses.AfterFrame(engine);
+        if (engine.quitRequested) {
+            std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
+            break;
+        }
         if (bot.racesReported() != seen) {
             seen = bot.racesReported();
             lastProgress = engine.time().gameTime;
