@@ -9,6 +9,7 @@
 #include "content/ScreenKit.h"
 #include "platform/ClassEvent.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
 #include "wardrobe/CoinManager.h"
@@ -81,6 +82,9 @@ bool SessionBot::Reachable(Engine& engine, Button* button) const {
     if (!button || !button->interactable || !button->sceneObject().activeInHierarchy()) return false;
     Vec2 centre;
     if (!UiSystem::ScreenCentre(*button, centre)) return false;
+    // A finger only lands on the screen: a panel still sliding in from below its edge is out of reach.
+    const Vec2 screen = engine.input().screenSize();
+    if (centre.x < 0.0f || centre.y < 0.0f || centre.x > screen.x || centre.y > screen.y) return false;
     return engine.ui().ButtonAt(centre) == button;
 }
 
