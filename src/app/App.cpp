@@ -336,7 +336,8 @@ int RunApp(int argc, char** argv) {
     cli.add_option("--press", presses,
                    "with --headless or --screenshot: press a button at a game time, as a finger would, "
                    "NAME@SECONDS (left, right, play, next, retry, menu, shop, settings, back); repeatable")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->type_name("NAME@SECONDS");
     CLI11_PARSE(cli, argc, argv);
     // Checked before anything opens the store: a bad script loses nothing.
     for (const std::string& text : presses) {

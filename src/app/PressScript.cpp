@@ -106,6 +106,13 @@ PressScript::PressScript(std::vector<ScriptedPress> presses) : presses_(std::mov
                      [](const ScriptedPress& a, const ScriptedPress& b) { return a.at < b.at; });
 }
 
+PressScript::~PressScript() {
+    for (std::size_t i = next_; i < presses_.size(); ++i)
+        std::printf("munch-lanes: press %s not made: the run ended at %.2f s\n",
+                    Describe(presses_[i]).c_str(), lastSeen_);
+    if (next_ < presses_.size()) std::fflush(stdout);
+}
+
 Button* PressScript::FindButton(Engine& engine, PressTarget target) {
     switch (target) {
         case PressTarget::Left:
@@ -134,7 +141,8 @@ void PressScript::AfterFrame(Engine& engine) {
     // The keys this frame delivered first, then the presses due, which the next frame delivers.
     keys_.AfterFrame(engine);
     // Game time only moves forward: a press is due once the clock has reached it.
-    const double now = engine.time().gameTime + 1e-9;
+    lastSeen_ = engine.time().gameTime;
+    const double now = lastSeen_ + 1e-9;
     while (next_ < presses_.size() && presses_[next_].at <= now) Make(engine, presses_[next_++]);
 }
 

@@ -34,6 +34,10 @@ std::optional<std::string> ParsePress(const std::string& text, ScriptedPress& ou
 class PressScript {
 public:
     explicit PressScript(std::vector<ScriptedPress> presses);
+    // Says which presses the run ended before, one line each.
+    ~PressScript();
+    PressScript(const PressScript&) = delete;
+    PressScript& operator=(const PressScript&) = delete;
 
     // Called after every frame of a loop that has no keyboard of its own. Lets the Back key reach the
     // game as the window's keys do, then makes the presses whose time has come: a pointer down and up
@@ -56,6 +60,7 @@ private:
 
     std::vector<ScriptedPress> presses_;  // by time; presses at the same time in the order given
     std::size_t next_ = 0;
+    double lastSeen_ = 0.0;  // the game time of the latest frame
     KeyboardControls keys_;
     int32_t made_ = 0;
     int32_t missed_ = 0;

@@ -78,13 +78,17 @@ TEST_F(PressProgram, TheSamePressesGiveTheSameRaceAndAMissedOneSaysSoAndChangesN
     EXPECT_EQ(first.out, second.out);
     EXPECT_NE(first.out, RunProgram(race, scratch_).out) << "the leans ate leaves";
 
-    // The end panel's button is not up during the race: one line, and the race as without it.
-    const ProgramResult missed = RunProgram(race + leans + " --press next@8", scratch_);
+    // The end panel's button is not up during the race, and no run lasts 900 s: a line for each, and
+    // the race as without them.
+    const ProgramResult missed = RunProgram(race + leans + " --press next@8 --press right@900", scratch_);
     ASSERT_EQ(missed.exitCode, 0) << missed.err;
     const std::string line =
         "munch-lanes: press next@8.00 at 8.00 s: the next button is not on screen; nothing pressed\n";
+    const std::string unmade = "munch-lanes: press right@900.00 not made: the run ended at ";
     ASSERT_EQ(missed.out.rfind(line, 0), 0u) << missed.out;
-    EXPECT_EQ(missed.out.substr(line.size()), first.out);
+    const std::size_t tail = missed.out.rfind(unmade);
+    ASSERT_NE(tail, std::string::npos) << missed.out;
+    EXPECT_EQ(missed.out.substr(line.size(), tail - line.size()), first.out);
     EXPECT_EQ(Slurp(data_ / "prefs.json"), kStored);
 }
 
