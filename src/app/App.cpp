@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/AutoplayBot.h"
+#include "app/PressScript.h"
 #include "app/RaceWatch.h"
 #include "app/KeyboardControls.h"
 #include "app/SessionBot.h"
@@ -70,6 +72,54 @@ void CopyStoreInto(const fs::path& dataDir, PreferenceStore& into) {
             if (it->is_string()) into.SetString(it.key(), it->get<std::string>());
 }
 
+// A scripted Back may quit the game as the window's would; a headless loop then stops where it is.
+bool QuitBy(Engine& engine) {
+    if (!engine.quitRequested) return false;
+    std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
+    std::fflush(stdout);
+    return true;
+}
+
+// A screenshot run plays on a copy of the player's store in a folder of its own, removed when the run
+// ends: what the frames before the picture do (progress, coins, analytics) never reaches the real one.
+class ScratchStore {
+public:
+    ScratchStore() = default;
+    ScratchStore(const ScratchStore&) = delete;
+    ScratchStore& operator=(const ScratchStore&) = delete;
+    ~ScratchStore() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+
+    // Makes the folder and copies the store's file into it, if there is one.
+    bool Make(const fs::path& from, std::string& error) {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec) {
+            error = "no temporary folder: " + ec.message();
+            return false;
+        }
+        std::string pattern = (base / "munch-lanes-screenshot-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            error = "cannot make a folder in " + base.string();
+            return false;
+        }
+        path_ = pattern;
+        const fs::path prefs = from / "prefs.json";
+        if (!from.empty() && fs::is_regular_file(prefs, ec) &&
+            !fs::copy_file(prefs, path_ / "prefs.json", fs::copy_options::overwrite_existing, ec)) {
+            error = "cannot copy " + prefs.string() + ": " + ec.message();
+            return false;
+        }
+        return true;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 void PrintRace(int index, const RaceWatch& watch, bool reportEvents) {
     std::printf("race %d: level %d (%s), target %d\n", index, watch.levelNumber, watch.levelName.c_str(),
                 watch.targetScore);
@@ -98,6 +148,7 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
             watch = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
     });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
+    PressScript presses(options.presses);
 
     int finished = 0;
     double raceLoadedAt = engine.time().gameTime;
@@ -105,6 +156,8 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
         engine.Step(kFrame);
         problems.ReportNew(engine.prefs());
         if (bot) bot->AfterFrame(engine);
+        presses.AfterFrame(engine);
+        if (QuitBy(engine)) break;
         if (!watch) {
             raceLoadedAt = engine.time().gameTime;
             continue;
@@ -161,9 +214,12 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
     const int scene = options.scene >= 0 ? options.scene : (options.race ? kRaceScene : kSplashScene);
     engine.input().SetScreenSize(static_cast<float>(options.width), static_cast<float>(options.height));
     engine.scenes().LoadScene(scene);
+    PressScript presses(options.presses);
     while (engine.time().gameTime + 1e-9 < options.screenshotAt) {
         engine.Step(1.0 / 60.0);
         if (bot) bot->AfterFrame(engine);
+        presses.AfterFrame(engine);
+        if (QuitBy(engine)) break;
     }
     std::string error;
     if (!RenderScreenshot(engine, options.screenshot, options.width, options.height, error)) {
@@ -205,8 +261,18 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
 
     EngineConfig config;
     config.seed = options.seedGiven ? options.seed : std::random_device{}();
-    // An explicit level plays on a store in memory; see CopyStoreInto.
+    // An explicit level plays on a store in memory; see CopyStoreInto. A screenshot plays on a scratch
+    // copy; declared before the engine, so the engine's last save lands in it before it goes.
+    ScratchStore scratch;
     config.dataDir = levelOverride ? fs::path() : storeDir;
+    if (!options.screenshot.empty() && !levelOverride) {
+        std::string why;
+        if (!scratch.Make(storeDir, why)) {
+            std::fprintf(stderr, "munch-lanes: --screenshot: %s\n", why.c_str());
+            return 1;
+        }
+        config.dataDir = scratch.path();
+    }
     Engine engine(config);
 
     // The content first: a broken level must stop the start before anything could touch the store.
@@ -266,7 +332,26 @@ int RunApp(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--scene", options.scene, "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
         ->check(CLI::Range(0, 2));
+    std::vector<std::string> presses;
+    cli.add_option("--press", presses,
+                   "with --headless or --screenshot: press a button at a game time, as a finger would, "
+                   "NAME@SECONDS (left, right, play, next, retry, menu, shop, settings, back); repeatable")
+        ->allow_extra_args(false)
+        ->type_name("NAME@SECONDS");
     CLI11_PARSE(cli, argc, argv);
+    // Checked before anything opens the store: a bad script loses nothing.
+    for (const std::string& text : presses) {
+        ScriptedPress press;
+        if (const auto error = ParsePress(text, press)) {
+            std::fprintf(stderr, "munch-lanes: %s\n", error->c_str());
+            return 2;
+        }
+        options.presses.push_back(press);
+    }
+    if (!options.presses.empty() && !options.headless && options.screenshot.empty()) {
+        std::fprintf(stderr, "munch-lanes: --press works with --headless and --screenshot runs\n");
+        return 2;
+    }
     if (!windowSize.empty()) {
         int w = 0, h = 0;
         char x = 0;

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "app/PressScript.h"
 
 namespace munch {
 
@@ -32,6 +35,8 @@ struct AppOptions {
     std::string screenshot;
     double screenshotAt = 3.0;
     int32_t scene = -1;  // the scene to start in; -1 follows --race
+    // Buttons pressed at set game times, as a finger would (headless runs and screenshots).
+    std::vector<ScriptedPress> presses;
 };
 
 // Prints each problem of the preference store on stderr once, when it is first met: the start-up ones

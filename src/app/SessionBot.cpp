@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/PressScript.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "platform/ClassEvent.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
 #include "wardrobe/CoinManager.h"
@@ -80,6 +82,9 @@ bool SessionBot::Reachable(Engine& engine, Button* button) const {
     if (!button || !button->interactable || !button->sceneObject().activeInHierarchy()) return false;
     Vec2 centre;
     if (!UiSystem::ScreenCentre(*button, centre)) return false;
+    // A finger only lands on the screen: a panel still sliding in from below its edge is out of reach.
+    const Vec2 screen = engine.input().screenSize();
+    if (centre.x < 0.0f || centre.y < 0.0f || centre.x > screen.x || centre.y > screen.y) return false;
     return engine.ui().ButtonAt(centre) == button;
 }
 
@@ -162,6 +167,7 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     };
     bot.Attach(engine);
     engine.scenes().LoadScene(kSplashScene);
+    PressScript presses(options.presses);
     double lastProgress = engine.time().gameTime;
     int seen = 0;
     while (!stop) {
@@ -169,6 +175,11 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
         problems.ReportNew(engine.prefs());
         if (stop) break;
         bot.AfterFrame(engine);
+        presses.AfterFrame(engine);
+        if (engine.quitRequested) {
+            std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
+            break;
+        }
         if (bot.racesReported() != seen) {
             seen = bot.racesReported();
             lastProgress = engine.time().gameTime;

@@ -1,0 +1,178 @@
+// The race as a player sees and touches it, on a 540 × 960 phone screen: a press of a lean button
+// moves the player's hamster that way on the screen, the leaf such a lean eats was drawn on that side
+// of the hamster, and every card and label stands over the hamster it names. Positions are where the
+// race camera draws things (ScreenProjection); presses go in through the touch path as --press makes
+// them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "hamsters/Platform.h"
+#include "platform/Rendering.h"
+#include "platform/UI.h"
+#include "race/ScoreManager.h"
+#include "race/Scorecard.h"
+#include "support/ScreenRace.h"
+#include "vines/Food.h"
+#include "vines/VineController.h"
+
+using namespace munch;
+using munch::testing::ScreenRace;
+
+namespace {
+
+// The lean buttons' lanes: the left lane is lane 0, the right one lane 1.
+struct LeanCase {
+    PressTarget press;
+    int32_t lane;
+    float screenSign;  // which way on the screen: -1 left, +1 right
+};
+constexpr LeanCase kLeans[] = {{PressTarget::Left, 0, -1.0f}, {PressTarget::Right, 1, 1.0f}};
+
+int32_t ScoreOf(Engine& engine, const Character* who) {
+    if (const ScoreManager* scores = engine.scenes().FindObjectOfType<ScoreManager>())
+        for (const ScoreData& d : scores->scoreDataList)
+            if (d.character.Get() == who) return d.score;
+    return -1;
+}
+
+TEST(ScreenSpace, ALeanPressMovesThePlayersHamsterThatWayOnTheScreen) {
+    for (const LeanCase& lean : kLeans) {
+        SCOPED_TRACE(PressName(lean.press));
+        // The moment of the README's pictures: the race is running, nothing is being eaten.
+        ScreenRace race({{lean.press, 6.0}});
+        ASSERT_EQ(race.error(), "");
+        race.RunTo(6.0);
+        const PlayerController* player = race.player();
+        ASSERT_NE(player, nullptr);
+        const ScreenPoint bodyBefore = race.Drawn(ScreenRace::Body(*player));
+        const ScreenPoint mouthBefore = race.Drawn(ScreenRace::Mouth(*player));
+        ASSERT_TRUE(bodyBefore.Inside(race.screen()) && mouthBefore.Inside(race.screen()));
+
+        race.RunTo(6.3);
+        const ScreenPoint bodyAfter = race.Drawn(ScreenRace::Body(*player));
+        const ScreenPoint mouthAfter = race.Drawn(ScreenRace::Mouth(*player));
+        ASSERT_TRUE(bodyAfter.Inside(race.screen()) && mouthAfter.Inside(race.screen()));
+        // A lean is half a lane's width: some twenty pixels on this screen once under way.
+        EXPECT_GT(lean.screenSign * (bodyAfter.position.x - bodyBefore.position.x), 8.0f)
+            << "body drawn at x " << bodyBefore.position.x << ", then " << bodyAfter.position.x;
+        EXPECT_GT(lean.screenSign * (mouthAfter.position.x - mouthBefore.position.x), 8.0f)
+            << "mouth drawn at x " << mouthBefore.position.x << ", then " << mouthAfter.position.x;
+        // The lean went into the lane the press names.
+        ASSERT_NE(ScreenRace::Lanes(*player), nullptr);
+        EXPECT_EQ(ScreenRace::Lanes(*player)->laneCounter, lean.lane);
+    }
+}
+
+TEST(ScreenSpace, TheLeafALeanEatsWasDrawnOnThatSideOfTheHamster) {
+    for (const LeanCase& lean : kLeans) {
+        SCOPED_TRACE(PressName(lean.press));
+        // Press the one side again and again: each lean eats whatever the conveyor brings into it.
+        std::vector<ScriptedPress> presses;
+        for (double t = 4.5; t < 40.0; t += 0.7) presses.push_back({lean.press, t});
+        ScreenRace race(presses);
+        ASSERT_EQ(race.error(), "");
+        race.RunTo(4.0);
+        const PlayerController* player = race.player();
+        ASSERT_NE(player, nullptr);
+        const Ref<VineController> conveyor =
+            player->node().root().sceneObject().GetComponentInChildren<VineController>();
+        ASSERT_TRUE(conveyor);
+
+        struct Shown {
+            Ref<Food> food;
+            float drawnX;
+        };
+        int eats = 0;
+        int32_t score = ScoreOf(race.engine(), player);
+        std::vector<Food*> foods;
+        // Until the race is won, by whoever: the leans stop there.
+        while (eats < 3 && race.now() < 40.0 && conveyor && !ScoreManager::targetScoreReached) {
+            // What this frame shows of the player's conveyor, and where the middle lane is drawn.
+            std::vector<Shown> shown;
+            foods.clear();
+            conveyor->sceneObject().GetComponentsInChildren<Food>(foods);
+            for (Food* food : foods)
+                if (const MeshRenderer* r = food->GetComponent<MeshRenderer>(); r && r->enabled)
+                    shown.push_back({food, race.Drawn(food->node().position()).position.x});
+            const float middleX = race.Drawn(ScreenRace::Rig(*player)).position.x;
+            const Vec3 mouth = ScreenRace::Mouth(*player)->position();
+
+            race.Frame();
+            const int32_t now = ScoreOf(race.engine(), player);
+            if (now == score) continue;
+            score = now;
+            // The leaf that went this frame, nearest the mouth (a vine's reshuffle may hide others far
+            // up the conveyor at the same time).
+            const Shown* eaten = nullptr;
+            float nearest = std::numeric_limits<float>::max();
+            for (const Shown& s : shown) {
+                const MeshRenderer* r = s.food ? s.food->GetComponent<MeshRenderer>() : nullptr;
+                if (r && r->enabled) continue;
+                const float d = s.food ? glm::length(s.food->node().position() - mouth) : 0.0f;
+                if (d < nearest) {
+                    nearest = d;
+                    eaten = &s;
+                }
+            }
+            ASSERT_NE(eaten, nullptr) << "the score went up at " << race.now() << " s with no leaf gone";
+            ++eats;
+            EXPECT_GT(lean.screenSign * (eaten->drawnX - middleX), 5.0f)
+                << "eat " << eats << " at " << race.now() << " s: the leaf was drawn at x " << eaten->drawnX
+                << ", the hamster's middle lane at " << middleX;
+        }
+        EXPECT_GE(eats, 1) << "no leaf came into that lane in 35 s of leaning";
+    }
+}
+
+TEST(ScreenSpace, EveryCardAndLabelStandsOverTheHamsterItNames) {
+    ScreenRace race({});
+    ASSERT_EQ(race.error(), "");
+    // Past the camera's glide into its race pose and the countdown.
+    race.RunTo(4.5);
+    const ScoreManager* scores = race.engine().scenes().FindObjectOfType<ScoreManager>();
+    ASSERT_NE(scores, nullptr);
+    ASSERT_EQ(scores->scoreDataList.size(), 4u);
+
+    struct Hamster {
+        const Character* who;
+        ScreenPoint body;
+    };
+    std::vector<Hamster> hamsters;
+    for (const ScoreData& d : scores->scoreDataList) {
+        ASSERT_TRUE(d.character);
+        hamsters.push_back({d.character.Get(), race.Drawn(ScreenRace::Body(*d.character))});
+        ASSERT_TRUE(hamsters.back().body.Inside(race.screen())) << d.character->displayName();
+    }
+    // The hamster drawn nearest across the screen to x.
+    auto nearestTo = [&](float x) {
+        const Hamster* best = nullptr;
+        for (const Hamster& h : hamsters)
+            if (!best || std::fabs(h.body.position.x - x) < std::fabs(best->body.position.x - x)) best = &h;
+        return best->who;
+    };
+
+    for (const ScoreData& d : scores->scoreDataList) {
+        const std::string name = d.character->displayName();
+        ASSERT_TRUE(d.scoreCard) << name;
+        const UIRect* card = d.scoreCard->sceneObject().GetComponent<UIRect>();
+        ASSERT_NE(card, nullptr) << name;
+        const Rect rect = card->ScreenRect();
+        EXPECT_EQ(nearestTo(rect.center().x), d.character.Get())
+            << name << "'s card at x " << rect.center().x;
+        EXPECT_GT(rect.center().y, race.Drawn(ScreenRace::Body(*d.character)).position.y) << name;
+
+        const Platform* platform =
+            d.character->node().root().sceneObject().GetComponentInChildren<Platform>();
+        ASSERT_TRUE(platform && platform->worldCanvas) << name;
+        const ScreenPoint label = race.Drawn(platform->worldCanvas.Get());
+        ASSERT_TRUE(label.Inside(race.screen())) << name;
+        EXPECT_EQ(nearestTo(label.position.x), d.character.Get())
+            << name << "'s label at x " << label.position.x;
+    }
+}
+
+}  // namespace
