@@ -37,7 +37,7 @@ bool RaceWatch::overlayOpen() const {
     if (!overlay || overlay->cutouts.empty() || !overlay->cutouts.front()) return true;
     const CutoutHole_UITransition& hole = *overlay->cutouts.front();
     // Hole 0's opening is the one the overlay's follow-ups wait for; it ends exactly on its size.
-    return hole.rectTransform && hole.rectTransform->sizeDelta == hole.openSize;
+    return hole.rectTransform && hole.standingOpen();
 }
 
 void RaceWatch::OnGameStart() {

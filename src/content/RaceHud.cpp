@@ -158,7 +158,7 @@ void BuildTapHint(SceneObject& hud) {
 void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<UISlideAnimation>> leaving,
                    const ContentLibrary& library) {
     SceneObject& canvasObject = scene.CreateObject("EndGameCanvas");
-    canvasObject.AddComponent<Canvas>().sortingOrder = 10;
+    screens::ScreenCanvas(canvasObject, 10);
     auto& end = canvasObject.AddComponent<EndGameCanvas>();
     end.disableOnGameEnd = std::move(leaving);
 
