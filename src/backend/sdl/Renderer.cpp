@@ -1155,4 +1155,6 @@ void SceneRenderer::Render(Engine& engine, int width, int height) { impl_->Rende
 
 const FrameStats& SceneRenderer::lastFrame() const { return impl_->stats; }
 
+void SceneRenderer::RecordTexts(std::vector<DrawnText>* into) { impl_->ui.RecordTexts(into); }
+
 }  // namespace munch
