@@ -18,8 +18,11 @@
 #include "app/RaceWatch.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
+#include "hamsters/Character.h"
+#include "hamsters/Platform.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
@@ -153,8 +156,11 @@ protected:
     }
 
     // Looks at the screen as it stands now, in every size. `transition`: the cover is closing or
-    // opening, so it must hold the screen and no button is reachable through it.
-    void LookAtEverySize(Engine& engine, const std::string& moment, bool transition) {
+    // opening, so it must hold the screen and no button is reachable through it. `keepClear`: the
+    // names of the screen elements that must leave every hamster (and its score display) in view.
+    void LookAtEverySize(Engine& engine, const std::string& moment, bool transition,
+                         std::vector<std::string> keepClear = {}) {
+        keepClear_ = std::move(keepClear);
         const Vec2 home = engine.input().screenSize();
         for (const ScreenSize size : kSizes) {
             SCOPED_TRACE(moment + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
@@ -193,6 +199,8 @@ protected:
                     << "a touch at the centre of " << PathOf(buttons[i]->sceneObject()) << " misses it";
             }
         }
+
+        if (!keepClear_.empty()) HamstersInView(engine, shown, screen);
 
         if (transition) {
             const CutoutMaskUI_Background* cover =
@@ -245,7 +253,46 @@ protected:
 #endif
     }
 
+    // Every hamster's body and its score display above the platform, drawn where the camera puts
+    // them, are on the screen and under none of the elements named in keepClear_.
+    void HamstersInView(Engine& engine, const std::vector<Shown>& shown, const Rect& screen) {
+        const Camera* camera = engine.scenes().FindObjectOfType<Camera>();
+        ASSERT_NE(camera, nullptr);
+        struct Point {
+            std::string what;
+            Vec3 world;
+        };
+        std::vector<Point> points;
+        for (const Character* c : engine.scenes().FindObjectsOfType<Character>()) {
+            if (!c->charTransform) continue;
+            const std::string name = c->sceneObject().name();
+            points.push_back({name, c->charTransform->position() + Vec3(0.0f, 0.5f, 0.0f)});
+            const Platform* platform = c->sceneObject().GetComponentInChildren<Platform>();
+            if (platform && platform->worldCanvas &&
+                platform->worldCanvas->sceneObject().activeInHierarchy()) {
+                const Node& display = *platform->worldCanvas;
+                // The middle and both ends of the display's pill (2.5 units wide).
+                for (const float along : {-1.1f, 0.0f, 1.1f})
+                    points.push_back(
+                        {name + "'s score display", display.position() + display.right() * along});
+            }
+        }
+        EXPECT_FALSE(points.empty());
+        for (const Point& p : points) {
+            const Vec3 at = camera->WorldToScreenPoint(p.world, screen.size);
+            const Vec2 pixel{at.x, at.y};
+            EXPECT_TRUE(at.z > 0.0f && screen.Contains(pixel)) << p.what << " is off the screen";
+            for (const Shown& s : shown)
+                for (const std::string& name : keepClear_)
+                    if (s.name.find(name) != std::string::npos && s.rect.Contains(pixel)) {
+                        ADD_FAILURE() << p.what << " is under " << s.name;
+                        break;
+                    }
+        }
+    }
+
     AutoplayBot bot_;
+    std::vector<std::string> keepClear_;
 };
 
 TEST_F(ScreenShapesTest, EveryScreenFitsEveryPhoneShape) {
@@ -299,14 +346,16 @@ TEST_F(ScreenShapesTest, EveryScreenFitsEveryPhoneShape) {
         engine, [&] { return Hole(engine)->standingOpen(); }, 3.0));
     if (countdown->countText && countdown->sceneObject().activeInHierarchy() &&
         !countdown->countText->text.empty())
-        LookAtEverySize(engine, "countdown", false);
+        LookAtEverySize(engine, "countdown", false,
+                        {"LeftButton", "RightButton", "BiteMeter", "HUD/Countdown"});
     else
         ADD_FAILURE() << "the countdown was over before the overlay had opened";
 
     ASSERT_TRUE(RunUntil(
         engine, [&] { return watch && watch->started; }, 10.0));
     RunFor(engine, 6.0);
-    LookAtEverySize(engine, "race", false);
+    LookAtEverySize(engine, "race", false,
+                    {"LeftButton", "RightButton", "BiteMeter", "Scoreboard", "TapHint"});
 
     ASSERT_TRUE(RunUntil(
         engine, [&] { return watch && watch->ended(); }, 120.0))
@@ -320,7 +369,7 @@ TEST_F(ScreenShapesTest, EveryScreenFitsEveryPhoneShape) {
         engine, [&] { return watch->overlayOpen(); }, 5.0));
     RunFor(engine, 1.5);
     ASSERT_NE(FindButton(engine, screens::kRetryButton), nullptr) << "the end panel is up";
-    LookAtEverySize(engine, "ranking", false);
+    LookAtEverySize(engine, "ranking", false, {"EndPanel", "FacesBanner", "Scoreboard"});
 }
 
 }  // namespace
