@@ -73,8 +73,10 @@ UIRect& PlaceRect(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
 GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which) {
     const bool left = which == GameplayControlButton::LeftButton;
     SceneObject& object = hud.CreateChild(name);
-    // Big thumb targets in the bottom corners.
-    PlaceRect(object, {left ? 0.0f : 1.0f, 0.0f}, {left ? 40.0f : -40.0f, 60.0f}, {420.0f, 420.0f});
+    // Big thumb targets at the foot of the screen, in the corners of the portrait reference: pinned to
+    // the bottom edge's middle, so on a wider screen they stay under the conveyors (and under the
+    // tap hint's hand) instead of drifting off to the far corners.
+    PlaceRect(object, {0.5f, 0.0f}, {left ? -290.0f : 290.0f, 270.0f}, {420.0f, 420.0f}).pivot = {0.5f, 0.5f};
     auto& image = object.AddComponent<Image>();
     image.sprite = left ? ids::kSpriteButtonLeft : ids::kSpriteButtonRight;
     image.color = {1.0f, 1.0f, 1.0f, 0.8f};
