@@ -181,14 +181,21 @@ protected:
         std::vector<Shown> shown;
         for (Canvas* c : ScreenCanvases(engine)) CollectShown(c->sceneObject(), true, shown);
         EXPECT_FALSE(shown.empty());
-        for (const Shown& s : shown)
-            EXPECT_TRUE(Inside(s.rect, screen, 0.5f))
-                << s.name << " runs off the screen: " << Describe(s.rect);
+        // While the cover is closing or opening the screen's edges are under it, and the new scene's
+        // elements are still sliding in from beyond them.
+        if (!transition) {
+            for (const Shown& s : shown)
+                EXPECT_TRUE(Inside(s.rect, screen, 0.5f))
+                    << s.name << " runs off the screen: " << Describe(s.rect);
+        }
 
         const std::vector<Button*> buttons = LiveButtons(engine);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             const Rect a = buttons[i]->GetComponent<UIRect>()->ScreenRect();
-            EXPECT_TRUE(Inside(a, screen, 0.5f)) << PathOf(buttons[i]->sceneObject()) << " off the screen";
+            if (!transition) {
+                EXPECT_TRUE(Inside(a, screen, 0.5f))
+                    << PathOf(buttons[i]->sceneObject()) << " off the screen";
+            }
             for (std::size_t j = i + 1; j < buttons.size(); ++j) {
                 const Rect b = buttons[j]->GetComponent<UIRect>()->ScreenRect();
                 EXPECT_EQ(OverlapArea(a, b), 0.0f)
@@ -231,7 +238,9 @@ protected:
             // A pixel and a half for the glyphs' smoothed edges.
             EXPECT_TRUE(Inside(t.ink, t.box, 1.5f))
                 << name << ": its ink " << Describe(t.ink) << " leaves its box " << Describe(t.box);
-            EXPECT_TRUE(Inside(t.ink, screen, 0.5f)) << name << " is cut off by the screen's edge";
+            if (!transition) {
+                EXPECT_TRUE(Inside(t.ink, screen, 0.5f)) << name << " is cut off by the screen's edge";
+            }
         }
         if (transition) {
             // Rows from the top; the cover's colour (0.09, 0.07, 0.12).
