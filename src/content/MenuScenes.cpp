@@ -161,10 +161,12 @@ void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary
     screens::ClickSound(gear, click, library.sounds.Get("click"));
 }
 
-// Below the hamster: the price of the next random outfit and the button that buys it.
+// Below the hamster: the price of the next random outfit and the button that buys it. Pinned to the
+// screen's middle, as the hamster is (the menu camera keeps it there on every shape), so the two stay
+// together on the tallest phones too.
 void BuildOutfitShop(SceneObject& canvas, PlayerController& player, SoundSource& click,
                      const ContentLibrary& library) {
-    Button& buy = PlateButton(canvas, screens::kOutfitButton, {0.5f, 0.0f}, {0.0f, 520.0f}, {640.0f, 190.0f},
+    Button& buy = PlateButton(canvas, screens::kOutfitButton, {0.5f, 0.5f}, {0.0f, -345.0f}, {640.0f, 190.0f},
                               kOrange, ids::kSpriteShirt, "");
     SceneObject& priceObject = buy.sceneObject().CreateChild("Price");
     Pin(priceObject, {1.0f, 0.5f}, {-30.0f, 0.0f}, {400.0f, 150.0f});
