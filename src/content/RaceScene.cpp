@@ -101,8 +101,8 @@ void BuildCutoutOverlay(Scene& scene) {
     holeImage.maskRole = MaskRole::MaskHole;
     auto& hole = holeObject.AddComponent<CutoutHole_UITransition>();
     // Open means off every corner of the screen, whatever its shape, not just a circle in the middle,
-    // so that the race buttons in the corners take touches once the overlay has opened: the hole
-    // grows past this size as far as the screen needs.
+    // so that the buttons near the edges take touches once the overlay has opened: the hole grows
+    // past this size as far as the screen needs.
     hole.openSize = {1080.0f, 1080.0f};
     hole.closeSize = {0.0f, 0.0f};
     hole.transitionTime = 0.5f;
