@@ -36,7 +36,7 @@ bool RaceWatch::overlayOpen() const {
     const CutoutMaskUI_Manager* overlay = Engine::Get().scenes().FindObjectOfType<CutoutMaskUI_Manager>();
     if (!overlay || overlay->cutouts.empty() || !overlay->cutouts.front()) return true;
     const CutoutHole_UITransition& hole = *overlay->cutouts.front();
-    // Hole 0's opening is the one the overlay's follow-ups wait for; it ends exactly on its size.
+    // Hole 0's opening is the one the overlay's follow-ups wait for; it stands open once that is done.
     return hole.rectTransform && hole.standingOpen();
 }
 
