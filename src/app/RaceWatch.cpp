@@ -36,8 +36,8 @@ bool RaceWatch::overlayOpen() const {
     const CutoutMaskUI_Manager* overlay = Engine::Get().scenes().FindObjectOfType<CutoutMaskUI_Manager>();
     if (!overlay || overlay->cutouts.empty() || !overlay->cutouts.front()) return true;
     const CutoutHole_UITransition& hole = *overlay->cutouts.front();
-    // Hole 0's opening is the one the overlay's follow-ups wait for; it ends exactly on its size.
-    return hole.rectTransform && hole.rectTransform->sizeDelta == hole.openSize;
+    // Hole 0's opening is the one the overlay's follow-ups wait for; it stands open once that is done.
+    return hole.rectTransform && hole.standingOpen();
 }
 
 void RaceWatch::OnGameStart() {

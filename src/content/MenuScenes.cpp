@@ -6,6 +6,7 @@
 #include "content/ContentIds.h"
 #include "content/RaceLayout.h"
 #include "content/ScreenKit.h"
+#include "hamsters/Platform.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -160,10 +161,12 @@ void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary
     screens::ClickSound(gear, click, library.sounds.Get("click"));
 }
 
-// Below the hamster: the price of the next random outfit and the button that buys it.
+// Below the hamster: the price of the next random outfit and the button that buys it. Pinned to the
+// screen's middle, as the hamster is (the menu camera keeps it there on every shape), so the two stay
+// together on the tallest phones too.
 void BuildOutfitShop(SceneObject& canvas, PlayerController& player, SoundSource& click,
                      const ContentLibrary& library) {
-    Button& buy = PlateButton(canvas, screens::kOutfitButton, {0.5f, 0.0f}, {0.0f, 520.0f}, {640.0f, 190.0f},
+    Button& buy = PlateButton(canvas, screens::kOutfitButton, {0.5f, 0.5f}, {0.0f, -345.0f}, {640.0f, 190.0f},
                               kOrange, ids::kSpriteShirt, "");
     SceneObject& priceObject = buy.sceneObject().CreateChild("Price");
     Pin(priceObject, {1.0f, 0.5f}, {-30.0f, 0.0f}, {400.0f, 150.0f});
@@ -204,8 +207,7 @@ void BuildPersistentObjects(Scene& scene, const ContentLibrary& library) {
     // canvases but below the transition overlay. The purse: the coins a race pays count up in it as
     // the player's hamster eats, and it shows the same count in the menu's shop.
     SceneObject& kept = scene.CreateObject("PersistingCanvas");
-    auto& canvas = kept.AddComponent<Canvas>();
-    canvas.sortingOrder = kPersistingCanvasOrder;
+    screens::ScreenCanvas(kept, kPersistingCanvasOrder);
     kept.AddComponent<PersistingCanvas>();
     BuildCoinLabel(kept);
 }
@@ -216,7 +218,7 @@ void BuildSplashScene(Scene& scene, const ContentLibrary& library) {
 
     // Over the persisting canvas: the splash shows the title alone, the purse comes with the menu.
     SceneObject& splash = scene.CreateObject("Splash");
-    splash.AddComponent<Canvas>().sortingOrder = kPersistingCanvasOrder + 1;
+    screens::ScreenCanvas(splash, kPersistingCanvasOrder + 1);
     SceneObject& back = splash.CreateChild("Background");
     back.AddComponent<UIRect>().StretchToParent();
     Picture(back, ids::kSpriteSolid, {0.55f, 0.8f, 0.45f, 1.0f});
@@ -245,17 +247,23 @@ void BuildStartMenuScene(Scene& scene, const ContentLibrary& library) {
     SceneObject& cameraObject = scene.CreateObject("Camera");
     cameraObject.node().SetPosition({0.0f, 1.4f, layout::kMouthZ - 4.2f});
     cameraObject.node().LookAt({0.0f, 0.6f, layout::kMouthZ});
-    cameraObject.AddComponent<Camera>().fieldOfView = 50.0f;
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.fieldOfView = 50.0f;
+    camera.fitAspect = screens::kPortraitAspect;
     BuildSunAndMeadow(scene, library);
 
     // The player's own hamster, wearing the stored outfit from its first frame. With no race
     // conductor in this scene its conveyor stays empty and nothing starts it.
     auto& player =
         static_cast<PlayerController&>(BuildHamster(scene, HamsterRole::Player, kPlayerName, library));
+    // Its platform's score display belongs to the race: seen this close it would be a dark band
+    // across the title.
+    if (Platform* platform = player.sceneObject().GetComponentInChildren<Platform>())
+        if (platform->worldCanvas) platform->worldCanvas->sceneObject().SetActive(false);
     SoundSource& click = UiSoundSource(scene);
 
     SceneObject& canvasObject = scene.CreateObject("MenuCanvas");
-    canvasObject.AddComponent<Canvas>();
+    screens::ScreenCanvas(canvasObject);
     auto& manager = canvasObject.AddComponent<StartScreenManager>();
 
     SceneObject& title = canvasObject.CreateChild("Title");

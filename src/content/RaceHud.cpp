@@ -71,10 +71,11 @@ void BuildLevelProgress(SceneObject& hud) {
     panel.showOnLevelComplete.emplace_back(&bannerSlide);
 }
 
-// The big numbers in the middle, with a beep for each and a brighter one for the start.
+// The big numbers above the middle, clear of the score displays over the platforms, with a beep for
+// each and a brighter one for the start.
 void BuildCountdown(Scene& scene, SceneObject& hud, const ContentLibrary& library) {
     SceneObject& object = hud.CreateChild("Countdown");
-    Pin(object, {0.5f, 0.5f}, {0.0f, 150.0f}, {800.0f, 400.0f});
+    Pin(object, {0.5f, 0.5f}, {0.0f, 280.0f}, {800.0f, 340.0f});
     auto& text = object.AddComponent<Text>();
     text.fontSize = 260;
     text.color = kCream;
@@ -158,7 +159,7 @@ void BuildTapHint(SceneObject& hud) {
 void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<UISlideAnimation>> leaving,
                    const ContentLibrary& library) {
     SceneObject& canvasObject = scene.CreateObject("EndGameCanvas");
-    canvasObject.AddComponent<Canvas>().sortingOrder = 10;
+    screens::ScreenCanvas(canvasObject, 10);
     auto& end = canvasObject.AddComponent<EndGameCanvas>();
     end.disableOnGameEnd = std::move(leaving);
 

@@ -1,15 +1,17 @@
 #include <string>
 #include <vector>
 
+#include "camera/CameraMovement.h"
 #include "content/Content.h"
 #include "content/ContentBuilders.h"
 #include "content/ContentIds.h"
 #include "content/Meshes.h"
 #include "content/RaceLayout.h"
+#include "content/ScreenKit.h"
 #include "hamsters/AIController.h"
-#include "camera/CameraMovement.h"
 #include "hamsters/GameplayButtons.h"
 #include "hamsters/RankingTower.h"
+#include "platform/HorizontalLayout.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
@@ -17,7 +19,6 @@
 #include "race/GameManager.h"
 #include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
-#include "platform/HorizontalLayout.h"
 #include "race/Scoreboard.h"
 #include "race/Scorecard.h"
 #include "screens/CutoutHole_UITransition.h"
@@ -72,8 +73,10 @@ UIRect& PlaceRect(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
 GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which) {
     const bool left = which == GameplayControlButton::LeftButton;
     SceneObject& object = hud.CreateChild(name);
-    // Big thumb targets in the bottom corners.
-    PlaceRect(object, {left ? 0.0f : 1.0f, 0.0f}, {left ? 40.0f : -40.0f, 60.0f}, {420.0f, 420.0f});
+    // Big thumb targets at the foot of the screen, in the corners of the portrait reference: pinned to
+    // the bottom edge's middle, so on a wider screen they stay under the conveyors (and under the
+    // tap hint's hand) instead of drifting off to the far corners.
+    PlaceRect(object, {0.5f, 0.0f}, {left ? -290.0f : 290.0f, 270.0f}, {420.0f, 420.0f}).pivot = {0.5f, 0.5f};
     auto& image = object.AddComponent<Image>();
     image.sprite = left ? ids::kSpriteButtonLeft : ids::kSpriteButtonRight;
     image.color = {1.0f, 1.0f, 1.0f, 0.8f};
@@ -88,8 +91,7 @@ GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlB
 // The overlay every scene change hides behind: one round hole in a dark cover.
 void BuildCutoutOverlay(Scene& scene) {
     SceneObject& overlay = scene.CreateObject("CutoutOverlay");
-    auto& canvas = overlay.AddComponent<Canvas>();
-    canvas.sortingOrder = 100;
+    screens::ScreenCanvas(overlay, 100);
     auto& manager = overlay.AddComponent<CutoutMaskUI_Manager>();
 
     SceneObject& holeObject = overlay.CreateChild("Hole");
@@ -98,14 +100,16 @@ void BuildCutoutOverlay(Scene& scene) {
     holeImage.sprite = ids::kSpriteCircle;
     holeImage.maskRole = MaskRole::MaskHole;
     auto& hole = holeObject.AddComponent<CutoutHole_UITransition>();
-    // Open means off every corner of the tallest phone screens, not just a circle in the middle, so
-    // that the race buttons in the corners take touches once the overlay has opened.
-    hole.openSize = {2800.0f, 2800.0f};
+    // Open means off every corner of the screen, whatever its shape, not just a circle in the middle,
+    // so that the buttons near the edges take touches once the overlay has opened: the hole grows
+    // past this size as far as the screen needs.
+    hole.openSize = {1080.0f, 1080.0f};
     hole.closeSize = {0.0f, 0.0f};
     hole.transitionTime = 0.5f;
     manager.cutouts.emplace_back(&hole);
 
     SceneObject& coverObject = holeObject.CreateChild("Cover");
+    // Sized to the screen by the cover itself.
     PlaceRect(coverObject, {0.5f, 0.5f}, Vec2(0.0f), {1080.0f, 1920.0f});
     auto& cover = coverObject.AddComponent<CutoutMaskUI_Background>();
     cover.sprite = ids::kSpriteSolid;
@@ -151,7 +155,10 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     SceneObject& cameraObject = scene.CreateObject("Camera");
     cameraObject.node().SetPosition(kRaceCameraAt);
     cameraObject.node().LookAt(kRaceCameraLooksAt);
-    cameraObject.AddComponent<Camera>().fieldOfView = 55.0f;
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.fieldOfView = 55.0f;
+    // Phones taller than 9:16 see more above and below the racers, not less at the sides.
+    camera.fitAspect = screens::kPortraitAspect;
     SceneObject& cameraTarget = scene.CreateObject("CameraTarget");
     cameraTarget.node().SetPosition(kRaceCameraLooksAt);
     auto& cameraMoves = cameraObject.AddComponent<CameraMovement>();
@@ -165,7 +172,7 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
 
     // The race HUD: the scoreboard across the top, the two lean buttons in the bottom corners.
     SceneObject& hud = scene.CreateObject("HUD");
-    hud.AddComponent<Canvas>();
+    screens::ScreenCanvas(hud);
     SceneObject& board = hud.CreateChild("Scoreboard");
     // Under the top row (the purse and the level's progress), above the conveyors.
     PlaceRect(board, {0.5f, 1.0f}, {0.0f, -200.0f}, {1040.0f, 120.0f});

@@ -20,6 +20,21 @@ inline constexpr const char* kRetryButton = "RetryButton";
 inline constexpr const char* kMenuButton = "MenuButton";
 inline constexpr const char* kEndPanel = "EndPanel";
 
+// The shape of the reference screen, width over height: the race and menu cameras keep the whole
+// view they have on it on narrower (taller) phones.
+inline constexpr float kPortraitAspect = 1080.0f / 1920.0f;
+
+// A canvas over the whole screen. It scales the 1080 × 1920 portrait reference so that the whole
+// reference fits: on a taller phone the canvas grows taller, on a tablet or a landscape window wider,
+// never smaller in either direction. Layouts pin to the canvas's edges and centre, so what fits the
+// reference fits every screen (see "Screen shapes" in docs/architecture.md).
+inline Canvas& ScreenCanvas(SceneObject& object, int sortingOrder = 0) {
+    auto& canvas = object.AddComponent<Canvas>();
+    canvas.screenMatchMode = Canvas::ScreenMatchMode::Expand;
+    canvas.sortingOrder = sortingOrder;
+    return canvas;
+}
+
 // A rectangle pinned at one anchor point (anchor and pivot alike), in canvas units of the
 // 1080 × 1920 portrait reference screen.
 inline UIRect& Pin(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {

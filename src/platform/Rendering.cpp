@@ -1,7 +1,7 @@
 #include "platform/Rendering.h"
 
+#include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/Engine.h"
@@ -141,8 +141,15 @@ Mat4 Camera::ViewMatrix() const {
     return glm::inverse(placement);
 }
 
+float Camera::VerticalFieldOfView(float aspect) const {
+    if (!(fitAspect > 0.0f) || !(aspect > 0.0f) || aspect >= fitAspect) return fieldOfView;
+    // The same horizontal half-angle as at fitAspect: tan(h) = aspect * tan(v).
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f) * fitAspect / aspect;
+    return std::min(glm::degrees(2.0f * std::atan(tanHalf)), 170.0f);
+}
+
 Mat4 Camera::ProjectionMatrix(float aspect) const {
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearPlane, farPlane);
+    return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearPlane, farPlane);
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world, Vec2 screenSize) const {

@@ -246,6 +246,10 @@ class Camera : public Component {
     MUNCH_COMPONENT(Camera)
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
+    // The narrowest screen shape (width over height) whose whole view the camera keeps; 0 for none.
+    // On a narrower screen the vertical field widens so that the horizontal one stays what it is at
+    // this shape, so what a portrait phone sees stays in view on the tallest phones.
+    float fitAspect = 0.0f;
     float nearPlane = 0.3f;
     float farPlane = 1000.0f;
     Color clearColor{0.53f, 0.81f, 0.92f, 1.0f};
@@ -253,6 +257,8 @@ public:
 
     // World to camera space; the camera looks along its node's +z.
     Mat4 ViewMatrix() const;
+    // The vertical field of view in degrees on a screen of this shape (width over height).
+    float VerticalFieldOfView(float aspect) const;
     // Camera space to clip space, left-handed, depth in [-1, 1].
     Mat4 ProjectionMatrix(float aspect) const;
     // Pixels from the bottom-left corner, and the distance in front of the camera as z (negative

@@ -182,8 +182,10 @@ uint64_t Canvas::changes() {
 float Canvas::ScaleFactor() const {
     if (!isScreenSpace() || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
     const Vec2 screen = ScreenSize();
+    if (screen.x <= 0.0f || screen.y <= 0.0f) return 1.0f;
     const float logWidth = std::log2(screen.x / referenceResolution.x);
     const float logHeight = std::log2(screen.y / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(logWidth, logHeight));
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }

@@ -38,7 +38,16 @@ class Canvas : public Component {
     MUNCH_COMPONENT(Canvas)
 public:
     enum class RenderMode : std::uint8_t { ScreenSpace, WorldSpace };
+    // How a screen-space canvas meets a screen of another shape than its reference.
+    enum class ScreenMatchMode : std::uint8_t {
+        // By matchWidthOrHeight: the canvas keeps the reference's width, its height, or a blend.
+        MatchWidthOrHeight,
+        // The whole reference fits on the screen: the canvas is the reference widened or heightened to
+        // the screen's shape, never smaller than it in either direction.
+        Expand,
+    };
     RenderMode renderMode = RenderMode::ScreenSpace;
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     Vec2 referenceResolution{1080.0f, 1920.0f};
     // 0 scales by the width ratio, 1 by the height ratio, in between blends them logarithmically.
     float matchWidthOrHeight = 0.0f;
@@ -55,6 +64,8 @@ public:
     float ScaleFactor() const;
     // Size of the whole canvas in canvas units.
     Vec2 CanvasSize() const;
+    // A length in screen pixels in this canvas's units.
+    Vec2 ScreenToCanvas(Vec2 pixels) const { return pixels / ScaleFactor(); }
 
     // The UI keeps the canvases it last found until one of these says a canvas came or went.
     void OnActivate() override;

@@ -9,7 +9,7 @@ namespace munch {
 void CutoutMaskUI_Background::OnActivate() {
     Image::OnActivate();
     maskRole = MaskRole::OutsideMask;
-    if (UIRect* own = GetComponent<UIRect>()) own->sizeDelta = Engine::Get().input().screenSize();
+    FitToScreen();
     Node* parent = node().parent();
     parentRect = parent ? parent->sceneObject().GetComponent<UIRect>() : nullptr;
     StartSequence(MaintainAnchoredPosition());
@@ -31,7 +31,18 @@ Sequence CutoutMaskUI_Background::MaintainAnchoredPosition() {
         co_await WaitForEndOfFrame();
         UIRect* own = GetComponent<UIRect>();
         if (own && parentRect) own->anchoredPosition = -parentRect->anchoredPosition;
+        FitToScreen();
     }
+}
+
+void CutoutMaskUI_Background::FitToScreen() {
+    UIRect* own = GetComponent<UIRect>();
+    if (!own) return;
+    // The screen in this canvas's units: a screen-space canvas scales its reference to the screen, so
+    // the screen's pixels are not canvas units (at 540 × 960 they are half of them).
+    const Vec2 pixels = Engine::Get().input().screenSize();
+    const Canvas* canvas = own->canvas();
+    own->sizeDelta = canvas && canvas->isScreenSpace() ? canvas->ScreenToCanvas(pixels) : pixels;
 }
 
 }  // namespace munch

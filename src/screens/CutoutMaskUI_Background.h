@@ -17,6 +17,10 @@ public:
     // A copy of the masked material whose stencil test is inverted ("not equal").
     std::shared_ptr<Material> MaterialForRendering() override;
 
+    // Sizes the cover to the whole screen, in its canvas's units; also done at the end of every frame,
+    // so it follows a window that changes size.
+    void FitToScreen();
+
 private:
     Sequence MaintainAnchoredPosition();
 };

@@ -6,11 +6,14 @@
 namespace munch {
 
 std::optional<Vec2> SlideOffscreenPosition(SlideType type, Vec2 from, const UIRect& rect) {
-    // Screen pixels and canvas units are treated as one: on a scaled canvas this overshoots or falls
-    // short a little, which only changes how far outside the screen the element waits.
+    // The screen in the element's canvas units, which are screen pixels only on a canvas of scale 1
+    // (or with no canvas at all).
+    Vec2 screen{Screen::width(), Screen::height()};
+    if (const Canvas* canvas = rect.canvas(); canvas && canvas->isScreenSpace())
+        screen = canvas->CanvasSize();
     const Vec2 size = rect.size();
-    const float w = Screen::width() + size.x;
-    const float h = Screen::height() + size.y;
+    const float w = screen.x + size.x;
+    const float h = screen.y + size.y;
     switch (type) {
         case SlideType::RightSlideIn:
             return Vec2{w, from.y};

@@ -18,8 +18,9 @@ enum class SlideType : int32_t {
     BottonSlideIn = 3,
 };
 
-// `from` with the coordinate of the entry side pushed a whole screen plus the element's own size away,
-// so that the element is fully out of view wherever it rests. An unknown type has no such place.
+// `from` with the coordinate of the entry side pushed a whole screen (in the element's canvas units)
+// plus the element's own size away, so that the element is fully out of view wherever it rests. An
+// unknown type has no such place.
 std::optional<Vec2> SlideOffscreenPosition(SlideType type, Vec2 from, const UIRect& rect);
 
 }  // namespace munch

@@ -12,8 +12,8 @@
 #include "camera/CameraMovement.h"
 #include "content/Content.h"
 #include "hamsters/BodyShapeController.h"
-#include "hamsters/CheekController.h"
 #include "hamsters/Character.h"
+#include "hamsters/CheekController.h"
 #include "hamsters/HamsterAnimationController.h"
 #include "hamsters/PlayerController.h"
 #include "hamsters/RankingTower.h"
@@ -49,7 +49,7 @@ struct CeremonyNotes {
     std::string winner;
     bool playerWon = false;
     float winnerStartY = 0.0f;
-    float winnerRise = 0.0f;          // when the overlay has closed, before the podium
+    float winnerRise = 0.0f;  // when the overlay has closed, before the podium
     bool towerActiveForHamsters = false;
     float winnerCheeks = 0.0f, winnerBody = 0.0f;  // at the ranking, fully grown
 
@@ -160,7 +160,7 @@ void Collect(Engine& engine, CeremonyNotes& notes, const Ref<Character>& winner)
     if (const CutoutMaskUI_Manager* overlay = scenes.FindObjectOfType<CutoutMaskUI_Manager>();
         overlay && !overlay->cutouts.empty() && overlay->cutouts.front()) {
         const CutoutHole_UITransition& hole = *overlay->cutouts.front();
-        notes.overlayOpen = hole.rectTransform && hole.rectTransform->sizeDelta == hole.openSize;
+        notes.overlayOpen = hole.rectTransform && hole.rectTransform->sizeDelta == hole.OpenSizeOnScreen();
     }
     if (const CameraMovement* camera = scenes.FindObjectOfType<CameraMovement>()) {
         notes.camera = camera->node().position();

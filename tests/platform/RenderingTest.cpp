@@ -1,6 +1,7 @@
 // Materials, renderers and particle effects as the game sets them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/Engine.h"
@@ -173,6 +174,34 @@ TEST_F(RenderingSceneTest, CameraProjectsWhatIsAheadOntoTheScreen) {
     // Turned to look along +x, the camera sees +z on its left.
     cam->node().SetLocalEulerAngles({0, 90, 0});
     EXPECT_LT(cam->WorldToScreenPoint({10, 2, -9}, screen).x, 540);
+}
+
+// A camera fitted to a shape keeps its whole horizontal view on narrower screens: a point at the edge
+// of the view on the reference shape stays at the edge of a taller screen, and nothing changes on a
+// wider one.
+TEST_F(RenderingSceneTest, CameraFittedToAShapeKeepsItsWidthOnTallerScreens) {
+    Camera* cam = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        SceneObject& o = s.CreateObject("Camera");
+        cam = &o.AddComponent<Camera>();
+        cam->fieldOfView = 55.0f;
+        cam->fitAspect = 9.0f / 16.0f;
+    });
+    const Vec2 reference{1080, 1920};
+    // On the right edge of the reference view, 10 units ahead.
+    const float edge = 10.0f * std::tan(glm::radians(55.0f) * 0.5f) * 9.0f / 16.0f;
+    const Vec3 point{edge, 0.0f, 10.0f};
+    EXPECT_NEAR(cam->WorldToScreenPoint(point, reference).x, 1080.0f, 0.05f);
+    for (const Vec2 screen : {Vec2(1080, 2340), Vec2(1440, 3200), Vec2(720, 1800)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+        EXPECT_NEAR(cam->WorldToScreenPoint(point, screen).x, screen.x, 0.05f) << "still at the edge";
+        EXPECT_GT(cam->VerticalFieldOfView(screen.x / screen.y), 55.0f);
+    }
+    for (const Vec2 screen : {Vec2(1536, 2048), Vec2(960, 540)})
+        EXPECT_EQ(cam->VerticalFieldOfView(screen.x / screen.y), 55.0f)
+            << "wider screens see more at the sides";
+    cam->fitAspect = 0.0f;
+    EXPECT_EQ(cam->VerticalFieldOfView(1080.0f / 2340.0f), 55.0f) << "unfitted";
 }
 
 }  // namespace

@@ -96,19 +96,28 @@ TEST_F(UITest, ChildLaysOutInsideItsStretchedParent) {
 }
 
 TEST_F(UITest, ScreenSpaceCanvasScalesToTheScreen) {
+    using Mode = Canvas::ScreenMatchMode;
     struct Case {
         Vec2 screen;
         float match;
         float scale;
+        Mode mode = Mode::MatchWidthOrHeight;
     };
     const Case cases[] = {
         {{540, 960}, 0.0f, 0.5f},
         {{1080, 2400}, 0.0f, 1.0f},
         {{1080, 2400}, 1.0f, 1.25f},
         {{1080, 2400}, 0.5f, std::sqrt(1.25f)},
+        // Expand: the smaller ratio, so the whole reference fits (match is ignored).
+        {{540, 960}, 1.0f, 0.5f, Mode::Expand},
+        {{1080, 2400}, 1.0f, 1.0f, Mode::Expand},
+        {{1536, 2048}, 0.0f, 2048.0f / 1920.0f, Mode::Expand},
+        {{960, 540}, 0.0f, 540.0f / 1920.0f, Mode::Expand},
+        {{540, 600}, 0.0f, 600.0f / 1920.0f, Mode::Expand},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " match " << c.match);
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " match " << c.match << " mode "
+                                        << static_cast<int>(c.mode));
         engine.input().SetScreenSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
         Canvas* canvas = nullptr;
         UIRect* rect = nullptr;
@@ -116,6 +125,7 @@ TEST_F(UITest, ScreenSpaceCanvasScalesToTheScreen) {
             SceneObject& o = MakeCanvas(s);
             canvas = o.GetComponent<Canvas>();
             canvas->matchWidthOrHeight = c.match;
+            canvas->screenMatchMode = c.mode;
             rect =
                 &Place(o.CreateChild("R"), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300}, {200, 100}});
         });
@@ -125,6 +135,12 @@ TEST_F(UITest, ScreenSpaceCanvasScalesToTheScreen) {
         EXPECT_NEAR(r.center().x, c.screen.x / 2, 1e-2f);
         EXPECT_NEAR(r.center().y, c.screen.y / 2 + 300 * c.scale, 1e-2f);
         EXPECT_NEAR(r.size.x, 200 * c.scale, 1e-2f);
+        if (c.mode == Mode::Expand) {
+            const Vec2 size = canvas->CanvasSize();
+            EXPECT_GE(size.x, 1080.0f - 1e-2f);
+            EXPECT_GE(size.y, 1920.0f - 1e-2f);
+            EXPECT_TRUE(std::abs(size.x - 1080.0f) < 1e-2f || std::abs(size.y - 1920.0f) < 1e-2f);
+        }
     }
 }
 
@@ -590,9 +606,7 @@ TEST(HorizontalLayoutTest, ReversedRowMirrorsTheOrderAboutTheCentre) {
         auto& row = content.AddComponent<HorizontalLayout>();
         row.spacing = 20.0f;
         row.reverseArrangement = true;
-        const struct {
-            float width, pivotX;
-        } shapes[] = {{100.0f, 0.5f}, {60.0f, 0.0f}};
+        const struct { float width, pivotX; } shapes[] = {{100.0f, 0.5f}, {60.0f, 0.0f}};
         for (const auto& shape : shapes) {
             auto& card = content.CreateChild("Card").AddComponent<UIRect>();
             card.sizeDelta = {shape.width, 50.0f};

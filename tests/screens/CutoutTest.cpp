@@ -62,7 +62,9 @@ Overlay BuildOverlay(Scene& s, const std::vector<float>& times) {
     return o;
 }
 
-Vec2 SizeOf(CutoutHole_UITransition* h) { return h->GetComponent<UIRect>()->sizeDelta; }
+Vec2 SizeOf(CutoutHole_UITransition* h) {
+    return h->GetComponent<UIRect>()->sizeDelta;
+}
 
 // Steps until `done` or `limit` seconds; returns the game time it became true.
 template <class F>
@@ -84,7 +86,7 @@ TEST(CutoutTest, HoleClosesInItsTimeAndOpensInThreeTimesIt) {
     const double openStart = Time::time();
     o.manager->OnOpenAction([&] { opened = true; });
     EXPECT_NEAR(RunUntil(engine, [&] { return opened; }) - openStart, 1.5, kFrame * 1.01);
-    EXPECT_EQ(SizeOf(o.holes[0]), Vec2(1080.0f));
+    EXPECT_EQ(SizeOf(o.holes[0]), o.holes[0]->OpenSizeOnScreen());
 }
 
 TEST(CutoutTest, FollowUpRunsOnceOnHoleZeroWhateverTheOthersTake) {
@@ -140,7 +142,8 @@ TEST(CutoutTest, RaceEndTimelineFromAdmirationEnd) {
     const double t0 = Time::time();
     EventManager::TriggerOnAdmirationModeEnd();
 
-    RunUntil(engine, [&] { return SizeOf(o.holes[0]).x < 1080.0f; });
+    const float open = o.holes[0]->OpenSizeOnScreen().x;
+    RunUntil(engine, [&] { return SizeOf(o.holes[0]).x < open; });
     EXPECT_NEAR(Time::time() - t0, 1.5 + kFrame, kFrame * 1.01) << "closing starts 1.5 s after the event";
     RunUntil(engine, [&] { return log.size() >= 3; });
     ASSERT_EQ(log.size(), 3u);
@@ -151,11 +154,11 @@ TEST(CutoutTest, RaceEndTimelineFromAdmirationEnd) {
     EXPECT_DOUBLE_EQ(when(0), when(1));
     EXPECT_EQ(log[2].substr(0, 5), "delay");
     EXPECT_NEAR(when(2), 2.25, kFrame * 1.01);
-    RunUntil(engine, [&] { return SizeOf(o.holes[0]).x >= 1080.0f; });
+    RunUntil(engine, [&] { return SizeOf(o.holes[0]).x >= open; });
     EXPECT_NEAR(Time::time() - t0, 3.75, 2 * kFrame * 1.01);
 }
 
-TEST(CutoutTest, BackgroundCoversTheScreenAndInvertsTheStencil) {
+TEST(CutoutTest, BackgroundFollowsItsHoleAndInvertsTheStencil) {
     Engine engine;
     CutoutMaskUI_Background* bg = nullptr;
     UIRect* holeRect = nullptr;
@@ -170,9 +173,72 @@ TEST(CutoutTest, BackgroundCoversTheScreenAndInvertsTheStencil) {
     engine.Step(kFrame);
     const UIRect* own = bg->GetComponent<UIRect>();
     EXPECT_EQ(own->anchoredPosition, Vec2(-120.0f, 40.0f));
-    EXPECT_EQ(own->sizeDelta, engine.input().screenSize());
     EXPECT_EQ(bg->MaterialForRendering()->GetInt("_StencilComp"), 6);
     EXPECT_NE(bg->MaterialForRendering(), bg->MaterialForRendering()) << "a new copy at every query";
+}
+
+// Whether `r` holds the whole screen, to a hundredth of a pixel.
+bool HoldsScreen(const Rect& r, Vec2 screen) {
+    return r.min.x <= 0.01f && r.min.y <= 0.01f && r.max().x >= screen.x - 0.01f &&
+           r.max().y >= screen.y - 0.01f;
+}
+
+// Whether the ellipse filling `r` holds every corner of the screen.
+bool EllipseHoldsCorners(const Rect& r, Vec2 screen) {
+    const Vec2 c = r.center(), half = r.size * 0.5f;
+    if (half.x <= 0.0f || half.y <= 0.0f) return false;
+    for (const Vec2 corner : {Vec2(0.0f), Vec2(screen.x, 0.0f), Vec2(0.0f, screen.y), screen}) {
+        const Vec2 q = (corner - c) / half;
+        if (q.x * q.x + q.y * q.y > 1.0f) return false;
+    }
+    return true;
+}
+
+// The cover is sized in its canvas's units, which are the screen's pixels only where the canvas's
+// scale is 1; and the hole opens past every corner whatever the screen's shape, also after the window
+// changed size while it stood open.
+TEST(CutoutTest, CoverFillsAndOpenHoleClearsEveryScreenShape) {
+    const Vec2 screens[] = {{540, 960},   {720, 1280}, {1080, 1920}, {1080, 2340}, {1440, 3200},
+                            {1536, 2048}, {960, 540},  {540, 600},   {2560, 1080}};
+    for (const auto mode : {Canvas::ScreenMatchMode::MatchWidthOrHeight, Canvas::ScreenMatchMode::Expand}) {
+        for (const Vec2 screen : screens) {
+            SCOPED_TRACE(testing::Message()
+                         << screen.x << "x" << screen.y << " mode " << static_cast<int>(mode));
+            Engine engine;
+            engine.input().SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+            CutoutMaskUI_Background* bg = nullptr;
+            CutoutHole_UITransition* hole = nullptr;
+            engine.scenes().OpenScene([&](Scene& s) {
+                Overlay o = BuildOverlay(s, {0.5f});
+                o.manager->GetComponent<Canvas>()->screenMatchMode = mode;
+                hole = o.holes[0];
+                hole->openSize = {1080.0f, 1080.0f};
+                auto& bgObj = hole->sceneObject().CreateChild("Cover");
+                bgObj.AddComponent<UIRect>();
+                bg = &bgObj.AddComponent<CutoutMaskUI_Background>();
+            });
+            const UIRect* cover = bg->GetComponent<UIRect>();
+            const UIRect* holeRect = hole->GetComponent<UIRect>();
+            hole->SetClose();
+            EXPECT_TRUE(HoldsScreen(cover->ScreenRect(), screen)) << "closed, from its activation on";
+            hole->Open();
+            engine.StepSeconds(0.3);
+            EXPECT_TRUE(HoldsScreen(cover->ScreenRect(), screen)) << "while opening";
+            engine.StepSeconds(1.5);
+            EXPECT_TRUE(hole->standingOpen());
+            EXPECT_TRUE(EllipseHoldsCorners(holeRect->ScreenRect(), screen)) << "open";
+            EXPECT_GE(holeRect->sizeDelta.x, hole->openSize.x) << "never smaller than its own open size";
+
+            // Turned to the other orientation while open.
+            engine.input().SetScreenSize(static_cast<int>(screen.y), static_cast<int>(screen.x));
+            engine.Step(kFrame);
+            const Vec2 turned{screen.y, screen.x};
+            EXPECT_TRUE(EllipseHoldsCorners(holeRect->ScreenRect(), turned)) << "open, turned";
+            hole->Close();
+            engine.StepSeconds(0.25);
+            EXPECT_TRUE(HoldsScreen(cover->ScreenRect(), turned)) << "closing, turned";
+        }
+    }
 }
 
 }  // namespace

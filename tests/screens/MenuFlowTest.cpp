@@ -145,7 +145,7 @@ TEST(StartScreenManagerTest, FirstFrameSnapsTheOverlayShutStartsOpeningItThenAnn
     EXPECT_LT(HoleWidth(*menu.hole), 100.0f) << "opening from shut, not from where it was";
 
     engine.StepSeconds(2.0);
-    EXPECT_EQ(HoleWidth(*menu.hole), menu.hole->openSize.x);
+    EXPECT_EQ(HoleWidth(*menu.hole), menu.hole->OpenSizeOnScreen().x);
     EXPECT_EQ(menu.probe->heard, 1);
 }
 

@@ -106,6 +106,34 @@ TYPED_TEST(SlideTest, SlideOutSnapsToRestThenLeavesTowardsItsSide) {
         }
 }
 
+// On a scaled canvas the element leaves the screen by the canvas's size, not the screen's pixels: an
+// element resting in the middle of a small squarish window slides all the way off on every side.
+TYPED_TEST(SlideTest, ElementInTheMiddleOfAScaledCanvasLeavesTheScreenEntirely) {
+    constexpr double d = SlideOf<TypeParam>::kDuration;
+    for (const SideCase& c : kSides) {
+        if (!c.moves) continue;
+        SCOPED_TRACE(static_cast<int>(c.type));
+        this->engine.input().SetScreenSize(540, 600);
+        TypeParam* slide = nullptr;
+        this->engine.scenes().OpenScene([&](Scene& s) {
+            auto& root = s.CreateObject("Canvas");
+            root.AddComponent<Canvas>().screenMatchMode = Canvas::ScreenMatchMode::Expand;
+            auto& o = root.CreateChild("Element");
+            AddRect(o, kSize, kRest);
+            slide = &o.template AddComponent<TypeParam>();
+            slide->slideType = c.type;
+            slide->slideOutDisable = false;
+        });
+        this->StepFor(d);
+        slide->SlideOut();
+        this->StepFor(d);
+        const Rect r = slide->template GetComponent<UIRect>()->ScreenRect();
+        const bool off = r.max().x <= 0.0f || r.min.x >= 540.0f || r.max().y <= 0.0f || r.min.y >= 600.0f;
+        EXPECT_TRUE(off) << "still on the screen at (" << r.min.x << ", " << r.min.y << ") " << r.size.x
+                         << " x " << r.size.y;
+    }
+}
+
 TYPED_TEST(SlideTest, ReactivationAfterSlideOutSlidesInAgainToTheFirstRestingPosition) {
     constexpr double d = SlideOf<TypeParam>::kDuration;
     TypeParam& slide = this->Open(SlideType::TopSlideIn);

@@ -47,7 +47,8 @@ public:
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
             draw_ = resolve_;
         }
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, drawBuffers_[1]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  drawBuffers_[1]);
         complete_ = resolveComplete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     FrameTarget(const FrameTarget&) = delete;
@@ -127,19 +128,24 @@ void DrawInto(GlDevice& device, Engine& engine, int width, int height) {
 
 }  // namespace
 
-bool OffscreenAvailable(std::string& why) { return GlDevice::ForOffscreen(why) != nullptr; }
+bool OffscreenAvailable(std::string& why) {
+    return GlDevice::ForOffscreen(why) != nullptr;
+}
 
-bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba, std::string& error,
-                         FrameStats* stats) {
+bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba,
+                         std::string& error, FrameStats* stats, std::vector<DrawnText>* texts) {
     GlDevice* device = GlDevice::ForOffscreen(error);
     if (!device) return false;
     // Pictures are multisampled wherever the driver can (a still frame is not in a hurry), unless
     // MUNCH_MSAA asks for a number, to see a frame as the window on this machine shows it.
     device->MakeCurrent();
     const char* forced = std::getenv("MUNCH_MSAA");
-    FrameTarget* target = TargetFor(device, width, height, forced && *forced ? gl::FrameSamples() : -1, error);
+    FrameTarget* target =
+        TargetFor(device, width, height, forced && *forced ? gl::FrameSamples() : -1, error);
     if (!target) return false;
+    device->renderer().RecordTexts(texts);
     DrawInto(*device, engine, width, height);
+    device->renderer().RecordTexts(nullptr);
     target->Read(rgba);
     // The window (when there is one) draws into its own framebuffer again.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -16,14 +16,17 @@ class Engine;
 bool OffscreenAvailable(std::string& why);
 
 // Draws the loaded scene at width × height pixels, the UI laid out for a screen of that size, into
-// RGBA pixels with rows from the top. Uses the game's window context when one is open.
-bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba, std::string& error,
-                         FrameStats* stats = nullptr);
+// RGBA pixels with rows from the top. Uses the game's window context when one is open. With `texts`,
+// also the labels the frame drew on screen-space canvases, where their ink landed.
+bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba,
+                         std::string& error, FrameStats* stats = nullptr,
+                         std::vector<DrawnText>* texts = nullptr);
 
 // Draws the frame like RenderFrameToPixels into a framebuffer kept from the last call, resolves it as
 // a window's swap would, and waits for the driver to finish it; nothing is read back. What the render
 // benchmark times.
-bool RenderFrameOffscreen(Engine& engine, int width, int height, std::string& error, FrameStats* stats = nullptr);
+bool RenderFrameOffscreen(Engine& engine, int width, int height, std::string& error,
+                          FrameStats* stats = nullptr);
 
 // The driver that draws offscreen frames, for the record: renderer, version and multisampling.
 std::string OffscreenDriver();

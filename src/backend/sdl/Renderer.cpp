@@ -1037,7 +1037,7 @@ struct SceneRenderer::Impl {
         // Meshes: every instance of a frame in one buffer, one draw per mesh. The opaque ones go
         // smallest first, so that the near small things hide the ground's pixels before it is shaded.
         const float pixelsPerUnit =
-            static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+            static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera.VerticalFieldOfView(aspect)) * 0.5f));
         BuildMeshes(viewProjection, Eye{eye, forward, pixelsPerUnit});
         drawOrder.clear();
         for (const Group& group : opaque)
@@ -1154,5 +1154,7 @@ bool SceneRenderer::Init(std::string& error) { return impl_->Init(error); }
 void SceneRenderer::Render(Engine& engine, int width, int height) { impl_->Render(engine, width, height); }
 
 const FrameStats& SceneRenderer::lastFrame() const { return impl_->stats; }
+
+void SceneRenderer::RecordTexts(std::vector<DrawnText>* into) { impl_->ui.RecordTexts(into); }
 
 }  // namespace munch

@@ -3,6 +3,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/UI.h"
 
 namespace munch {
 
@@ -25,6 +28,15 @@ struct FrameStats {
     double cpuMilliseconds = 0.0;
 };
 
+// A label the last frame drew on a screen-space canvas: its rectangle and the box around the ink of
+// its glyphs as laid out (wrapped and aligned), both in pixels from the bottom-left corner; the ink is
+// empty for a label with nothing to show. For tests and tools that check that text fits its box.
+struct DrawnText {
+    const Text* text = nullptr;
+    Rect box;
+    Rect ink;
+};
+
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -38,6 +50,8 @@ public:
     // width × height pixels.
     void Render(Engine& engine, int width, int height);
     const FrameStats& lastFrame() const;
+    // While set, every frame fills this list with the labels it drew on screen-space canvases.
+    void RecordTexts(std::vector<DrawnText>* into);
 
 private:
     struct Impl;

@@ -433,6 +433,7 @@ void UiPass::AddText(const Text& text, const Rect& rect, const Placement& placem
     const int column = align % 3;  // left, centre, right
     const int row = align / 3;     // upper, middle, lower
     const float blockHeight = lineHeight * static_cast<float>(lines.size());
+    Vec2 inkMin{1e30f}, inkMax{-1e30f};
     float top = rect.max().y;
     if (row == 1) top = rect.center().y + blockHeight * 0.5f;
     if (row == 2) top = rect.min.y + blockHeight;
@@ -450,10 +451,19 @@ void UiPass::AddText(const Text& text, const Rect& rect, const Placement& placem
             if (g.hasInk) {
                 const Rect box{{x + g.x * k, lineTop - (g.y + g.height) * k}, {g.width * k, g.height * k}};
                 AddQuad(box, placement, kModeGlyph, 0.0f, Vec4(g.u0, g.v0, g.u1, g.v1), text.color);
+                inkMin = glm::min(inkMin, box.min);
+                inkMax = glm::max(inkMax, box.max());
             }
             x += g.advance * k;
             previous = cp;
         }
+    }
+    if (textLog_ && !placement.world) {
+        DrawnText drawn;
+        drawn.text = &text;
+        drawn.box = Rect{rect.min * placement.scale, rect.size * placement.scale};
+        if (inkMin.x <= inkMax.x) drawn.ink = Rect{inkMin * placement.scale, (inkMax - inkMin) * placement.scale};
+        textLog_->push_back(drawn);
     }
 }
 
@@ -537,6 +547,7 @@ void UiPass::Flush(const Mat4& matrix, Counter& counter) {
 
 void UiPass::DrawScreen(const std::vector<Canvas*>& canvases, int width, int height, Counter& counter) {
     openBits_ = 0;
+    if (textLog_) textLog_->clear();
     screen_ = Vec2(static_cast<float>(width), static_cast<float>(height));
     for (Canvas* canvas : canvases) {
         Placement placement;

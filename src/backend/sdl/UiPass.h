@@ -10,6 +10,7 @@
 
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/GlyphAtlas.h"
+#include "backend/sdl/Renderer.h"
 #include "content/Sprites.h"
 #include "platform/Math.h"
 #include "platform/UI.h"
@@ -44,6 +45,8 @@ public:
     // Takes this frame's button tints (image → colour; swapped with the last frame's, so `tints`
     // comes back holding those) and tidies the glyph atlas.
     void BeginFrame(std::unordered_map<const Image*, Color>& tints);
+    // While set, DrawScreen lists every label it draws here (emptied first).
+    void RecordTexts(std::vector<DrawnText>* into) { textLog_ = into; }
     // Screen-space canvases in draw order; the stencil buffer must be clear.
     void DrawScreen(const std::vector<Canvas*>& canvases, int width, int height, Counter& counter);
     // World-space canvases with their world matrices, depth-tested against the scene.
@@ -112,6 +115,7 @@ private:
     std::unordered_map<const Image*, Color> tints_;
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
+    std::vector<DrawnText>* textLog_ = nullptr;
 };
 
 }  // namespace munch
