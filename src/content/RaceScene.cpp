@@ -1,15 +1,16 @@
 #include <string>
 #include <vector>
 
+#include "camera/CameraMovement.h"
 #include "content/Content.h"
 #include "content/ContentBuilders.h"
 #include "content/ContentIds.h"
 #include "content/Meshes.h"
 #include "content/RaceLayout.h"
 #include "hamsters/AIController.h"
-#include "camera/CameraMovement.h"
 #include "hamsters/GameplayButtons.h"
 #include "hamsters/RankingTower.h"
+#include "platform/HorizontalLayout.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
@@ -17,7 +18,6 @@
 #include "race/GameManager.h"
 #include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
-#include "platform/HorizontalLayout.h"
 #include "race/Scoreboard.h"
 #include "race/Scorecard.h"
 #include "screens/CutoutHole_UITransition.h"
@@ -186,9 +186,12 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     board.SetActive(false);
     game.Scoreboard = &board;
 
-    RaceButton(hud, "LeftButton", GameplayControlButton::LeftButton);
-    RaceButton(hud, "RightButton", GameplayControlButton::RightButton);
-    BuildRaceScreens(scene, hud, *conductor.GetComponent<GameProgressManager>(), library);
+    // What the player races with, in one full-screen group that leaves when the race is won.
+    SceneObject& controls = hud.CreateChild("RaceControls");
+    controls.AddComponent<UIRect>().StretchToParent();
+    RaceButton(controls, "LeftButton", GameplayControlButton::LeftButton);
+    RaceButton(controls, "RightButton", GameplayControlButton::RightButton);
+    BuildRaceScreens(scene, hud, controls, *conductor.GetComponent<GameProgressManager>(), library);
 
     // Up while the race is being laid out, gone once it starts.
     SceneObject& getReady = hud.CreateChild("GetReady");
