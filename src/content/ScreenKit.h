@@ -19,6 +19,8 @@ inline constexpr const char* kNextLevelButton = "NextLevelButton";
 inline constexpr const char* kRetryButton = "RetryButton";
 inline constexpr const char* kMenuButton = "MenuButton";
 inline constexpr const char* kEndPanel = "EndPanel";
+// The settings widget's own button, which folds its drawer in and out.
+inline constexpr const char* kSettingsGear = "Gear";
 
 // A rectangle pinned at one anchor point (anchor and pivot alike), in canvas units of the
 // 1080 × 1920 portrait reference screen.

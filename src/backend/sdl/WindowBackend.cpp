@@ -10,6 +10,7 @@
 #include "backend/sdl/Gamepads.h"
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/GlDevice.h"
+#include "backend/sdl/Keyboard.h"
 #include "backend/sdl/Renderer.h"
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
@@ -18,22 +19,6 @@
 namespace munch {
 
 namespace {
-
-Key MapKey(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_a: return Key::A;
-        case SDLK_d: return Key::D;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;
-        case SDLK_F11: return Key::F11;
-        default: return Key::Other;
-    }
-}
 
 class WindowBackend final : public Backend {
 public:
@@ -48,7 +33,8 @@ public:
         if (!device_) return false;
         fullscreen_ = config.fullscreen;
         std::string why;
-        if (!mixer_.Open(why)) std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
+        if (!mixer_.Open(why))
+            std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
         mixer_.SetMuted(config.mute);
         // Without controller support the game simply sees no pads.
         if (!gamepads_.Open()) std::fprintf(stderr, "munch-lanes: no gamepad support (%s)\n", SDL_GetError());
@@ -82,25 +68,37 @@ public:
         while (SDL_PollEvent(&e)) {
             if (gamepads_.Handle(e, input)) continue;
             switch (e.type) {
-                case SDL_QUIT: return false;
+                case SDL_QUIT:
+                    return false;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_MINIMIZED:
-                        case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+                        case SDL_WINDOWEVENT_HIDDEN:
+                            minimised_ = true;
+                            break;
                         case SDL_WINDOWEVENT_RESTORED:
                         case SDL_WINDOWEVENT_MAXIMIZED:
-                        case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-                        default: break;
+                        case SDL_WINDOWEVENT_SHOWN:
+                            minimised_ = false;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            focused_ = false;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            focused_ = true;
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.repeat) break;
                     if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                    input.PushKeyDown(MapKey(e.key.keysym.sym));
+                    input.PushKeyDown(KeyboardKey(e.key.keysym.sym));
                     break;
-                case SDL_KEYUP: input.PushKeyUp(MapKey(e.key.keysym.sym)); break;
+                case SDL_KEYUP:
+                    input.PushKeyUp(KeyboardKey(e.key.keysym.sym));
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                         input.PushPointerDown(fromWindow(e.button.x, e.button.y));
@@ -110,7 +108,8 @@ public:
                         input.PushPointerUp(fromWindow(e.button.x, e.button.y));
                     break;
                 case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID) input.PushPointerMove(fromWindow(e.motion.x, e.motion.y));
+                    if (e.motion.which != SDL_TOUCH_MOUSEID)
+                        input.PushPointerMove(fromWindow(e.motion.x, e.motion.y));
                     break;
                 // The first finger down is the primary pointer until it lifts; others are ignored.
                 case SDL_FINGERDOWN:
@@ -121,7 +120,8 @@ public:
                     }
                     break;
                 case SDL_FINGERMOTION:
-                    if (fingerDown_ && e.tfinger.fingerId == finger_) input.PushPointerMove(fromTouch(e.tfinger.x, e.tfinger.y));
+                    if (fingerDown_ && e.tfinger.fingerId == finger_)
+                        input.PushPointerMove(fromTouch(e.tfinger.x, e.tfinger.y));
                     break;
                 case SDL_FINGERUP:
                     if (fingerDown_ && e.tfinger.fingerId == finger_) {
@@ -129,7 +129,8 @@ public:
                         input.PushPointerUp(fromTouch(e.tfinger.x, e.tfinger.y));
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         device_->DrawableSize(drawW, drawH);
@@ -165,7 +166,8 @@ public:
     }
 
     double Now() const override {
-        return static_cast<double>(SDL_GetPerformanceCounter() - start_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
     }
     bool Paused() const override { return minimised_ || !focused_; }
     bool headless() const override { return false; }
@@ -207,6 +209,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateWindowBackend() { return std::make_unique<WindowBackend>(); }
+std::unique_ptr<Backend> CreateWindowBackend() {
+    return std::make_unique<WindowBackend>();
+}
 
 }  // namespace munch
