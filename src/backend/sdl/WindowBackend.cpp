@@ -1,12 +1,15 @@
 // The windowed backend: an SDL window with OpenGL ES drawing, the mixer, and mouse, touch, keys and gamepads.
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "backend/Backend.h"
 #include "backend/sdl/AudioMixer.h"
+#include "backend/sdl/FramePacer.h"
 #include "backend/sdl/Gamepads.h"
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/GlDevice.h"
@@ -41,7 +44,9 @@ public:
         const char* stats = std::getenv("MUNCH_STATS");
         printStats_ = stats && *stats && *stats != '0';
         start_ = SDL_GetPerformanceCounter();
+        ReadRefreshRate();
         lastSwap_ = Now();
+        pacer_.FrameBegins(lastSwap_);
         return true;
     }
 
@@ -86,6 +91,11 @@ public:
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             focused_ = true;
+                            break;
+                        // On another display the swap may keep another pace: look again.
+                        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                            ReadRefreshRate();
+                            pacer_.Restart();
                             break;
                         default:
                             break;
@@ -154,13 +164,12 @@ public:
             SDL_GL_SwapWindow(device_->window());
         }
         mixer_.Update(engine);
-        // The content's frame-rate target caps the loop even where vsync is off or faster.
-        if (engine.targetFrameRate > 0) {
-            const double minimum = 1.0 / static_cast<double>(engine.targetFrameRate);
-            const double spent = Now() - lastSwap_;
-            if (spent < minimum) SDL_Delay(static_cast<Uint32>((minimum - spent) * 1000.0));
-        }
+        // Frames no faster than the display shows them, nor than the content's target; a swap that
+        // waits for the display already keeps that pace, and then the pacer adds nothing.
+        const double wait = pacer_.AfterSwap(Now(), engine.targetFrameRate, !Paused());
+        if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         const double now = Now();
+        pacer_.FrameBegins(now);
         if (printStats_) Report(now - lastSwap_);
         lastSwap_ = now;
     }
@@ -176,6 +185,15 @@ private:
     void ToggleFullscreen() {
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(device_->window(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // A compositor may hold a window to the display and let a fullscreen one go, or the other way.
+        pacer_.Restart();
+    }
+
+    void ReadRefreshRate() {
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(device_->window());
+        const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
+        pacer_.SetRefreshRate(known ? mode.refresh_rate : 0);
     }
 
     void Report(double frameSeconds) {
@@ -183,8 +201,15 @@ private:
         seconds_ += frameSeconds;
         if (seconds_ < 2.0) return;
         const FrameStats& s = device_->renderer().lastFrame();
-        std::fprintf(stderr, "munch-lanes: %.1f fps, %d draw calls, %d triangles, %.2f ms to build a frame\n",
-                     static_cast<double>(frames_) / seconds_, s.drawCalls, s.triangles, s.cpuMilliseconds);
+        const char* pace = pacer_.mode() == FramePacer::Mode::Paced           ? "paced"
+                           : pacer_.mode() == FramePacer::Mode::HeldByDisplay ? "held by the display"
+                                                                              : "measuring";
+        std::fprintf(
+            stderr,
+            "munch-lanes: %.1f fps (%d Hz display, %s), %d draw calls, %d triangles, %.2f ms to build "
+            "a frame\n",
+            static_cast<double>(frames_) / seconds_, pacer_.refreshRate(), pace, s.drawCalls, s.triangles,
+            s.cpuMilliseconds);
         frames_ = 0;
         seconds_ = 0.0;
     }
@@ -193,6 +218,7 @@ private:
     AudioMixer mixer_;
     // After the device: closed (and the haptics given back) before the window goes.
     Gamepads gamepads_;
+    FramePacer pacer_;
     bool servingHaptics_ = false;
     Uint64 start_ = 0;
     double lastSwap_ = 0.0;
