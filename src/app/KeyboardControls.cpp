@@ -1,5 +1,6 @@
 #include "app/KeyboardControls.h"
 
+#include "app/BackAction.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "hamsters/GameplayButtons.h"
@@ -41,13 +42,7 @@ void KeyboardControls::AfterFrame(Engine& engine) {
             if (Button* button = ButtonNamed(engine, name))
                 if (engine.ui().ClickButton(*button)) break;
     }
-    if (input.KeyPressedThisFrame(Key::Escape)) {
-        if (engine.scenes().activeBuildIndex() == kStartMenuScene) {
-            engine.quitRequested = true;
-        } else if (Button* menu = ButtonNamed(engine, screens::kMenuButton)) {
-            engine.ui().ClickButton(*menu);
-        }
-    }
+    if (input.KeyPressedThisFrame(Key::Back)) PressBack(engine);
 }
 
 }  // namespace munch

@@ -1,5 +1,6 @@
 // Keys for players at a desktop: lean with Left/A and Right/D, confirm with Enter or Space, go back
-// with Escape. A gamepad's lean and confirm buttons arrive as the same keys (the backend maps them).
+// with Escape (PressBack decides what that does). A gamepad's buttons and a phone's Back arrive as the
+// same keys (the backend maps them).
 #pragma once
 
 namespace munch {

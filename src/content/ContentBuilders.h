@@ -87,9 +87,10 @@ void BuildCutoutOverlay(Scene& scene);
 void BuildSunAndMeadow(Scene& scene, const ContentLibrary& library);
 // The music manager and the persisting canvas: every scene carries them, the first of each survives.
 void BuildPersistentObjects(Scene& scene, const ContentLibrary& library);
-// The race's screens on top of the scene's HUD canvas: level progress, countdown, bite meter, faces,
-// the first races' tap hint, and the end panel whose buttons call `progress`.
-void BuildRaceScreens(Scene& scene, SceneObject& hud, GameProgressManager& progress,
+// The race's screens on top of the scene's HUD canvas: level progress, countdown, faces and the end
+// panel whose buttons call `progress`; the bite meter and the first races' tap hint go into
+// `controls`, the full-screen group of the lean buttons, which leaves the screen when the race is won.
+void BuildRaceScreens(Scene& scene, SceneObject& hud, SceneObject& controls, GameProgressManager& progress,
                       const ContentLibrary& library);
 
 }  // namespace munch

@@ -151,7 +151,7 @@ void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary
         buttonObject.SetActive(false);
     }
 
-    SceneObject& gearObject = widgetObject.CreateChild("Gear");
+    SceneObject& gearObject = widgetObject.CreateChild(screens::kSettingsGear);
     gearObject.AddComponent<UIRect>().StretchToParent();
     auto& gearImage = gearObject.AddComponent<Image>();
     gearImage.sprite = ids::kSpriteGear;

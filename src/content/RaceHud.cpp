@@ -5,7 +5,6 @@
 #include "content/ContentBuilders.h"
 #include "content/ContentIds.h"
 #include "content/ScreenKit.h"
-#include "hamsters/GameplayButtons.h"
 #include "platform/Audio.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
@@ -56,17 +55,18 @@ void BuildLevelProgress(SceneObject& hud) {
     panel.levelText = &level;
     panel.progressSlider = &bar;
 
-    // Pops up from below once someone reaches the target, into the sky under the scoreboard: clear of
-    // the winner in the admiration shot and of the podium after it.
+    // Drops into the corner the panel has just left once someone reaches the target: up in the top row,
+    // beside the purse and above the scoreboard, it covers neither the winner nor its label in the
+    // admiration shot, nor the podium after it.
     SceneObject& bannerObject = hud.CreateChild("FacesBanner");
-    Pin(bannerObject, {0.5f, 1.0f}, {0.0f, -340.0f}, {300.0f, 300.0f});
+    Pin(bannerObject, {1.0f, 1.0f}, {-60.0f, -35.0f}, {160.0f, 160.0f});
     Picture(bannerObject, ids::kSpriteFaceHappy);
     auto& faces = bannerObject.AddComponent<CuteFaces>();
     faces.cuteFaceSprites = {ids::kSpriteFaceHappy, ids::kSpriteFaceWink, ids::kSpriteFaceEating,
                              ids::kSpriteFaceSurprised};
     faces.cycleTime = 0.4f;
     auto& bannerSlide = bannerObject.AddComponent<UISlideAnimation>();
-    bannerSlide.slideType = SlideType::BottonSlideIn;
+    bannerSlide.slideType = SlideType::TopSlideIn;
     bannerObject.SetActive(false);
     panel.showOnLevelComplete.emplace_back(&bannerSlide);
 }
@@ -88,13 +88,10 @@ void BuildCountdown(Scene& scene, SceneObject& hud, const ContentLibrary& librar
 }
 
 // Above the lean buttons: five coloured sections with a needle sweeping across them.
-UISlideAnimation& BuildBiteMeter(SceneObject& hud) {
-    SceneObject& meterObject = hud.CreateChild("BiteMeter");
+void BuildBiteMeter(SceneObject& controls) {
+    SceneObject& meterObject = controls.CreateChild("BiteMeter");
     Pin(meterObject, {0.5f, 0.0f}, {0.0f, 560.0f}, {820.0f, 90.0f});
     Picture(meterObject, ids::kSpriteBar, {0.0f, 0.0f, 0.0f, 0.4f});
-    auto& slide = meterObject.AddComponent<UISlideAnimation>();
-    slide.slideType = SlideType::BottonSlideIn;
-    slide.slideOnEnable = false;
 
     SceneObject& levelsObject = meterObject.CreateChild("Levels");
     auto& levels = levelsObject.AddComponent<UIRect>();
@@ -125,14 +122,13 @@ UISlideAnimation& BuildBiteMeter(SceneObject& hud) {
                             {160.0f, 0.0f, 0.5f, green},
                             {160.0f, 160.0f, 0.8f, yellow},
                             {160.0f, 320.0f, 1.0f, red}};
-    return slide;
 }
 
 // A hand hopping between the two lean buttons until the player taps, on the races of the first level
 // until it has been won once: after that the player knows.
-void BuildTapHint(SceneObject& hud) {
+void BuildTapHint(SceneObject& hud, SceneObject& controls) {
     if (GameProgressManager::unlockedLevel() != 0 || GameProgressManager::currentLevel() != 0) return;
-    SceneObject& hintObject = hud.CreateChild("TapHint");
+    SceneObject& hintObject = controls.CreateChild("TapHint");
     hintObject.AddComponent<UIRect>().StretchToParent();
     // Under the scoreboard, where it hides neither the hamsters nor the buttons the hand points at.
     SceneObject& caption = hintObject.CreateChild("Caption");
@@ -203,25 +199,24 @@ void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<
 
 }  // namespace
 
-void BuildRaceScreens(Scene& scene, SceneObject& hud, GameProgressManager& progress,
+void BuildRaceScreens(Scene& scene, SceneObject& hud, SceneObject& controls, GameProgressManager& progress,
                       const ContentLibrary& library) {
     BuildPersistentObjects(scene, library);
     BuildLevelProgress(hud);
     BuildCountdown(scene, hud, library);
-    UISlideAnimation& meter = BuildBiteMeter(hud);
-    BuildTapHint(hud);
+    BuildBiteMeter(controls);
+    BuildTapHint(hud, controls);
 
-    // The lean buttons and the meter make way for the end panel.
-    std::vector<Ref<UISlideAnimation>> leaving{&meter};
-    std::vector<GameplayButtons*> buttons;
-    hud.GetComponentsInChildren<GameplayButtons>(buttons);
-    for (GameplayButtons* b : buttons) {
-        auto& s = b->sceneObject().AddComponent<UISlideAnimation>();
-        s.slideType = SlideType::BottonSlideIn;
-        s.slideOnEnable = false;
-        leaving.emplace_back(&s);
-    }
-    BuildEndPanel(scene, progress, std::move(leaving), library);
+    // The lean buttons, the meter and the hint only mean something while the race runs. Their group is
+    // a level panel of its own, without a label or a bar: when the target is reached its slide drops
+    // them off the bottom of the screen and switches them off, so the winner is admired and the podium
+    // shown without them. The end panel's list holds them too, for the moment it slides in.
+    auto& leaving = controls.AddComponent<UISlideAnimation>();
+    leaving.slideType = SlideType::BottonSlideIn;
+    leaving.slideOnEnable = false;
+    leaving.slideTime = 0.4f;
+    controls.AddComponent<LevelProgressPanel>();
+    BuildEndPanel(scene, progress, {&leaving}, library);
 }
 
 }  // namespace munch

@@ -193,9 +193,12 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     board.SetActive(false);
     game.Scoreboard = &board;
 
-    RaceButton(hud, "LeftButton", GameplayControlButton::LeftButton);
-    RaceButton(hud, "RightButton", GameplayControlButton::RightButton);
-    BuildRaceScreens(scene, hud, *conductor.GetComponent<GameProgressManager>(), library);
+    // What the player races with, in one full-screen group that leaves when the race is won.
+    SceneObject& controls = hud.CreateChild("RaceControls");
+    controls.AddComponent<UIRect>().StretchToParent();
+    RaceButton(controls, "LeftButton", GameplayControlButton::LeftButton);
+    RaceButton(controls, "RightButton", GameplayControlButton::RightButton);
+    BuildRaceScreens(scene, hud, controls, *conductor.GetComponent<GameProgressManager>(), library);
 
     // Up while the race is being laid out, gone once it starts.
     SceneObject& getReady = hud.CreateChild("GetReady");

@@ -19,6 +19,8 @@ inline constexpr const char* kNextLevelButton = "NextLevelButton";
 inline constexpr const char* kRetryButton = "RetryButton";
 inline constexpr const char* kMenuButton = "MenuButton";
 inline constexpr const char* kEndPanel = "EndPanel";
+// The settings widget's own button, which folds its drawer in and out.
+inline constexpr const char* kSettingsGear = "Gear";
 
 // The shape of the reference screen, width over height: the race and menu cameras keep the whole
 // view they have on it on narrower (taller) phones.

@@ -10,7 +10,8 @@
 
 namespace munch {
 
-enum class Key : std::uint8_t { Left, Right, A, D, Enter, Space, Escape, F11, Other };
+// Back is one action whatever sent it: Escape on a keyboard, the system Back of a phone, B on a pad.
+enum class Key : std::uint8_t { Left, Right, A, D, Enter, Space, Back, F11, Other };
 inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::Other) + 1;
 
 // A press or release of the primary pointer, in screen pixels.

@@ -20,16 +20,17 @@ namespace {
 
 #ifdef MUNCH_HAVE_WINDOW
 
-TEST(GamepadsTest, LeanAndConfirmButtonsStandForTheirKeys) {
+TEST(GamepadsTest, LeanConfirmAndBackButtonsStandForTheirKeys) {
     const struct {
         int button;
         Key key;
     } cases[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},     {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::Left},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},   {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::Right},
-        {SDL_CONTROLLER_BUTTON_A, Key::Enter},            {SDL_CONTROLLER_BUTTON_START, Key::Enter},
-        {SDL_CONTROLLER_BUTTON_B, Key::Other},            {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Other},
-        {SDL_CONTROLLER_BUTTON_INVALID, Key::Other},      {SDL_CONTROLLER_BUTTON_MAX + 7, Key::Other},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},   {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::Left},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::Right},
+        {SDL_CONTROLLER_BUTTON_A, Key::Enter},          {SDL_CONTROLLER_BUTTON_START, Key::Enter},
+        {SDL_CONTROLLER_BUTTON_B, Key::Back},           {SDL_CONTROLLER_BUTTON_BACK, Key::Back},
+        {SDL_CONTROLLER_BUTTON_X, Key::Other},          {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Other},
+        {SDL_CONTROLLER_BUTTON_INVALID, Key::Other},    {SDL_CONTROLLER_BUTTON_MAX + 7, Key::Other},
     };
     for (const auto& c : cases) EXPECT_EQ(PadButtonKey(c.button), c.key) << "button " << c.button;
 }

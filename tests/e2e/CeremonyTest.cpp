@@ -11,6 +11,7 @@
 #include "app/AutoplayBot.h"
 #include "camera/CameraMovement.h"
 #include "content/Content.h"
+#include "content/ScreenKit.h"
 #include "hamsters/BodyShapeController.h"
 #include "hamsters/Character.h"
 #include "hamsters/CheekController.h"
@@ -20,6 +21,7 @@
 #include "platform/Analytics.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -69,7 +71,58 @@ struct CeremonyNotes {
     float cameraFacesWinner = 0.0f;  // cosine between its view and the winner
     int32_t storedCurrent = -1, storedUnlocked = -1;
     std::vector<AnalyticsRecord> analytics;
+
+    // What the screen showed: the race-time elements seen during the race, and those still showing
+    // from half a second after the winning bite to the end of the run; the ceremony's own elements.
+    std::set<std::string> raceHudInRace, raceHudInCeremony;
+    bool scoreboardThroughCeremony = true;
+    bool facesAboveScoreboard = true;
+    bool facesShown = false;
+    bool endPanelShown = false;
 };
+
+// The elements a player needs only while racing, by their names in the race scene.
+const std::vector<std::string>& RaceTimeElements() {
+    static const std::vector<std::string> names = {"LeftButton", "RightButton", "BiteMeter", "TapHint"};
+    return names;
+}
+
+const SceneObject* Named(Engine& engine, const std::string& name) {
+    const Scene* scene = engine.scenes().activeScene();
+    return scene ? scene->FindObject(name) : nullptr;
+}
+
+// Drawn somewhere on the screen: live, and its rectangle overlaps the screen.
+bool Showing(const SceneObject* object) {
+    if (!object || !object->activeInHierarchy()) return false;
+    const UIRect* rect = object->GetComponent<UIRect>();
+    if (!rect) return true;
+    const Rect r = rect->ScreenRect();
+    return r.max().x > 0.0f && r.max().y > 0.0f && r.min.x < Screen::width() && r.min.y < Screen::height() &&
+           r.size.x > 0.0f && r.size.y > 0.0f;
+}
+
+// After every frame: what of the HUD a player would see at this moment.
+void WatchTheScreen(Engine& engine, CeremonyNotes& notes) {
+    const bool ceremony = notes.gameEnd >= 0.0 && Time::time() > notes.gameEnd + 0.5;
+    for (const std::string& name : RaceTimeElements()) {
+        if (!Showing(Named(engine, name))) continue;
+        if (notes.gameEnd < 0.0) notes.raceHudInRace.insert(name);
+        if (ceremony) notes.raceHudInCeremony.insert(name);
+    }
+    if (!ceremony) return;
+    const SceneObject* board = Named(engine, "Scoreboard");
+    if (!Showing(board)) notes.scoreboardThroughCeremony = false;
+    const SceneObject* faces = Named(engine, "FacesBanner");
+    if (Showing(faces) && board) {
+        notes.facesShown = true;
+        // Up in the top row, clear of the scoreboard and of the scene below it.
+        if (faces->GetComponent<UIRect>()->ScreenRect().min.y <
+            board->GetComponent<UIRect>()->ScreenRect().max().y)
+            notes.facesAboveScoreboard = false;
+    }
+    if (Showing(Named(engine, screens::kEndPanel))) notes.endPanelShown = true;
+}
 
 float CheekWeight(const Character& c) {
     const CheekController* cheeks = c.charTransform->sceneObject().GetComponentInChildren<CheekController>();
@@ -198,6 +251,7 @@ CeremonyNotes RunCeremony(uint32_t seed, bool autoplay, int32_t current, int32_t
     for (int frame = 0; frame < 60 * 300; ++frame) {
         engine.Step(kFrame);
         if (autoplay) bot.AfterFrame(engine);
+        WatchTheScreen(engine, notes);
         if (notes.delayDone >= 0.0 && Time::time() - notes.delayDone > 2.0) break;
         // A ceremony that never comes: give up well after it should have ended.
         if (notes.gameEnd >= 0.0 && notes.delayDone < 0.0 && Time::time() - notes.gameEnd > 30.0) break;
@@ -257,12 +311,25 @@ void ExpectTheWholeCeremony(const CeremonyNotes& n) {
     // The ranking view: at its place, still facing the winner on the top step.
     EXPECT_NEAR(glm::length(n.camera - n.rankingCamPos), 0.0f, 1e-4f);
     EXPECT_GT(n.cameraFacesWinner, 0.999f);
+
+    // The lean buttons and the bite meter were up in the race and are gone for the admiration shot
+    // and the podium; the scoreboard stays throughout, the faces keep to the top row, and the end
+    // panel comes up.
+    for (const char* name : {"LeftButton", "RightButton", "BiteMeter"})
+        EXPECT_EQ(n.raceHudInRace.count(name), 1u) << name;
+    EXPECT_EQ(n.raceHudInCeremony, std::set<std::string>{});
+    EXPECT_TRUE(n.scoreboardThroughCeremony);
+    EXPECT_TRUE(n.facesShown);
+    EXPECT_TRUE(n.facesAboveScoreboard);
+    EXPECT_TRUE(n.endPanelShown);
 }
 
 TEST(CeremonyTest, AWonRaceEndsOnThePodiumAndAdvancesTheFirstLevel) {
     const CeremonyNotes n = RunCeremony(kWinSeed, true, 0, 0);
     ASSERT_TRUE(n.playerWon) << "the bot is expected to win the first level with this seed";
     ExpectTheWholeCeremony(n);
+    // A first race shows the tap hint until the first tap; the ceremony does not bring it back.
+    EXPECT_EQ(n.raceHudInRace.count("TapHint"), 1u);
 
     EXPECT_EQ(n.storedCurrent, 1);
     EXPECT_EQ(n.storedUnlocked, 1);

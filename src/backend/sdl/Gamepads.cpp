@@ -17,12 +17,19 @@ constexpr Uint16 kHighMotor = 0xC000;
 Key PadButtonKey(int sdlButton) {
     switch (sdlButton) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return Key::Left;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return Key::Left;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::Right;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return Key::Right;
         case SDL_CONTROLLER_BUTTON_A:
-        case SDL_CONTROLLER_BUTTON_START: return Key::Enter;
-        default: return Key::Other;
+        case SDL_CONTROLLER_BUTTON_START:
+            return Key::Enter;
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return Key::Back;
+        default:
+            return Key::Other;
     }
 }
 
@@ -51,8 +58,12 @@ void Gamepads::Release() {
 
 bool Gamepads::Handle(const SDL_Event& event, InputState& input) {
     switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED: Add(event.cdevice.which); return true;
-        case SDL_CONTROLLERDEVICEREMOVED: Remove(event.cdevice.which); return true;
+        case SDL_CONTROLLERDEVICEADDED:
+            Add(event.cdevice.which);
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            Remove(event.cdevice.which);
+            return true;
         case SDL_CONTROLLERBUTTONDOWN: {
             const Key key = PadButtonKey(event.cbutton.button);
             if (key != Key::Other) input.PushKeyDown(key);
@@ -63,7 +74,8 @@ bool Gamepads::Handle(const SDL_Event& event, InputState& input) {
             if (key != Key::Other) input.PushKeyUp(key);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -79,7 +91,8 @@ void Gamepads::Add(int deviceIndex) {
     if (!controller) return;
     const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     // The pads present at start-up can be announced twice; SDL counts opens, so close the extra one.
-    const bool known = std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == instance; });
+    const bool known =
+        std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == instance; });
     if (known) {
         SDL_GameControllerClose(controller);
         return;
@@ -88,7 +101,8 @@ void Gamepads::Add(int deviceIndex) {
 }
 
 void Gamepads::Remove(SDL_JoystickID instance) {
-    const auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == instance; });
+    const auto it =
+        std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == instance; });
     if (it == pads_.end()) return;
     SDL_GameControllerClose(it->controller);
     pads_.erase(it);

@@ -12,8 +12,8 @@ namespace munch {
 
 class Haptics;
 
-// The key a pad button stands for: the d-pad's sides and the shoulders lean, A and Start confirm.
-// Key::Other for the buttons the game has no use for.
+// The key a pad button stands for: the d-pad's sides and the shoulders lean, A and Start confirm, B
+// and Back go back. Key::Other for the buttons the game has no use for.
 Key PadButtonKey(int sdlButton);
 
 class Gamepads {

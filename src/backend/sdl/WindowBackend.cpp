@@ -1,15 +1,19 @@
 // The windowed backend: an SDL window with OpenGL ES drawing, the mixer, and mouse, touch, keys and gamepads.
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "backend/Backend.h"
 #include "backend/sdl/AudioMixer.h"
+#include "backend/sdl/FramePacer.h"
 #include "backend/sdl/Gamepads.h"
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/GlDevice.h"
+#include "backend/sdl/Keyboard.h"
 #include "backend/sdl/Renderer.h"
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
@@ -18,22 +22,6 @@
 namespace munch {
 
 namespace {
-
-Key MapKey(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_a: return Key::A;
-        case SDLK_d: return Key::D;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;
-        case SDLK_F11: return Key::F11;
-        default: return Key::Other;
-    }
-}
 
 class WindowBackend final : public Backend {
 public:
@@ -48,14 +36,17 @@ public:
         if (!device_) return false;
         fullscreen_ = config.fullscreen;
         std::string why;
-        if (!mixer_.Open(why)) std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
+        if (!mixer_.Open(why))
+            std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
         mixer_.SetMuted(config.mute);
         // Without controller support the game simply sees no pads.
         if (!gamepads_.Open()) std::fprintf(stderr, "munch-lanes: no gamepad support (%s)\n", SDL_GetError());
         const char* stats = std::getenv("MUNCH_STATS");
         printStats_ = stats && *stats && *stats != '0';
         start_ = SDL_GetPerformanceCounter();
+        ReadRefreshRate();
         lastSwap_ = Now();
+        pacer_.FrameBegins(lastSwap_);
         return true;
     }
 
@@ -82,25 +73,42 @@ public:
         while (SDL_PollEvent(&e)) {
             if (gamepads_.Handle(e, input)) continue;
             switch (e.type) {
-                case SDL_QUIT: return false;
+                case SDL_QUIT:
+                    return false;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_MINIMIZED:
-                        case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+                        case SDL_WINDOWEVENT_HIDDEN:
+                            minimised_ = true;
+                            break;
                         case SDL_WINDOWEVENT_RESTORED:
                         case SDL_WINDOWEVENT_MAXIMIZED:
-                        case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-                        default: break;
+                        case SDL_WINDOWEVENT_SHOWN:
+                            minimised_ = false;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            focused_ = false;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            focused_ = true;
+                            break;
+                        // On another display the swap may keep another pace: look again.
+                        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                            ReadRefreshRate();
+                            pacer_.Restart();
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.repeat) break;
                     if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                    input.PushKeyDown(MapKey(e.key.keysym.sym));
+                    input.PushKeyDown(KeyboardKey(e.key.keysym.sym));
                     break;
-                case SDL_KEYUP: input.PushKeyUp(MapKey(e.key.keysym.sym)); break;
+                case SDL_KEYUP:
+                    input.PushKeyUp(KeyboardKey(e.key.keysym.sym));
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                         input.PushPointerDown(fromWindow(e.button.x, e.button.y));
@@ -110,7 +118,8 @@ public:
                         input.PushPointerUp(fromWindow(e.button.x, e.button.y));
                     break;
                 case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID) input.PushPointerMove(fromWindow(e.motion.x, e.motion.y));
+                    if (e.motion.which != SDL_TOUCH_MOUSEID)
+                        input.PushPointerMove(fromWindow(e.motion.x, e.motion.y));
                     break;
                 // The first finger down is the primary pointer until it lifts; others are ignored.
                 case SDL_FINGERDOWN:
@@ -121,7 +130,8 @@ public:
                     }
                     break;
                 case SDL_FINGERMOTION:
-                    if (fingerDown_ && e.tfinger.fingerId == finger_) input.PushPointerMove(fromTouch(e.tfinger.x, e.tfinger.y));
+                    if (fingerDown_ && e.tfinger.fingerId == finger_)
+                        input.PushPointerMove(fromTouch(e.tfinger.x, e.tfinger.y));
                     break;
                 case SDL_FINGERUP:
                     if (fingerDown_ && e.tfinger.fingerId == finger_) {
@@ -129,7 +139,8 @@ public:
                         input.PushPointerUp(fromTouch(e.tfinger.x, e.tfinger.y));
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         device_->DrawableSize(drawW, drawH);
@@ -153,19 +164,19 @@ public:
             SDL_GL_SwapWindow(device_->window());
         }
         mixer_.Update(engine);
-        // The content's frame-rate target caps the loop even where vsync is off or faster.
-        if (engine.targetFrameRate > 0) {
-            const double minimum = 1.0 / static_cast<double>(engine.targetFrameRate);
-            const double spent = Now() - lastSwap_;
-            if (spent < minimum) SDL_Delay(static_cast<Uint32>((minimum - spent) * 1000.0));
-        }
+        // Frames no faster than the display shows them, nor than the content's target; a swap that
+        // waits for the display already keeps that pace, and then the pacer adds nothing.
+        const double wait = pacer_.AfterSwap(Now(), engine.targetFrameRate, !Paused());
+        if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         const double now = Now();
+        pacer_.FrameBegins(now);
         if (printStats_) Report(now - lastSwap_);
         lastSwap_ = now;
     }
 
     double Now() const override {
-        return static_cast<double>(SDL_GetPerformanceCounter() - start_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
     }
     bool Paused() const override { return minimised_ || !focused_; }
     bool headless() const override { return false; }
@@ -174,6 +185,15 @@ private:
     void ToggleFullscreen() {
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(device_->window(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // A compositor may hold a window to the display and let a fullscreen one go, or the other way.
+        pacer_.Restart();
+    }
+
+    void ReadRefreshRate() {
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(device_->window());
+        const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
+        pacer_.SetRefreshRate(known ? mode.refresh_rate : 0);
     }
 
     void Report(double frameSeconds) {
@@ -181,8 +201,15 @@ private:
         seconds_ += frameSeconds;
         if (seconds_ < 2.0) return;
         const FrameStats& s = device_->renderer().lastFrame();
-        std::fprintf(stderr, "munch-lanes: %.1f fps, %d draw calls, %d triangles, %.2f ms to build a frame\n",
-                     static_cast<double>(frames_) / seconds_, s.drawCalls, s.triangles, s.cpuMilliseconds);
+        const char* pace = pacer_.mode() == FramePacer::Mode::Paced           ? "paced"
+                           : pacer_.mode() == FramePacer::Mode::HeldByDisplay ? "held by the display"
+                                                                              : "measuring";
+        std::fprintf(
+            stderr,
+            "munch-lanes: %.1f fps (%d Hz display, %s), %d draw calls, %d triangles, %.2f ms to build "
+            "a frame\n",
+            static_cast<double>(frames_) / seconds_, pacer_.refreshRate(), pace, s.drawCalls, s.triangles,
+            s.cpuMilliseconds);
         frames_ = 0;
         seconds_ = 0.0;
     }
@@ -191,6 +218,7 @@ private:
     AudioMixer mixer_;
     // After the device: closed (and the haptics given back) before the window goes.
     Gamepads gamepads_;
+    FramePacer pacer_;
     bool servingHaptics_ = false;
     Uint64 start_ = 0;
     double lastSwap_ = 0.0;
@@ -207,6 +235,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateWindowBackend() { return std::make_unique<WindowBackend>(); }
+std::unique_ptr<Backend> CreateWindowBackend() {
+    return std::make_unique<WindowBackend>();
+}
 
 }  // namespace munch
