@@ -149,9 +149,9 @@ void PressScript::AfterFrame(Engine& engine) {
 void PressScript::Make(Engine& engine, const ScriptedPress& press) {
     InputState& input = engine.input();
     if (press.target == PressTarget::Back) {
-        // The key the window reports for Escape and for Android's Back.
-        input.PushKeyDown(Key::Escape);
-        input.PushKeyUp(Key::Escape);
+        // The key the window reports for Escape, for a phone's Back and for a pad's B.
+        input.PushKeyDown(Key::Back);
+        input.PushKeyUp(Key::Back);
         ++made_;
         return;
     }
