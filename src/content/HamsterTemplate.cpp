@@ -1,13 +1,17 @@
 #include <string>
 
+#include "camera/FaceCamera.h"
 #include "content/ContentBuilders.h"
 #include "content/ContentIds.h"
 #include "content/PhysicsLayers.h"
 #include "content/RaceLayout.h"
 #include "hamsters/AIController.h"
+#include "hamsters/BitePop.h"
+#include "hamsters/BiteSquash.h"
 #include "hamsters/BodyShapeController.h"
 #include "hamsters/CheekController.h"
 #include "hamsters/EatController.h"
+#include "hamsters/EffectLook.h"
 #include "hamsters/FoodDetector.h"
 #include "hamsters/HamsterAnimationController.h"
 #include "hamsters/LaneSwitcher.h"
@@ -77,7 +81,7 @@ AnimationCurve BodyInflation() {
 // The model: the body (the rigid body the booster launches), its cheeks, cloth and hats, the
 // animation machine, the booster flame and the rank effects. The inflation components go on "Body"
 // (beside its bubble deformer) and on "Cheeks" (beside the mesh whose blend shape 0 puffs them out).
-void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& library) {
+SceneObject& BuildModel(SceneObject& lane, Character& character, const ContentLibrary& library) {
     const Palette& palette = library.palette;
     SceneObject& body = lane.CreateChild("Body");
     // Back up the lane from the mouth. The rig already faces down the conveyor, so the body needs no
@@ -154,6 +158,93 @@ void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& l
         &Effect(ranks, "SilverStars", ParticleKind::Stars, {0.85f, 0.88f, 0.95f, 1.0f}, false)};
     character.thirdRank = {
         &Effect(ranks, "BronzeSparkles", ParticleKind::Sparkles, {0.8f, 0.5f, 0.3f, 1.0f}, false)};
+    return body;
+}
+
+constexpr float kCanvasUnit = 0.005f;  // canvas units to world units on the hamsters' world canvases
+
+Text& Label(SceneObject& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 shift, int size) {
+    SceneObject& object = parent.CreateChild(name);
+    auto& rect = object.AddComponent<UIRect>();
+    rect.anchorMin = anchorMin;
+    rect.anchorMax = anchorMax;
+    rect.anchoredPosition = shift;
+    rect.sizeDelta = Vec2(0.0f);
+    auto& text = object.AddComponent<Text>();
+    text.fontSize = size;
+    return text;
+}
+
+// What a bite, a boost and a stun look like on the hamster, none of which the race reads: the
+// points popping up, the squash, and the warm or the grey look while an effect lasts.
+void BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
+    // The player's pops are the ones to read; the opponents' are smaller, for a glance at the race.
+    const bool player = role == HamsterRole::Player;
+    auto& pops = root.AddComponent<BitePop>();
+    pops.from = &body.node();
+    pops.scale = kCanvasUnit * (player ? 1.0f : 0.75f);
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& pop = root.CreateChild("Pop" + std::to_string(i + 1));
+        auto& canvas = pop.AddComponent<Canvas>();
+        canvas.renderMode = Canvas::RenderMode::WorldSpace;
+        canvas.enabled = false;
+        pop.AddComponent<UIRect>().sizeDelta = {420.0f, 220.0f};
+        pop.AddComponent<FaceCamera>();
+        BitePop::Label label;
+        // The dark copies sit a little down and right of the coloured ones, as a drop shadow.
+        label.pointsShadow = &Label(pop, "PointsShadow", {0.0f, 0.35f}, {1.0f, 1.0f}, {5.0f, -6.0f}, 120);
+        label.points = &Label(pop, "Points", {0.0f, 0.35f}, {1.0f, 1.0f}, Vec2(0.0f), 120);
+        label.noteShadow = &Label(pop, "NoteShadow", {0.0f, 0.0f}, {1.0f, 0.4f}, {3.0f, -4.0f}, 56);
+        label.note = &Label(pop, "Note", {0.0f, 0.0f}, {1.0f, 0.4f}, Vec2(0.0f), 56);
+        label.canvas = &canvas;
+        pops.labels.push_back(label);
+    }
+
+    auto& squash = root.AddComponent<BiteSquash>();
+    squash.model = &body.node();
+
+    auto& look = root.AddComponent<EffectLook>();
+    // Boosted: a warm halo round the body, sparks all over it and flames licking from under its feet.
+    look.boostEffects = {
+        &Effect(body, "BoostAura", ParticleKind::Glow, {1.0f, 0.7f, 0.15f, 1.0f}, true, {0.0f, 0.5f, 0.0f}),
+        &Effect(body, "BoostFlames", ParticleKind::Flame, {1.0f, 0.55f, 0.1f, 1.0f}, true,
+                {0.0f, 0.35f, 0.0f}),
+        &Effect(body, "BoostSparkle", ParticleKind::Sparkles, {1.0f, 0.9f, 0.4f, 1.0f}, true,
+                {0.0f, 0.6f, 0.0f})};
+    look.boostEffects[0]->size = 2.6f;
+    look.boostEffects[1]->size = 0.6f;
+    look.boostEffects[2]->size = 1.8f;
+    // Stunned: a ring of big yellow stars round the head, over the eater's own small ones.
+    look.stunEffects = {&Effect(body, "DizzyRing", ParticleKind::Stars, {1.0f, 0.92f, 0.35f, 1.0f}, true,
+                                {0.0f, 1.15f, 0.0f})};
+    look.stunEffects[0]->size = 1.8f;
+    // The fur, the cheeks, the clothes and every hat, worn or not.
+    std::vector<SkinnedMesh*> meshes;
+    body.GetComponentsInChildren(meshes, true);
+    for (SkinnedMesh* mesh : meshes) look.tinted.emplace_back(mesh);
+    std::vector<MeshRenderer*> hats;
+    body.GetComponentsInChildren(hats, true);
+    for (MeshRenderer* hat : hats) look.tinted.emplace_back(hat);
+}
+
+// The player's own hamster carries a yellow "YOU" tag pointing down at its head, turned to the
+// camera in the race, in the shot of the winner and on the podium.
+void BuildYouMarker(SceneObject& body) {
+    SceneObject& marker = body.CreateChild("YouMarker");
+    marker.node().SetLocalPosition({0.0f, 1.55f, 0.0f});
+    marker.node().SetLocalScale(Vec3(kCanvasUnit));
+    auto& canvas = marker.AddComponent<Canvas>();
+    canvas.renderMode = Canvas::RenderMode::WorldSpace;
+    marker.AddComponent<UIRect>().sizeDelta = {230.0f, 200.0f};
+    marker.AddComponent<FaceCamera>();
+    SceneObject& tag = marker.CreateChild("Tag");
+    tag.AddComponent<UIRect>().StretchToParent();
+    auto& image = tag.AddComponent<Image>();
+    image.sprite = ids::kSpriteYouTag;
+    image.raycastTarget = false;
+    Text& label = Label(marker, "Label", {0.0f, 0.42f}, {1.0f, 0.95f}, Vec2(0.0f), 84);
+    label.text = "YOU";
+    label.color = {0.24f, 0.17f, 0.2f, 1.0f};
 }
 
 // The eat volume: a short capsule along the conveyor at mouth height, shut until a bite opens it.
@@ -190,7 +281,6 @@ void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<No
     renderer.SetMaterial(palette.platform);
     auto& platform = platformObject.AddComponent<Platform>();
 
-    constexpr float kCanvasUnit = 0.005f;  // canvas units to world units
     SceneObject& display = platformObject.CreateChild("Display");
     display.node().SetLocalPosition({0.0f, 1.75f, 0.0f});
     display.node().SetLocalEulerAngles({-30.0f, 0.0f, 0.0f});
@@ -268,7 +358,9 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
 
     EatController& eat = BuildMouth(laneObject, library);
     lanes.eatController = &eat;
-    BuildModel(laneObject, *character, library);
+    SceneObject& body = BuildModel(laneObject, *character, library);
+    BuildFeedback(root, body, role);
+    if (player) BuildYouMarker(body);
 
     // Vines come in along +z from far behind and loop back past the mouth; the conveyor's own node
     // needs no turn, as its leaves lie either side of the middle lane whichever way the rig faces.

@@ -9,6 +9,8 @@
 #include "hamsters/AIController.h"
 #include "camera/CameraMovement.h"
 #include "hamsters/GameplayButtons.h"
+#include "hamsters/LaneSwitcher.h"
+#include "hamsters/PlayerController.h"
 #include "hamsters/RankingTower.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
@@ -23,6 +25,7 @@
 #include "screens/CutoutHole_UITransition.h"
 #include "screens/CutoutMaskUI_Background.h"
 #include "screens/CutoutMaskUI_Manager.h"
+#include "screens/NotYetFeedback.h"
 
 namespace munch {
 
@@ -69,7 +72,8 @@ UIRect& PlaceRect(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
     return rect;
 }
 
-GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which) {
+GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which,
+                            LaneSwitcher* lanes) {
     const bool left = which == GameplayControlButton::LeftButton;
     SceneObject& object = hud.CreateChild(name);
     // Big thumb targets in the bottom corners.
@@ -80,6 +84,8 @@ GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlB
     object.AddComponent<Button>();
     auto& buttons = object.AddComponent<GameplayButtons>();
     buttons.gameplayControlButton = which;
+    // A press the hamster cannot take yet shakes the button.
+    object.AddComponent<NotYetFeedback>().laneSwitcher = lanes;
     return buttons;
 }
 
@@ -146,7 +152,8 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
         game.spawnPoints.emplace_back(&point.node());
     }
 
-    BuildHamster(scene, HamsterRole::Player, kPlayerName, library);
+    Character& player = BuildHamster(scene, HamsterRole::Player, kPlayerName, library);
+    LaneSwitcher* playerLanes = static_cast<PlayerController&>(player).laneSwitcher.Get();
 
     SceneObject& cameraObject = scene.CreateObject("Camera");
     cameraObject.node().SetPosition(kRaceCameraAt);
@@ -186,8 +193,8 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     board.SetActive(false);
     game.Scoreboard = &board;
 
-    RaceButton(hud, "LeftButton", GameplayControlButton::LeftButton);
-    RaceButton(hud, "RightButton", GameplayControlButton::RightButton);
+    RaceButton(hud, "LeftButton", GameplayControlButton::LeftButton, playerLanes);
+    RaceButton(hud, "RightButton", GameplayControlButton::RightButton, playerLanes);
     BuildRaceScreens(scene, hud, *conductor.GetComponent<GameProgressManager>(), library);
 
     // Up while the race is being laid out, gone once it starts.

@@ -1,0 +1,22 @@
+// Keeps a flat picture (a world-space label) turned square to the camera, wherever the camera goes.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Rendering.h"
+
+namespace munch {
+
+class FaceCamera : public Component {
+    MUNCH_COMPONENT(FaceCamera)
+public:
+    // Found in the loaded scenes on the first frame, and again whenever it is gone.
+    Ref<Camera> target;
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+
+private:
+    void Face();
+};
+
+}  // namespace munch
