@@ -17,6 +17,7 @@
 #include "hamsters/LaneSwitcher.h"
 #include "hamsters/Platform.h"
 #include "hamsters/PlayerController.h"
+#include "hamsters/PlayerMarker.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Curve.h"
@@ -182,7 +183,7 @@ void BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
     const bool player = role == HamsterRole::Player;
     auto& pops = root.AddComponent<BitePop>();
     pops.from = &body.node();
-    pops.scale = kCanvasUnit * (player ? 1.0f : 0.75f);
+    pops.scale = kCanvasUnit * (player ? 1.2f : 0.8f);
     for (int i = 0; i < 3; ++i) {
         SceneObject& pop = root.CreateChild("Pop" + std::to_string(i + 1));
         auto& canvas = pop.AddComponent<Canvas>();
@@ -191,11 +192,17 @@ void BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
         pop.AddComponent<UIRect>().sizeDelta = {420.0f, 220.0f};
         pop.AddComponent<FaceCamera>();
         BitePop::Label label;
-        // The dark copies sit a little down and right of the coloured ones, as a drop shadow.
-        label.pointsShadow = &Label(pop, "PointsShadow", {0.0f, 0.35f}, {1.0f, 1.0f}, {5.0f, -6.0f}, 120);
+        // The dark copies first, so the coloured line is drawn over them; one a little lower still
+        // for a drop shadow.
+        const Vec2 around[] = {{-7.0f, 0.0f}, {7.0f, 0.0f}, {0.0f, 7.0f}, {0.0f, -7.0f}, {6.0f, -12.0f}};
+        for (const Vec2 shift : around)
+            label.pointsOutline.emplace_back(
+                &Label(pop, "PointsOutline", {0.0f, 0.35f}, {1.0f, 1.0f}, shift, 120));
         label.points = &Label(pop, "Points", {0.0f, 0.35f}, {1.0f, 1.0f}, Vec2(0.0f), 120);
-        label.noteShadow = &Label(pop, "NoteShadow", {0.0f, 0.0f}, {1.0f, 0.4f}, {3.0f, -4.0f}, 56);
-        label.note = &Label(pop, "Note", {0.0f, 0.0f}, {1.0f, 0.4f}, Vec2(0.0f), 56);
+        for (const Vec2 shift : around)
+            label.noteOutline.emplace_back(
+                &Label(pop, "NoteOutline", {0.0f, 0.0f}, {1.0f, 0.4f}, shift * 0.6f, 60));
+        label.note = &Label(pop, "Note", {0.0f, 0.0f}, {1.0f, 0.4f}, Vec2(0.0f), 60);
         label.canvas = &canvas;
         pops.labels.push_back(label);
     }
@@ -227,24 +234,35 @@ void BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
     for (MeshRenderer* hat : hats) look.tinted.emplace_back(hat);
 }
 
-// The player's own hamster carries a yellow "YOU" tag pointing down at its head, turned to the
-// camera in the race, in the shot of the winner and on the podium.
-void BuildYouMarker(SceneObject& body) {
-    SceneObject& marker = body.CreateChild("YouMarker");
-    marker.node().SetLocalPosition({0.0f, 1.55f, 0.0f});
+// A gold "YOU" tag with a point, on a world canvas turned to the camera.
+Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, bool pointsUp) {
+    SceneObject& marker = parent.CreateChild(name);
+    marker.node().SetLocalPosition(at);
     marker.node().SetLocalScale(Vec3(kCanvasUnit));
     auto& canvas = marker.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
     marker.AddComponent<UIRect>().sizeDelta = {230.0f, 200.0f};
     marker.AddComponent<FaceCamera>();
     SceneObject& tag = marker.CreateChild("Tag");
-    tag.AddComponent<UIRect>().StretchToParent();
+    auto& tagRect = tag.AddComponent<UIRect>();
+    tagRect.StretchToParent();
     auto& image = tag.AddComponent<Image>();
-    image.sprite = ids::kSpriteYouTag;
+    image.sprite = pointsUp ? ids::kSpriteYouTagUp : ids::kSpriteYouTag;
     image.raycastTarget = false;
-    Text& label = Label(marker, "Label", {0.0f, 0.42f}, {1.0f, 0.95f}, Vec2(0.0f), 84);
+    Text& label = pointsUp ? Label(marker, "Label", {0.0f, 0.05f}, {1.0f, 0.58f}, Vec2(0.0f), 84)
+                           : Label(marker, "Label", {0.0f, 0.42f}, {1.0f, 0.95f}, Vec2(0.0f), 84);
     label.text = "YOU";
     label.color = {0.24f, 0.17f, 0.2f, 1.0f};
+    return canvas;
+}
+
+// The player's own hamster: in the race a tag under its platform points up at it, where nothing
+// else on the screen needs the room (the leaves come from above, the points pop up above it); on
+// the podium a tag over its head points down at it.
+void BuildPlayerMarker(SceneObject& root, SceneObject& body) {
+    auto& marker = root.AddComponent<PlayerMarker>();
+    marker.raceTag = &YouTag(root, "YouTagRace", {0.0f, 0.3f, layout::kMouthZ + 1.45f}, true);
+    marker.podiumTag = &YouTag(body, "YouTagPodium", {0.0f, 1.55f, 0.0f}, false);
 }
 
 // The eat volume: a short capsule along the conveyor at mouth height, shut until a bite opens it.
@@ -359,8 +377,6 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
     EatController& eat = BuildMouth(laneObject, library);
     lanes.eatController = &eat;
     SceneObject& body = BuildModel(laneObject, *character, library);
-    BuildFeedback(root, body, role);
-    if (player) BuildYouMarker(body);
 
     // Vines come in along +z from far behind and loop back past the mouth; the conveyor's own node
     // needs no turn, as its leaves lie either side of the middle lane whichever way the rig faces.
@@ -390,6 +406,9 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
     // Once the hamsters are on the podium, their strip of the race has no more use.
     character->disableOnBoosterEnd.emplace_back(&conveyorObject.node());
     BuildPlatform(root, library.palette, character->disableOnBoosterEnd);
+    // After the platform, so that the points popping up are drawn over its display.
+    BuildFeedback(root, body, role);
+    if (player) BuildPlayerMarker(root, body);
     return *character;
 }
 

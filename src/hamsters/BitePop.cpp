@@ -78,22 +78,28 @@ void BitePop::OnEatEventListener(Character* eater, FoodAttributes food) {
     if (!eater || eater != character.Get() || labels.empty()) return;
     // Bites after the finish score nothing, bar the one that reached the target.
     if (ended_ && endFrame_ != Time::frameCount()) return;
+    // Two leaves in one bite make one pop worth both.
+    if (latestFrame_ == Time::frameCount()) {
+        latestScore_ += food.foodScoreCount;
+        Show(latest_, live_[latest_].age >= 0.0f ? live_[latest_].kind : FoodType::Normal, false);
+        return;
+    }
     latest_ = next_;
     next_ = (next_ + 1) % labels.size();
     latestScore_ = food.foodScoreCount;
     latestFrame_ = Time::frameCount();
-    Show(latest_, FoodType::Normal);
+    Show(latest_, FoodType::Normal, true);
 }
 
 void BitePop::OnAnimSpeedModifierListener(float speed) {
-    if (speed > 1.0f && latestFrame_ == Time::frameCount()) Show(latest_, FoodType::SpeedBoost);
+    if (speed > 1.0f && latestFrame_ == Time::frameCount()) Show(latest_, FoodType::SpeedBoost, false);
 }
 
 void BitePop::StunEventLocalListener(bool stunned) {
-    if (stunned && latestFrame_ == Time::frameCount()) Show(latest_, FoodType::StunEffect);
+    if (stunned && latestFrame_ == Time::frameCount()) Show(latest_, FoodType::StunEffect, false);
 }
 
-void BitePop::Show(std::size_t at, FoodType kind) {
+void BitePop::Show(std::size_t at, FoodType kind, bool fresh) {
     if (at >= labels.size()) return;
     const Label& label = labels[at];
     char digits[16];
@@ -109,10 +115,16 @@ void BitePop::Show(std::size_t at, FoodType kind) {
                                                       : "";
     // A stun that scores nothing says only what it did, in the big line.
     const bool sayOnlyNote = kind == FoodType::StunEffect && length == 0;
-    for (Text* text : {label.points.Get(), label.pointsShadow.Get()})
+    const auto setPoints = [&](Text* text) {
         if (text) sayOnlyNote ? text->text.assign(note) : text->text.assign(digits, length);
-    for (Text* text : {label.note.Get(), label.noteShadow.Get()})
+    };
+    const auto setNote = [&](Text* text) {
         if (text) text->text.assign(sayOnlyNote ? "" : note);
+    };
+    setPoints(label.points.Get());
+    for (const Ref<Text>& text : label.pointsOutline) setPoints(text.Get());
+    setNote(label.note.Get());
+    for (const Ref<Text>& text : label.noteOutline) setNote(text.Get());
     // A plain leaf worth nothing has nothing to say.
     if (length == 0 && !sayOnlyNote) {
         Hide(at);
@@ -120,7 +132,7 @@ void BitePop::Show(std::size_t at, FoodType kind) {
     }
 
     Live& state = live_[at];
-    if (state.age < 0.0f || kind == FoodType::Normal) {
+    if (state.age < 0.0f || fresh) {
         state.age = 0.0f;
         state.start = (from ? from->position() : node().position()) + offset;
         ++shown_;
@@ -147,8 +159,8 @@ void BitePop::Place(std::size_t at) {
     const float alpha = PopAlpha(t);
     SetColor(label.points.Get(), ink, alpha);
     SetColor(label.note.Get(), ink, alpha);
-    SetColor(label.pointsShadow.Get(), shadowColor, alpha);
-    SetColor(label.noteShadow.Get(), shadowColor, alpha);
+    for (const Ref<Text>& text : label.pointsOutline) SetColor(text.Get(), shadowColor, alpha);
+    for (const Ref<Text>& text : label.noteOutline) SetColor(text.Get(), shadowColor, alpha);
 }
 
 void BitePop::Hide(std::size_t at) {

@@ -18,14 +18,15 @@ class EatController;
 class BitePop : public Component {
     MUNCH_COMPONENT(BitePop)
 public:
-    // One pop: a world-space canvas (kept live, shown through its enabled flag) with a big line, a
-    // small line under it, and a dark copy of each just behind for a shadow.
+    // One pop: a world-space canvas (kept live, shown through its enabled flag) with a big line and
+    // a small line under it, each drawn over dark copies of itself set a little off all round: an
+    // outline that reads on the pale meadow and on the dark vines alike.
     struct Label {
         Ref<Canvas> canvas;
         Ref<Text> points;
-        Ref<Text> pointsShadow;
+        std::vector<Ref<Text>> pointsOutline;
         Ref<Text> note;
-        Ref<Text> noteShadow;
+        std::vector<Ref<Text>> noteOutline;
     };
     // Used in turn, so quick bites each get their own.
     std::vector<Label> labels;
@@ -34,15 +35,15 @@ public:
     Ref<EatController> eatController;
     // The pop starts this far above `from` (the hamster's body) and rises `rise` in `duration` s.
     Ref<Node> from;
-    Vec3 offset{0.0f, 1.2f, 0.0f};
-    float rise = 1.1f;
+    Vec3 offset{0.0f, 1.15f, 0.0f};
+    float rise = 1.4f;
     float duration = 0.9f;
     // The canvas's world units per canvas unit at full size.
     float scale = 0.005f;
     Color normalColor{1.0f, 1.0f, 1.0f, 1.0f};
     Color boostColor{1.0f, 0.84f, 0.15f, 1.0f};
     Color stunColor{0.86f, 0.66f, 1.0f, 1.0f};
-    Color shadowColor{0.12f, 0.1f, 0.16f, 0.85f};
+    Color shadowColor{0.16f, 0.1f, 0.14f, 1.0f};
 
     // Pops shown so far, and the kind and text of the latest, for tests and tools.
     int shown() const { return shown_; }
@@ -65,7 +66,8 @@ private:
         Vec3 start{0.0f};
         FoodType kind = FoodType::Normal;
     };
-    void Show(std::size_t at, FoodType kind);
+    // `fresh` starts a new pop; otherwise the latest one is told more about its bite.
+    void Show(std::size_t at, FoodType kind, bool fresh);
     void Place(std::size_t at);
     void Hide(std::size_t at);
 
