@@ -178,14 +178,17 @@ Text& Label(SceneObject& parent, const char* name, Vec2 anchorMin, Vec2 anchorMa
 
 // What a bite, a boost and a stun look like on the hamster, none of which the race reads: the
 // points popping up, the squash, and the warm or the grey look while an effect lasts.
-void BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
+// All of it lives on the hamster's "Feedback" object and below it (and on effects of its body that
+// only it plays), so the race is the same with that object switched off.
+SceneObject& BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
+    SceneObject& feedback = root.CreateChild("Feedback");
     // The player's pops are the ones to read; the opponents' are smaller, for a glance at the race.
     const bool player = role == HamsterRole::Player;
-    auto& pops = root.AddComponent<BitePop>();
+    auto& pops = feedback.AddComponent<BitePop>();
     pops.from = &body.node();
     pops.scale = kCanvasUnit * (player ? 1.2f : 0.8f);
     for (int i = 0; i < 3; ++i) {
-        SceneObject& pop = root.CreateChild("Pop" + std::to_string(i + 1));
+        SceneObject& pop = feedback.CreateChild("Pop" + std::to_string(i + 1));
         auto& canvas = pop.AddComponent<Canvas>();
         canvas.renderMode = Canvas::RenderMode::WorldSpace;
         canvas.enabled = false;
@@ -207,10 +210,10 @@ void BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
         pops.labels.push_back(label);
     }
 
-    auto& squash = root.AddComponent<BiteSquash>();
+    auto& squash = feedback.AddComponent<BiteSquash>();
     squash.model = &body.node();
 
-    auto& look = root.AddComponent<EffectLook>();
+    auto& look = feedback.AddComponent<EffectLook>();
     // Boosted: a warm halo round the body, sparks all over it and flames licking from under its feet.
     look.boostEffects = {
         &Effect(body, "BoostAura", ParticleKind::Glow, {1.0f, 0.7f, 0.15f, 1.0f}, true, {0.0f, 0.5f, 0.0f}),
@@ -232,6 +235,7 @@ void BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
     std::vector<MeshRenderer*> hats;
     body.GetComponentsInChildren(hats, true);
     for (MeshRenderer* hat : hats) look.tinted.emplace_back(hat);
+    return feedback;
 }
 
 // A gold "YOU" tag with a point, on a world canvas turned to the camera.
@@ -259,9 +263,9 @@ Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, bool pointsUp) {
 // The player's own hamster: in the race a tag under its platform points up at it, where nothing
 // else on the screen needs the room (the leaves come from above, the points pop up above it); on
 // the podium a tag over its head points down at it.
-void BuildPlayerMarker(SceneObject& root, SceneObject& body) {
-    auto& marker = root.AddComponent<PlayerMarker>();
-    marker.raceTag = &YouTag(root, "YouTagRace", {0.0f, 0.3f, layout::kMouthZ + 1.45f}, true);
+void BuildPlayerMarker(SceneObject& feedback, SceneObject& body) {
+    auto& marker = feedback.AddComponent<PlayerMarker>();
+    marker.raceTag = &YouTag(feedback, "YouTagRace", {0.0f, 0.3f, layout::kMouthZ + 1.45f}, true);
     marker.podiumTag = &YouTag(body, "YouTagPodium", {0.0f, 1.55f, 0.0f}, false);
 }
 
@@ -407,8 +411,8 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
     character->disableOnBoosterEnd.emplace_back(&conveyorObject.node());
     BuildPlatform(root, library.palette, character->disableOnBoosterEnd);
     // After the platform, so that the points popping up are drawn over its display.
-    BuildFeedback(root, body, role);
-    if (player) BuildPlayerMarker(root, body);
+    SceneObject& feedback = BuildFeedback(root, body, role);
+    if (player) BuildPlayerMarker(feedback, body);
     return *character;
 }
 

@@ -84,8 +84,13 @@ GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlB
     object.AddComponent<Button>();
     auto& buttons = object.AddComponent<GameplayButtons>();
     buttons.gameplayControlButton = which;
-    // A press the hamster cannot take yet shakes the button.
-    object.AddComponent<NotYetFeedback>().laneSwitcher = lanes;
+    // A press the hamster cannot take yet shakes the button; on an object of its own, which draws
+    // nothing and takes no touch.
+    auto& notYet = object.CreateChild("NotYet").AddComponent<NotYetFeedback>();
+    notYet.laneSwitcher = lanes;
+    notYet.button = &buttons;
+    notYet.rect = object.GetComponent<UIRect>();
+    notYet.image = &image;
     return buttons;
 }
 

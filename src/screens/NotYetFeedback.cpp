@@ -10,9 +10,12 @@
 namespace munch {
 
 void NotYetFeedback::OnCreate() {
-    if (!button) button = GetComponent<GameplayButtons>();
-    if (!rect) rect = GetComponent<UIRect>();
-    if (!image) image = GetComponent<Image>();
+    if (Node* parent = node().parent()) {
+        SceneObject& owner = parent->sceneObject();
+        if (!button) button = owner.GetComponent<GameplayButtons>();
+        if (!rect) rect = owner.GetComponent<UIRect>();
+        if (!image) image = owner.GetComponent<Image>();
+    }
     SetFrameIdle(true);
 }
 
@@ -44,7 +47,11 @@ void NotYetFeedback::SwitchLaneEventLocalListener(bool switching) {
 
 void NotYetFeedback::Refused() {
     ++refusals_;
-    if (!showing() && image) rest_ = image->color;
+    if (!showing()) {
+        if (image) rest_ = image->color;
+        if (rect) place_ = rect->anchoredPosition.x;
+        offset_ = 0.0f;
+    }
     age_ = 0.0f;
 }
 
@@ -70,8 +77,11 @@ void NotYetFeedback::OnFrame() {
 }
 
 void NotYetFeedback::Apply(float offset, float brightness) {
-    // Moved by the change only, so whatever else places the button keeps its say.
-    if (rect) rect->anchoredPosition.x += offset - offset_;
+    if (rect) {
+        // Whatever else placed the button since keeps its say: the shake goes on from there.
+        if (rect->anchoredPosition.x != place_ + offset_) place_ = rect->anchoredPosition.x - offset_;
+        rect->anchoredPosition.x = place_ + offset;
+    }
     offset_ = offset;
     if (image) image->color = Color(Vec3(rest_) * brightness, rest_.w);
 }

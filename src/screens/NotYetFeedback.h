@@ -20,7 +20,7 @@ class NotYetFeedback : public Component {
 public:
     // The lanes of the hamster the button drives.
     Ref<LaneSwitcher> laneSwitcher;
-    // Found on the same object on creation when unset.
+    // The button, its rectangle and its image; found on the parent object on creation when unset.
     Ref<GameplayButtons> button;
     Ref<UIRect> rect;
     Ref<Image> image;
@@ -54,6 +54,7 @@ private:
     bool pending_ = false;
     float age_ = -1.0f;
     float offset_ = 0.0f;
+    float place_ = 0.0f;  // the button's own x while it shakes
     Color rest_{1.0f};
     int refusals_ = 0;
 };
