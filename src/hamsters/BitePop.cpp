@@ -25,6 +25,9 @@ float PopSize(float t) {
 float PopRise(float t) {
     return 1.0f - (1.0f - t) * (1.0f - t);
 }
+// The share of its time an older pop is moved on to when a new one starts.
+constexpr float kMakeRoom = 0.4f;
+
 float PopAlpha(float t) {
     return t < 0.66f ? 1.0f : std::max(0.0f, 1.0f - (t - 0.66f) / 0.34f);
 }
@@ -133,6 +136,9 @@ void BitePop::Show(std::size_t at, FoodType kind, bool fresh) {
 
     Live& state = live_[at];
     if (state.age < 0.0f || fresh) {
+        // A pop still near the start is sent on up, so the new one does not land on top of it.
+        for (std::size_t i = 0; i < live_.size(); ++i)
+            if (i != at && live_[i].age >= 0.0f) live_[i].age = std::max(live_[i].age, kMakeRoom * duration);
         state.age = 0.0f;
         state.start = (from ? from->position() : node().position()) + offset;
         ++shown_;
