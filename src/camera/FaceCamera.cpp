@@ -19,7 +19,15 @@ void FaceCamera::OnFrame() {
 void FaceCamera::Face() {
     if (!target) target = Engine::Get().scenes().FindObjectOfType<Camera>();
     if (!target) return;
-    node().SetRotation(target->node().rotation());
+    // Only when the camera or the label's parent has turned: a still race camera costs nothing.
+    const Quat camera = target->node().rotation();
+    const Node* parent = node().parent();
+    const Quat above = parent ? parent->rotation() : Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (faced_ && camera == camera_ && above == above_) return;
+    node().SetRotation(camera);
+    camera_ = camera;
+    above_ = above;
+    faced_ = true;
 }
 
 }  // namespace munch

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Math.h"
 #include "platform/Rendering.h"
 
 namespace munch {
@@ -17,6 +18,11 @@ public:
 
 private:
     void Face();
+
+    // What the turn was made for last time.
+    Quat camera_{1.0f, 0.0f, 0.0f, 0.0f};
+    Quat above_{1.0f, 0.0f, 0.0f, 0.0f};
+    bool faced_ = false;
 };
 
 }  // namespace munch
