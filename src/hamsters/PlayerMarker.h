@@ -20,10 +20,12 @@ public:
     void OnActivate() override;
     void OnDeactivate() override;
 
+    void OnGameStartListener();
     void OnGameEndBoosterEndListener();
 
 private:
     void Show();
+    bool racing_ = false;
     bool onPodium_ = false;
 };
 

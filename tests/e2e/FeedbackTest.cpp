@@ -309,7 +309,7 @@ TEST(FeedbackTest, OnlyTheRefusedPressShakesItsButtonAndTheButtonComesBackToItsP
     EXPECT_EQ(right->refusals(), 1);
 }
 
-TEST(FeedbackTest, OnlyThePlayersHamsterWearsTheTagUnderItInTheRaceAndOverItOnThePodium) {
+TEST(FeedbackTest, OnlyThePlayersHamsterWearsTheTagUnderItInTheRaceAndOverItOnThePodiumAndNotInTheMenu) {
     Race race(0, 1);
     for (int i = 0; i < 60 * 8; ++i) race.Step();
     const std::vector<PlayerMarker*> markers = race.All<PlayerMarker>();
@@ -348,6 +348,14 @@ TEST(FeedbackTest, OnlyThePlayersHamsterWearsTheTagUnderItInTheRaceAndOverItOnTh
     EXPECT_LT(podiumTag.y, kScreen.y);
     EXPECT_GT(podiumTag.x, 0.0f);
     EXPECT_LT(podiumTag.x, kScreen.x);
+
+    // The same hamster in the start menu's shop wears none.
+    race.engine.scenes().LoadScene(kStartMenuScene);
+    for (int i = 0; i < 60; ++i) race.engine.Step(kFrame);
+    const std::vector<PlayerMarker*> inMenu = race.All<PlayerMarker>();
+    ASSERT_EQ(inMenu.size(), 1u);
+    EXPECT_FALSE(inMenu[0]->raceTag->enabled);
+    EXPECT_FALSE(inMenu[0]->podiumTag->enabled);
 }
 
 // What the race itself came to: every eat in order with its frame, and the ranking.
