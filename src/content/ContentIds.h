@@ -26,6 +26,9 @@ inline constexpr const char* kSpriteButtonRight = "button_right";
 inline constexpr const char* kSpritePanel = "panel_rounded";
 inline constexpr const char* kSpriteCircle = "circle";
 inline constexpr const char* kSpriteSolid = "solid";
+// The tags by the player's hamster: a rounded label with a point underneath, or on top.
+inline constexpr const char* kSpriteYouTag = "you_tag";
+inline constexpr const char* kSpriteYouTagUp = "you_tag_up";
 
 // The screens' icons and pictures; Sprites.cpp draws each under the same name.
 inline constexpr const char* kSpriteRoundedRect = "rounded_rect";

@@ -1,18 +1,23 @@
 #include <string>
 
+#include "camera/FaceCamera.h"
 #include "content/ContentBuilders.h"
 #include "content/ContentIds.h"
 #include "content/PhysicsLayers.h"
 #include "content/RaceLayout.h"
 #include "hamsters/AIController.h"
+#include "hamsters/BitePop.h"
+#include "hamsters/BiteSquash.h"
 #include "hamsters/BodyShapeController.h"
 #include "hamsters/CheekController.h"
 #include "hamsters/EatController.h"
+#include "hamsters/EffectLook.h"
 #include "hamsters/FoodDetector.h"
 #include "hamsters/HamsterAnimationController.h"
 #include "hamsters/LaneSwitcher.h"
 #include "hamsters/Platform.h"
 #include "hamsters/PlayerController.h"
+#include "hamsters/PlayerMarker.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Curve.h"
@@ -77,7 +82,7 @@ AnimationCurve BodyInflation() {
 // The model: the body (the rigid body the booster launches), its cheeks, cloth and hats, the
 // animation machine, the booster flame and the rank effects. The inflation components go on "Body"
 // (beside its bubble deformer) and on "Cheeks" (beside the mesh whose blend shape 0 puffs them out).
-void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& library) {
+SceneObject& BuildModel(SceneObject& lane, Character& character, const ContentLibrary& library) {
     const Palette& palette = library.palette;
     SceneObject& body = lane.CreateChild("Body");
     // Back up the lane from the mouth. The rig already faces down the conveyor, so the body needs no
@@ -154,6 +159,114 @@ void BuildModel(SceneObject& lane, Character& character, const ContentLibrary& l
         &Effect(ranks, "SilverStars", ParticleKind::Stars, {0.85f, 0.88f, 0.95f, 1.0f}, false)};
     character.thirdRank = {
         &Effect(ranks, "BronzeSparkles", ParticleKind::Sparkles, {0.8f, 0.5f, 0.3f, 1.0f}, false)};
+    return body;
+}
+
+constexpr float kCanvasUnit = 0.005f;  // canvas units to world units on the hamsters' world canvases
+
+Text& Label(SceneObject& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 shift, int size) {
+    SceneObject& object = parent.CreateChild(name);
+    auto& rect = object.AddComponent<UIRect>();
+    rect.anchorMin = anchorMin;
+    rect.anchorMax = anchorMax;
+    rect.anchoredPosition = shift;
+    rect.sizeDelta = Vec2(0.0f);
+    auto& text = object.AddComponent<Text>();
+    text.fontSize = size;
+    return text;
+}
+
+// What a bite, a boost and a stun look like on the hamster, none of which the race reads: the
+// points popping up, the squash, and the warm or the grey look while an effect lasts.
+// All of it lives on the hamster's "Feedback" object and below it (and on effects of its body that
+// only it plays), so the race is the same with that object switched off.
+SceneObject& BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
+    SceneObject& feedback = root.CreateChild("Feedback");
+    // The player's pops are the ones to read; the opponents' are smaller, for a glance at the race.
+    const bool player = role == HamsterRole::Player;
+    auto& pops = feedback.AddComponent<BitePop>();
+    pops.from = &body.node();
+    pops.scale = kCanvasUnit * (player ? 1.2f : 0.8f);
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& pop = feedback.CreateChild("Pop" + std::to_string(i + 1));
+        auto& canvas = pop.AddComponent<Canvas>();
+        canvas.renderMode = Canvas::RenderMode::WorldSpace;
+        canvas.enabled = false;
+        pop.AddComponent<UIRect>().sizeDelta = {420.0f, 220.0f};
+        pop.AddComponent<FaceCamera>();
+        BitePop::Label label;
+        // The dark copies first, so the coloured line is drawn over them; one a little lower still
+        // for a drop shadow.
+        const Vec2 around[] = {{-7.0f, 0.0f}, {7.0f, 0.0f}, {0.0f, 7.0f}, {0.0f, -7.0f}, {6.0f, -12.0f}};
+        for (const Vec2 shift : around)
+            label.pointsOutline.emplace_back(
+                &Label(pop, "PointsOutline", {0.0f, 0.35f}, {1.0f, 1.0f}, shift, 120));
+        label.points = &Label(pop, "Points", {0.0f, 0.35f}, {1.0f, 1.0f}, Vec2(0.0f), 120);
+        for (const Vec2 shift : around)
+            label.noteOutline.emplace_back(
+                &Label(pop, "NoteOutline", {0.0f, 0.0f}, {1.0f, 0.4f}, shift * 0.6f, 60));
+        label.note = &Label(pop, "Note", {0.0f, 0.0f}, {1.0f, 0.4f}, Vec2(0.0f), 60);
+        label.canvas = &canvas;
+        pops.labels.push_back(label);
+    }
+
+    auto& squash = feedback.AddComponent<BiteSquash>();
+    squash.model = &body.node();
+
+    auto& look = feedback.AddComponent<EffectLook>();
+    // Boosted: a warm halo round the body, sparks all over it and flames licking from under its feet.
+    look.boostEffects = {
+        &Effect(body, "BoostAura", ParticleKind::Glow, {1.0f, 0.7f, 0.15f, 1.0f}, true, {0.0f, 0.5f, 0.0f}),
+        &Effect(body, "BoostFlames", ParticleKind::Flame, {1.0f, 0.55f, 0.1f, 1.0f}, true,
+                {0.0f, 0.35f, 0.0f}),
+        &Effect(body, "BoostSparkle", ParticleKind::Sparkles, {1.0f, 0.9f, 0.4f, 1.0f}, true,
+                {0.0f, 0.6f, 0.0f})};
+    look.boostEffects[0]->size = 2.6f;
+    look.boostEffects[1]->size = 0.6f;
+    look.boostEffects[2]->size = 1.8f;
+    // Stunned: a ring of big yellow stars round the head, over the eater's own small ones.
+    look.stunEffects = {&Effect(body, "DizzyRing", ParticleKind::Stars, {1.0f, 0.92f, 0.35f, 1.0f}, true,
+                                {0.0f, 1.15f, 0.0f})};
+    look.stunEffects[0]->size = 1.8f;
+    // The fur, the cheeks, the clothes and every hat, worn or not.
+    std::vector<SkinnedMesh*> meshes;
+    body.GetComponentsInChildren(meshes, true);
+    for (SkinnedMesh* mesh : meshes) look.tinted.emplace_back(mesh);
+    std::vector<MeshRenderer*> hats;
+    body.GetComponentsInChildren(hats, true);
+    for (MeshRenderer* hat : hats) look.tinted.emplace_back(hat);
+    return feedback;
+}
+
+// A gold "YOU" tag with a point, on a world canvas turned to the camera.
+Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, bool pointsUp) {
+    SceneObject& marker = parent.CreateChild(name);
+    marker.node().SetLocalPosition(at);
+    marker.node().SetLocalScale(Vec3(kCanvasUnit));
+    auto& canvas = marker.AddComponent<Canvas>();
+    canvas.renderMode = Canvas::RenderMode::WorldSpace;
+    marker.AddComponent<UIRect>().sizeDelta = {230.0f, 200.0f};
+    marker.AddComponent<FaceCamera>();
+    SceneObject& tag = marker.CreateChild("Tag");
+    auto& tagRect = tag.AddComponent<UIRect>();
+    tagRect.StretchToParent();
+    auto& image = tag.AddComponent<Image>();
+    image.sprite = pointsUp ? ids::kSpriteYouTagUp : ids::kSpriteYouTag;
+    image.raycastTarget = false;
+    Text& label = pointsUp ? Label(marker, "Label", {0.0f, 0.05f}, {1.0f, 0.58f}, Vec2(0.0f), 84)
+                           : Label(marker, "Label", {0.0f, 0.42f}, {1.0f, 0.95f}, Vec2(0.0f), 84);
+    label.text = "YOU";
+    label.color = {0.24f, 0.17f, 0.2f, 1.0f};
+    return canvas;
+}
+
+// The player's own hamster: in the race a tag under its platform points up at it, where nothing
+// else on the screen needs the room (the leaves come from above, the points pop up above it); on
+// the podium a tag over its head points down at it.
+void BuildPlayerMarker(SceneObject& feedback, SceneObject& body) {
+    auto& marker = feedback.AddComponent<PlayerMarker>();
+    marker.raceTag = &YouTag(feedback, "YouTagRace", {0.0f, 0.3f, layout::kMouthZ + 1.45f}, true);
+    marker.podiumTag = &YouTag(body, "YouTagPodium", {0.0f, 1.55f, 0.0f}, false);
 }
 
 // The eat volume: a short capsule along the conveyor at mouth height, shut until a bite opens it.
@@ -190,7 +303,6 @@ void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<No
     renderer.SetMaterial(palette.platform);
     auto& platform = platformObject.AddComponent<Platform>();
 
-    constexpr float kCanvasUnit = 0.005f;  // canvas units to world units
     SceneObject& display = platformObject.CreateChild("Display");
     display.node().SetLocalPosition({0.0f, 1.75f, 0.0f});
     display.node().SetLocalEulerAngles({-30.0f, 0.0f, 0.0f});
@@ -268,7 +380,7 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
 
     EatController& eat = BuildMouth(laneObject, library);
     lanes.eatController = &eat;
-    BuildModel(laneObject, *character, library);
+    SceneObject& body = BuildModel(laneObject, *character, library);
 
     // Vines come in along +z from far behind and loop back past the mouth; the conveyor's own node
     // needs no turn, as its leaves lie either side of the middle lane whichever way the rig faces.
@@ -298,6 +410,9 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
     // Once the hamsters are on the podium, their strip of the race has no more use.
     character->disableOnBoosterEnd.emplace_back(&conveyorObject.node());
     BuildPlatform(root, library.palette, character->disableOnBoosterEnd);
+    // After the platform, so that the points popping up are drawn over its display.
+    SceneObject& feedback = BuildFeedback(root, body, role);
+    if (player) BuildPlayerMarker(feedback, body);
     return *character;
 }
 

@@ -764,10 +764,12 @@ void BuildLeafBoost(MeshData& mesh) {
         const float s = std::min(glm::length(q) / outer, 1.0f);
         return lift + 0.07f * (1.0f - s * s);
     };
-    const Paint edge = Fixed({0.96f, 0.45f, 0.04f}, 0.4f);
+    // A deep brown-red rim: dark against the pale meadow even without its colour, so the star's
+    // outline reads as clearly as the other kinds' dark edges do.
+    const Paint edge = Fixed({0.5f, 0.16f, 0.02f}, 0.4f);
     // The domed face as one fan lies below the curve, as the bolt's broad quads on it do: finer
     // bands rose through the middle of the bolt.
-    Bands(b, star, Vec2(0.0f), {0.84f, 1.0f}, height, [&](int band, float s, Vec2) {
+    Bands(b, star, Vec2(0.0f), {0.8f, 1.0f}, height, [&](int band, float s, Vec2) {
         if (band == 1) return edge;
         // A touch paler at the heart, as if lit from inside.
         return Paint{Vec3(1.0f), 0.85f + 0.15f * s, 0, 0.6f};

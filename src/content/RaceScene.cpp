@@ -10,6 +10,8 @@
 #include "content/ScreenKit.h"
 #include "hamsters/AIController.h"
 #include "hamsters/GameplayButtons.h"
+#include "hamsters/LaneSwitcher.h"
+#include "hamsters/PlayerController.h"
 #include "hamsters/RankingTower.h"
 #include "platform/HorizontalLayout.h"
 #include "platform/Rendering.h"
@@ -24,6 +26,7 @@
 #include "screens/CutoutHole_UITransition.h"
 #include "screens/CutoutMaskUI_Background.h"
 #include "screens/CutoutMaskUI_Manager.h"
+#include "screens/NotYetFeedback.h"
 
 namespace munch {
 
@@ -70,7 +73,8 @@ UIRect& PlaceRect(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
     return rect;
 }
 
-GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which) {
+GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which,
+                            LaneSwitcher* lanes) {
     const bool left = which == GameplayControlButton::LeftButton;
     SceneObject& object = hud.CreateChild(name);
     // Big thumb targets at the foot of the screen, in the corners of the portrait reference: pinned to
@@ -83,6 +87,13 @@ GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlB
     object.AddComponent<Button>();
     auto& buttons = object.AddComponent<GameplayButtons>();
     buttons.gameplayControlButton = which;
+    // A press the hamster cannot take yet shakes the button; on an object of its own, which draws
+    // nothing and takes no touch.
+    auto& notYet = object.CreateChild("NotYet").AddComponent<NotYetFeedback>();
+    notYet.laneSwitcher = lanes;
+    notYet.button = &buttons;
+    notYet.rect = object.GetComponent<UIRect>();
+    notYet.image = &image;
     return buttons;
 }
 
@@ -150,7 +161,8 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
         game.spawnPoints.emplace_back(&point.node());
     }
 
-    BuildHamster(scene, HamsterRole::Player, kPlayerName, library);
+    Character& player = BuildHamster(scene, HamsterRole::Player, kPlayerName, library);
+    LaneSwitcher* playerLanes = static_cast<PlayerController&>(player).laneSwitcher.Get();
 
     SceneObject& cameraObject = scene.CreateObject("Camera");
     cameraObject.node().SetPosition(kRaceCameraAt);
@@ -196,8 +208,8 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     // What the player races with, in one full-screen group that leaves when the race is won.
     SceneObject& controls = hud.CreateChild("RaceControls");
     controls.AddComponent<UIRect>().StretchToParent();
-    RaceButton(controls, "LeftButton", GameplayControlButton::LeftButton);
-    RaceButton(controls, "RightButton", GameplayControlButton::RightButton);
+    RaceButton(controls, "LeftButton", GameplayControlButton::LeftButton, playerLanes);
+    RaceButton(controls, "RightButton", GameplayControlButton::RightButton, playerLanes);
     BuildRaceScreens(scene, hud, controls, *conductor.GetComponent<GameProgressManager>(), library);
 
     // Up while the race is being laid out, gone once it starts.

@@ -268,9 +268,12 @@ void Button::OnCreate() {
 
 // ---- UiSystem ----
 
+// Room for every canvas of a race (the HUD and its screens, and the world-space labels over each
+// hamster: its display, its bite pops, the player's tag), so the first touch of a race searches
+// without allocating.
 UiSystem::UiSystem() {
     canvases_.reserve(16);
-    found_.reserve(16);
+    found_.reserve(64);
 }
 
 // A touch reaches the canvases on active objects of the loaded and the persistent scene, found by a

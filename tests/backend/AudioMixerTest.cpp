@@ -171,6 +171,22 @@ TEST(MixCoreTest, LimiterKeepsTheMixInRange) {
     EXPECT_NEAR(Peak(clean, 1000), 0.5f, 0.01f);
 }
 
+TEST(MixCoreTest, ALoudMomentIsHeldUnderTheLimitAndTheQuietAfterItComesThroughAsItIs) {
+    // A burst of bites on the music: three loud clicks at once for a fifth of a second, then the
+    // music alone.
+    const auto music = Sine(330.0f, 0.3f, 1.0f);
+    auto burst = Sine(1200.0f, 0.9f, 0.2f);
+    burst.resize(static_cast<std::size_t>(kRate), 0.0f);
+    const auto out = RenderWith({Input(1, music), Input(2, burst), Input(3, burst), Input(4, burst)}, kRate);
+    const std::size_t burstEnd = kRate / 5;
+    EXPECT_LE(Peak(out, 0, burstEnd), MixCore::kLimit + 1e-6f);
+    EXPECT_GT(Peak(out, 0, burstEnd), 0.8f);
+    // Once the limiter has let go (well within half a second), the music is the clip itself again,
+    // sample for sample: nothing is bent or turned down while the mix stays under the limit.
+    const std::size_t quiet = burstEnd + kRate / 2;
+    for (std::size_t f = quiet; f < out.size(); ++f) ASSERT_EQ(out[f], music[f]) << "frame " << f;
+}
+
 TEST(MixCoreTest, StartsStopsAndVolumeChangesAreRamps) {
     // A constant clip: any step in the output comes from the mixer, not from the sound.
     const auto hum = Constant(0.6f, kRate);
@@ -452,7 +468,8 @@ TEST(AudioMixerDeviceTest, PlaysTheGameSourcesThroughTheDevice) {
     mixer.SetMuted(true);
     mixer.Update(engine);
     waitCallbacks(5);
-    const std::size_t block = static_cast<std::size_t>(mixer.blockFrames()) * 2;  // one callback, both channels
+    const std::size_t block =
+        static_cast<std::size_t>(mixer.blockFrames()) * 2;  // one callback, both channels
     mixer.Close();
     ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("SDL_DISKAUDIOFILE");
@@ -468,7 +485,7 @@ TEST(AudioMixerDeviceTest, PlaysTheGameSourcesThroughTheDevice) {
     ASSERT_GT(block, 0u);
     const auto callbacks = static_cast<std::uint32_t>(samples.size() / block);
     ASSERT_GT(callbacks, back);
-    const auto peakOfCallback = [&](std::uint32_t n) {     // the n-th callback, from 1
+    const auto peakOfCallback = [&](std::uint32_t n) {  // the n-th callback, from 1
         float peak = 0.0f;
         for (std::size_t i = (n - 1) * block; i < n * block; ++i)
             peak = std::max(peak, std::fabs(samples[i]));

@@ -36,8 +36,8 @@ struct MixInput {
 // rate. A slow drift between the two clocks is taken up by playing a hair faster or slower; only a real
 // gap (a seek, a long hitch) makes the voice jump to the game's position, and playing the source again
 // restarts it. Every start, stop, jump and change of volume is a short ramp, so
-// nothing clicks; a soft limiter keeps a pile of sounds inside [-1, 1]. Plain C++ so that it is tested
-// without a device. Not thread-safe: one thread calls SetInputs, SetMuted and Mix.
+// nothing clicks; a soft limiter keeps a pile of sounds under kCeiling, clear of full scale. Plain C++ so
+// that it is tested without a device. Not thread-safe: one thread calls SetInputs, SetMuted and Mix.
 class MixCore {
 public:
     static constexpr std::size_t kMaxVoices = 64;
@@ -51,9 +51,12 @@ public:
     // position by kNudge of its rate: 3.5 cents, which nobody hears, and 2 ms caught up per second.
     static constexpr double kNudgeSeconds = 0.05;
     static constexpr double kNudge = 0.002;
-    // The limiter holds the mix at this level; the soft clip above it catches what the limiter's
-    // attack lets through.
-    static constexpr float kLimit = 0.8f;
+    // The limiter holds the mix at this level, so a pile of bites on the music keeps its headroom and is
+    // never cut flat at full scale; a quieter mix passes sample for sample. The soft clip above it bends
+    // towards kCeiling, which nothing passes.
+    static constexpr float kLimit = 0.85f;
+    static constexpr float kCeiling = 0.95f;
+    static constexpr float kReleaseSeconds = 0.15f;
 
     explicit MixCore(int deviceRate = 44100) { Reset(deviceRate); }
 
@@ -63,8 +66,7 @@ public:
         voiceCount_ = 0;
         envelope_ = 0.0f;
         master_ = masterTarget_ = 1.0f;
-        attack_ = 1.0f - std::exp(-1.0f / (0.001f * static_cast<float>(rate_)));
-        release_ = 1.0f - std::exp(-1.0f / (0.15f * static_cast<float>(rate_)));
+        release_ = 1.0f - std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(rate_)));
     }
     int deviceRate() const { return rate_; }
     int fadeFrames() const { return fadeFrames_; }
@@ -249,11 +251,16 @@ private:
     float Limit(float x) {
         if (!std::isfinite(x)) x = 0.0f;
         const float level = std::fabs(x);
-        envelope_ += (level - envelope_) * (level > envelope_ ? attack_ : release_);
+        // The envelope rises with the mix at once and falls back over kReleaseSeconds, so it is never
+        // below the sample it scales: the mix comes out at kLimit at most, and a loud moment (a pile of
+        // bites on the music) is turned down as a whole rather than bent wave by wave.
+        envelope_ = level > envelope_ ? level : envelope_ + (level - envelope_) * release_;
         if (envelope_ > kLimit) x *= kLimit / envelope_;
-        // Soft clip above the limit: smooth, and never reaching 1.
+        // Rounding aside nothing is left above the limit; the soft clip is the last guard before the
+        // ceiling.
         const float over = std::fabs(x) - kLimit;
-        if (over > 0.0f) x = std::copysign(kLimit + (1.0f - kLimit) * std::tanh(over / (1.0f - kLimit)), x);
+        if (over > 0.0f)
+            x = std::copysign(kLimit + (kCeiling - kLimit) * std::tanh(over / (kCeiling - kLimit)), x);
         return x;
     }
 
@@ -262,7 +269,7 @@ private:
     int rate_ = 44100;
     int fadeFrames_ = 1;
     float envelope_ = 0.0f;
-    float attack_ = 1.0f, release_ = 1.0f;
+    float release_ = 1.0f;
     float master_ = 1.0f, masterTarget_ = 1.0f;
 };
 
