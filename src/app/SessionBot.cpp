@@ -166,7 +166,7 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     int seen = 0;
     while (!stop) {
         engine.Step(kFrame);
-        problems.ReportNew(engine.prefs());
+        problems.ReportNew(engine);
         if (stop) break;
         bot.AfterFrame(engine);
         if (bot.racesReported() != seen) {
