@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AutoplayBot.h"
+#include "app/RaceStallGuard.h"
 #include "app/RaceWatch.h"
 #include "app/KeyboardControls.h"
 #include "app/SessionBot.h"
@@ -22,6 +23,7 @@
 #include "platform/Input.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "race/GameManager.h"
 #include "race/GameProgressManager.h"
 
 #ifdef MUNCH_HAVE_WINDOW
@@ -54,6 +56,18 @@ constexpr double kMaxScreenshotAt = 3600.0;
 constexpr int32_t kMaxLevelOption = 1000;
 // Exit status when the session's progress could not be saved.
 constexpr int kExitNotSaved = 4;
+
+}  // namespace
+
+std::string CurrentLevelFile(Engine& engine) {
+    if (const GameManager* game = engine.scenes().FindObjectOfType<GameManager>()) {
+        const std::string& file = game->currentLevelDataSO().file;
+        if (!file.empty()) return file;
+    }
+    return "the current level";
+}
+
+namespace {
 
 // The last save of the session: a session whose progress did not reach the disk must not end as if
 // it had.
@@ -109,10 +123,15 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
 
     int finished = 0;
     double raceLoadedAt = engine.time().gameTime;
+    RaceStallGuard stall;
     while (finished < options.races) {
         engine.Step(kFrame);
         problems.ReportNew(engine);
         if (bot) bot->AfterFrame(engine);
+        if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
+            std::fprintf(stderr, "munch-lanes: race %d: %s\n", finished + 1, stalled.c_str());
+            return 3;
+        }
         if (!watch) {
             raceLoadedAt = engine.time().gameTime;
             continue;
@@ -132,8 +151,8 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
             continue;
         }
         if (engine.time().gameTime - raceLoadedAt > kRaceLimitSeconds) {
-            std::fprintf(stderr, "munch-lanes: race %d: no hamster reached the target in %.0f s\n",
-                         finished + 1, kRaceLimitSeconds);
+            std::fprintf(stderr, "munch-lanes: race %d on %s: no hamster reached the target in %.0f s\n",
+                         finished + 1, CurrentLevelFile(engine).c_str(), kRaceLimitSeconds);
             return 3;
         }
     }
@@ -145,6 +164,7 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
 int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, StoreProblemReporter& problems) {
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     KeyboardControls keys;
+    RaceStallGuard stall;
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
@@ -156,6 +176,11 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
         problems.ReportNew(engine);
         keys.AfterFrame(engine);
         if (bot) bot->AfterFrame(engine);
+        if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
+            std::fprintf(stderr, "munch-lanes: %s\n", stalled.c_str());
+            engine.SetRenderHook({});
+            return 3;
+        }
     }
     engine.SetRenderHook({});
     return 0;

@@ -50,6 +50,9 @@ private:
 // The assets folder: the one given, else assets/ beside the executable, else the source tree's.
 std::filesystem::path FindAssets(const std::filesystem::path& given, const std::filesystem::path& executable);
 
+// The level file of the race being run, for messages; "the current level" when not known.
+std::string CurrentLevelFile(Engine& engine);
+
 int RunApp(int argc, char** argv);
 // Runs `body` and turns an exception that reached it into one line on stderr and a non-zero exit.
 int RunGuarded(const std::function<int()>& body);
