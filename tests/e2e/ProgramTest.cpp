@@ -53,31 +53,49 @@ TEST_F(Program, AHeadlessAutoplayedRacePrintsTheSameWinningRankingTwice) {
 }
 
 TEST_F(Program, ABrokenLevelFolderStopsTheStartWithOneMessageAndLeavesTheStoreAlone) {
-    const fs::path assets = Dir("assets");
-    fs::create_directories(assets / "levels");
-    std::ofstream(assets / "levels" / "levels.json") << R"({"levels": ["first.json"]})";
-    std::ofstream(assets / "levels" / "first.json")
-        << R"({"name": "first", "vinePrefab": "Vine", "vineCount": -2, "leavesPerVine": 2,
+    // A field out of range, and levels whose race could never end.
+    const struct {
+        const char* field;
+        const char* level;
+    } cases[] = {
+        {"vineCount", R"({"name": "first", "vinePrefab": "Vine", "vineCount": -2, "leavesPerVine": 2,
               "leaves": [{"template": "LeafNormal", "spawnPriority": 1}],
-              "speedOverLevelDuration": {"keys": [{"time": 0, "value": 1}]}, "maxSpeed": 2, "targetScore": 5})";
-    const fs::path data = Dir("data");
-    const std::string stored = R"({"ints": {"coinCount": 120, "currentLevel": 3}, "strings": {}})";
-    std::ofstream(data / "prefs.json") << stored;
+              "speedOverLevelDuration": {"keys": [{"time": 0, "value": 1}]}, "maxSpeed": 2, "targetScore": 5})"},
+        {"maxSpeed", R"({"name": "first", "vinePrefab": "Vine", "vineCount": 2, "leavesPerVine": 2,
+              "leaves": [{"template": "LeafNormal", "spawnPriority": 1}],
+              "speedOverLevelDuration": {"keys": [{"time": 0, "value": 1}]}, "maxSpeed": 0, "targetScore": 5})"},
+        {"leaves", R"({"name": "first", "vinePrefab": "Vine", "vineCount": 2, "leavesPerVine": 2,
+              "leaves": [{"template": "LeafStun", "spawnPriority": 1}],
+              "speedOverLevelDuration": {"keys": [{"time": 0, "value": 1}]}, "maxSpeed": 2, "targetScore": 5})"},
+        {"targetScore", R"({"name": "first", "vinePrefab": "Vine", "vineCount": 2, "leavesPerVine": 1,
+              "leaves": [{"template": "LeafNormal", "spawnPriority": 1}],
+              "speedOverLevelDuration": {"keys": [{"time": 0, "value": 1}]}, "maxSpeed": 0.2,
+              "targetScore": 100000})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const fs::path assets = Dir(std::string("assets-") + c.field);
+        fs::create_directories(assets / "levels");
+        std::ofstream(assets / "levels" / "levels.json") << R"({"levels": ["first.json"]})";
+        std::ofstream(assets / "levels" / "first.json") << c.level;
+        const fs::path data = Dir(std::string("data-") + c.field);
+        const std::string stored = R"({"ints": {"coinCount": 120, "currentLevel": 3}, "strings": {}})";
+        std::ofstream(data / "prefs.json") << stored;
 
-    const munch::testing::ProgramResult r = RunProgram(
-        "--headless --race --autoplay --assets '" + assets.string() + "' --data-dir '" + data.string() + "'",
-        scratch_);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(r.out, "");
-    ASSERT_FALSE(r.err.empty());
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-    EXPECT_NE(r.err.find("first.json"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("vineCount"), std::string::npos) << r.err;
+        const munch::testing::ProgramResult r = RunProgram(
+            "--headless --race --autoplay --assets '" + assets.string() + "' --data-dir '" + data.string() + "'",
+            scratch_, 120);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_NE(r.err.find("first.json: " + std::string(c.field) + ": "), std::string::npos) << r.err;
 
-    EXPECT_EQ(Slurp(data / "prefs.json"), stored);
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(data)) files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"prefs.json"});
+        EXPECT_EQ(Slurp(data / "prefs.json"), stored);
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(data)) files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"prefs.json"});
+    }
 }
 
 TEST_F(Program, AnExplicitLevelLeavesTheStoredProgressAlone) {
