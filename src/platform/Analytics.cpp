@@ -93,7 +93,8 @@ bool Analytics::Append(const AnalyticsRecord& record) {
             Report(filePath_.string() + (error == ELOOP ? " is a symbolic link" : " is not a regular file") +
                    "; analytics are not written");
         } else {
-            Report("cannot open " + filePath_.string() + ": " + ErrnoText(error));
+            // A directory that cannot be written at all: the preference store says so for both.
+            lastError_ = "cannot open " + filePath_.string() + ": " + ErrnoText(error);
         }
         return false;
     }
