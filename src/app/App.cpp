@@ -287,6 +287,11 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
         windowConfig.mute = options.mute;
         if (window && window->Open(windowConfig, why))
             return FinishSession(engine, problems, RunWindowed(engine, *window, options, problems));
+        if (!options.autoplay && !options.race) {
+            std::fprintf(stderr, "munch-lanes: %s; without a window only --autoplay or --race can run\n",
+                         window ? why.c_str() : "this build has no window");
+            return FinishSession(engine, problems, 1);
+        }
         std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
                      window ? why.c_str() : "this build has no window");
     }

@@ -174,6 +174,15 @@ TEST_F(Program, OptionsItCannotCarryOutAreRefused) {
     }
 }
 
+// A window that cannot open leaves nothing to run but a bot's session or a race.
+TEST_F(Program, WithoutAWindowAPlainStartStopsWithAMessage) {
+    const fs::path data = Dir("no-window");
+    const munch::testing::ProgramResult r =
+        RunProgram("--data-dir '" + data.string() + "'", scratch_, 60, "env SDL_VIDEODRIVER=no-such-driver");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("; without a window only --autoplay or --race can run\n"), std::string::npos) << r.err;
+}
+
 TEST_F(Program, WithoutAHomeItSaysThatProgressIsNotKept) {
     const munch::testing::ProgramResult r =
         RunProgram("--headless --race --autoplay --seed 2", scratch_, 120, "env -u HOME -u XDG_DATA_HOME");
