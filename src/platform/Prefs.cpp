@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -240,7 +241,7 @@ void PreferenceStore::Load() {
     // The reader keeps the last of two equal keys; a store with a section or a key twice is not one
     // we wrote, and reading it would quietly drop the first.
     std::string duplicate;
-    std::vector<std::vector<std::string>> seen;
+    std::vector<std::set<std::string, std::less<>>> seen;
     const auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
         using Event = nlohmann::json::parse_event_t;
         if (event == Event::object_start) {
@@ -248,10 +249,8 @@ void PreferenceStore::Load() {
         } else if (event == Event::object_end) {
             if (!seen.empty()) seen.pop_back();
         } else if (event == Event::key && !seen.empty() && parsed.is_string()) {
-            auto& keys = seen.back();
             const std::string& key = parsed.get_ref<const std::string&>();
-            if (duplicate.empty() && std::find(keys.begin(), keys.end(), key) != keys.end()) duplicate = key;
-            if (keys.size() < 64) keys.push_back(key);  // enough to catch a doubled section or setting
+            if (!seen.back().insert(key).second && duplicate.empty()) duplicate = key;
         }
         return true;
     };
