@@ -3,10 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <system_error>
@@ -14,17 +11,20 @@
 
 #include "app/AutoplayBot.h"
 #include "app/PressScript.h"
+#include "app/RaceStallGuard.h"
 #include "app/RaceWatch.h"
 #include "app/KeyboardControls.h"
 #include "app/SessionBot.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
+#include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/ClassEvent.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "race/GameManager.h"
 #include "race/GameProgressManager.h"
 
 #ifdef MUNCH_HAVE_WINDOW
@@ -49,27 +49,43 @@ constexpr int32_t kSessionRaces = 3;
 constexpr double kCeremonyLimitSeconds = 30.0;
 // No level takes anything like this long; a race still running then has gone wrong.
 constexpr double kRaceLimitSeconds = 15.0 * 60.0;
+constexpr const char* kHeadlessNeedsAPlayer =
+    "running headless needs --autoplay (the bot plays) or --race (the race runs without the player)";
+// Bounds of the options that count: far past any use, small enough to print.
+constexpr int32_t kMaxRaces = 1000000;
+constexpr double kMaxScreenshotAt = 3600.0;
+constexpr int32_t kMaxLevelOption = 1000;
+// Exit status when the session's progress could not be saved.
+constexpr int kExitNotSaved = 4;
+
+}  // namespace
+
+std::string CurrentLevelFile(Engine& engine) {
+    if (const GameManager* game = engine.scenes().FindObjectOfType<GameManager>()) {
+        const std::string& file = game->currentLevelDataSO().file;
+        if (!file.empty()) return file;
+    }
+    return "the current level";
+}
+
+namespace {
+
+// The last save of the session: a session whose progress did not reach the disk must not end as if
+// it had.
+int FinishSession(Engine& engine, StoreProblemReporter& problems, int status) {
+    PreferenceStore& store = engine.prefs();
+    if (store.dirty()) store.Flush();
+    problems.ReportNew(engine);
+    if (status == 0 && store.unsavedChanges()) {
+        std::fprintf(stderr, "munch-lanes: the progress of this session was not saved\n");
+        return kExitNotSaved;
+    }
+    return status;
+}
 
 bool HasLevels(const fs::path& assets) {
     std::error_code ec;
     return !assets.empty() && fs::is_regular_file(assets / "levels" / "levels.json", ec);
-}
-
-// `--level N` plays on a copy of the player's store held in memory, so the outfit and coins are
-// theirs while nothing the race does (coins, progress) reaches the disk.
-void CopyStoreInto(const fs::path& dataDir, PreferenceStore& into) {
-    if (dataDir.empty()) return;
-    std::ifstream in(dataDir / "prefs.json", std::ios::binary);
-    if (!in) return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return;
-    if (const auto ints = doc.find("ints"); ints != doc.end() && ints->is_object())
-        for (auto it = ints->begin(); it != ints->end(); ++it)
-            if (it->is_number_integer()) into.SetInt(it.key(), static_cast<int32_t>(it->get<int64_t>()));
-    if (const auto strings = doc.find("strings"); strings != doc.end() && strings->is_object())
-        for (auto it = strings->begin(); it != strings->end(); ++it)
-            if (it->is_string()) into.SetString(it.key(), it->get<std::string>());
 }
 
 // A scripted Back may quit the game as the window's would; a headless loop then stops where it is.
@@ -79,46 +95,6 @@ bool QuitBy(Engine& engine) {
     std::fflush(stdout);
     return true;
 }
-
-// A screenshot run plays on a copy of the player's store in a folder of its own, removed when the run
-// ends: what the frames before the picture do (progress, coins, analytics) never reaches the real one.
-class ScratchStore {
-public:
-    ScratchStore() = default;
-    ScratchStore(const ScratchStore&) = delete;
-    ScratchStore& operator=(const ScratchStore&) = delete;
-    ~ScratchStore() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-
-    // Makes the folder and copies the store's file into it, if there is one.
-    bool Make(const fs::path& from, std::string& error) {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        if (ec) {
-            error = "no temporary folder: " + ec.message();
-            return false;
-        }
-        std::string pattern = (base / "munch-lanes-screenshot-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            error = "cannot make a folder in " + base.string();
-            return false;
-        }
-        path_ = pattern;
-        const fs::path prefs = from / "prefs.json";
-        if (!from.empty() && fs::is_regular_file(prefs, ec) &&
-            !fs::copy_file(prefs, path_ / "prefs.json", fs::copy_options::overwrite_existing, ec)) {
-            error = "cannot copy " + prefs.string() + ": " + ec.message();
-            return false;
-        }
-        return true;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 void PrintRace(int index, const RaceWatch& watch, bool reportEvents) {
     std::printf("race %d: level %d (%s), target %d\n", index, watch.levelNumber, watch.levelName.c_str(),
@@ -139,6 +115,11 @@ void PrintRace(int index, const RaceWatch& watch, bool reportEvents) {
 
 // The fixed-step loop: as fast as the machine goes, the same frames for the same seed.
 int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter& problems) {
+    // Nothing would press the start menu's buttons: the loop would wait on the menu for ever.
+    if (!options.autoplay && !options.race) {
+        std::fprintf(stderr, "munch-lanes: %s\n", kHeadlessNeedsAPlayer);
+        return 2;
+    }
     // Without --race, autoplay plays whole sessions: splash, menu, races and end panels.
     if (options.autoplay && !options.race) return RunSession(engine, options, problems);
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
@@ -152,12 +133,17 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
 
     int finished = 0;
     double raceLoadedAt = engine.time().gameTime;
+    RaceStallGuard stall;
     while (finished < options.races) {
         engine.Step(kFrame);
-        problems.ReportNew(engine.prefs());
+        problems.ReportNew(engine);
         if (bot) bot->AfterFrame(engine);
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;
+        if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
+            std::fprintf(stderr, "munch-lanes: race %d: %s\n", finished + 1, stalled.c_str());
+            return 3;
+        }
         if (!watch) {
             raceLoadedAt = engine.time().gameTime;
             continue;
@@ -177,8 +163,8 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
             continue;
         }
         if (engine.time().gameTime - raceLoadedAt > kRaceLimitSeconds) {
-            std::fprintf(stderr, "munch-lanes: race %d: no hamster reached the target in %.0f s\n",
-                         finished + 1, kRaceLimitSeconds);
+            std::fprintf(stderr, "munch-lanes: race %d on %s: no hamster reached the target in %.0f s\n",
+                         finished + 1, CurrentLevelFile(engine).c_str(), kRaceLimitSeconds);
             return 3;
         }
     }
@@ -190,6 +176,7 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
 int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, StoreProblemReporter& problems) {
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     KeyboardControls keys;
+    RaceStallGuard stall;
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
@@ -198,9 +185,14 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
         const double dt = backend.Paused() ? 0.0 : now - last;
         last = now;
         engine.Step(dt);
-        problems.ReportNew(engine.prefs());
+        problems.ReportNew(engine);
         keys.AfterFrame(engine);
         if (bot) bot->AfterFrame(engine);
+        if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
+            std::fprintf(stderr, "munch-lanes: %s\n", stalled.c_str());
+            engine.SetRenderHook({});
+            return 3;
+        }
     }
     engine.SetRenderHook({});
     return 0;
@@ -238,9 +230,12 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
 
 }  // namespace
 
-void StoreProblemReporter::ReportNew(const PreferenceStore& store) {
-    const std::vector<std::string>& problems = store.Diagnostics();
+void StoreProblemReporter::ReportNew(Engine& engine) {
+    const std::vector<std::string>& problems = engine.prefs().Diagnostics();
     for (; shown_ < problems.size(); ++shown_) std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
+    const std::vector<std::string>& analytics = engine.analytics().Diagnostics();
+    for (; analyticsShown_ < analytics.size(); ++analyticsShown_)
+        std::fprintf(stderr, "munch-lanes: %s\n", analytics[analyticsShown_].c_str());
 }
 
 fs::path FindAssets(const fs::path& given, const fs::path& executable) {
@@ -258,34 +253,43 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     const fs::path assets = FindAssets(options.assets, executable);
     const fs::path storeDir = options.dataDir.empty() ? PreferenceStore::DefaultDataDir() : options.dataDir;
     const bool levelOverride = options.level > 0;
+    if (storeDir.empty())
+        std::fprintf(stderr, "munch-lanes: neither HOME nor XDG_DATA_HOME is set, so progress is kept for this "
+                             "session only (--data-dir DIR keeps it in DIR)\n");
+
+    // The content first: a broken level must stop the start before anything could touch the store.
+    // It is checked on an engine without a data directory, so not even the directory's lock is taken.
+    std::size_t levelCount = 0;
+    {
+        Engine check(EngineConfig{});
+        ContentOptions content{assets};
+        content.levelCount = &levelCount;
+        if (const auto error = RegisterContent(check, content)) {
+            std::fprintf(stderr, "munch-lanes: %s\n", error->Message().c_str());
+            return 2;
+        }
+    }
+    if (levelOverride && static_cast<std::size_t>(options.level) > levelCount) {
+        std::fprintf(stderr, "munch-lanes: --level %d: the game has %zu levels (1 to %zu)\n", options.level,
+                     levelCount, levelCount);
+        return 2;
+    }
 
     EngineConfig config;
     config.seed = options.seedGiven ? options.seed : std::random_device{}();
-    // An explicit level plays on a store in memory; see CopyStoreInto. A screenshot plays on a scratch
-    // copy; declared before the engine, so the engine's last save lands in it before it goes.
-    ScratchStore scratch;
-    config.dataDir = levelOverride ? fs::path() : storeDir;
-    if (!options.screenshot.empty() && !levelOverride) {
-        std::string why;
-        if (!scratch.Make(storeDir, why)) {
-            std::fprintf(stderr, "munch-lanes: --screenshot: %s\n", why.c_str());
-            return 1;
-        }
-        config.dataDir = scratch.path();
-    }
+    config.dataDir = storeDir;
+    // An explicit level, and the frames before a screenshot, play on a copy of the stored progress: the
+    // outfit and coins are the player's while nothing the run does (coins, progress, analytics) reaches
+    // the disk.
+    config.storeCopy = levelOverride || !options.screenshot.empty();
     Engine engine(config);
-
-    // The content first: a broken level must stop the start before anything could touch the store.
     if (const auto error = RegisterContent(engine, ContentOptions{assets})) {
         std::fprintf(stderr, "munch-lanes: %s\n", error->Message().c_str());
         return 2;
     }
-    if (levelOverride) {
-        CopyStoreInto(storeDir, engine.prefs());
-        GameProgressManager::currentLevel(options.level - 1);
-    }
+    if (levelOverride) GameProgressManager::currentLevel(options.level - 1);
     StoreProblemReporter problems;
-    problems.ReportNew(engine.prefs());
+    problems.ReportNew(engine);
 
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return RunScreenshot(engine, options);
@@ -297,11 +301,28 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
         windowConfig.height = options.height;
         windowConfig.fullscreen = options.fullscreen;
         windowConfig.mute = options.mute;
-        if (window && window->Open(windowConfig, why)) return RunWindowed(engine, *window, options, problems);
+        if (window && window->Open(windowConfig, why))
+            return FinishSession(engine, problems, RunWindowed(engine, *window, options, problems));
+        if (!options.autoplay && !options.race) {
+            std::fprintf(stderr, "munch-lanes: %s; without a window only --autoplay or --race can run\n",
+                         window ? why.c_str() : "this build has no window");
+            return FinishSession(engine, problems, 1);
+        }
         std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
                      window ? why.c_str() : "this build has no window");
     }
-    return RunHeadless(engine, options, problems);
+    return FinishSession(engine, problems, RunHeadless(engine, options, problems));
+}
+
+int RunGuarded(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "munch-lanes: stopped by an internal error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "munch-lanes: stopped by an internal error\n");
+    }
+    return 1;
 }
 
 int RunApp(int argc, char** argv) {
@@ -312,12 +333,12 @@ int RunApp(int argc, char** argv) {
     cli.add_flag("--race", options.race, "go straight to the race, skipping the splash and the start menu");
     cli.add_option("--level", options.level,
                    "play this level (counted from 1) on a copy of the stored progress that is never saved")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, kMaxLevelOption));
     auto* seed =
         cli.add_option("--seed", options.seed, "seed of the game's random generator (same seed, same race)");
     cli.add_flag("--autoplay", options.autoplay, "let the bot play the player's hamster");
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
-                      ->check(CLI::PositiveNumber);
+                      ->check(CLI::Range(1, kMaxRaces));
     cli.add_flag("--report-events", options.reportEvents,
                  "also print, per race, the entries of the class-wide event lists");
     cli.add_option("--data-dir", dataDir, "where the progress, coins and settings are stored");
@@ -329,7 +350,14 @@ int RunApp(int argc, char** argv) {
     cli.add_flag("--mute", options.mute, "start silent without changing the stored sound setting");
     cli.add_option("--screenshot", options.screenshot, "render one frame offscreen into this PNG and quit");
     cli.add_option("--at", options.screenshotAt, "with --screenshot: game seconds to run first (default 3)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                char* end = nullptr;
+                const double at = std::strtod(text.c_str(), &end);
+                if (end != text.c_str() && *end == '\0' && at >= 0.0 && at <= kMaxScreenshotAt) return {};
+                return "must be a number of seconds from 0 to 3600";
+            },
+            "0 to 3600"));
     cli.add_option("--scene", options.scene, "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
         ->check(CLI::Range(0, 2));
     std::vector<std::string> presses;
@@ -353,15 +381,20 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
     if (!windowSize.empty()) {
-        int w = 0, h = 0;
+        int w = 0, h = 0, end = 0;
         char x = 0;
-        if (std::sscanf(windowSize.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 ||
-            h < 64 || w > 16384 || h > 16384) {
+        if (std::sscanf(windowSize.c_str(), "%d%c%d%n", &w, &x, &h, &end) != 3 ||
+            static_cast<std::size_t>(end) != windowSize.size() || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
+            w > 16384 || h > 16384) {
             std::fprintf(stderr, "munch-lanes: --window wants WxH, for example 540x960\n");
             return 2;
         }
         options.width = w;
         options.height = h;
+    }
+    if (options.headless && !options.autoplay && !options.race && options.screenshot.empty()) {
+        std::fprintf(stderr, "munch-lanes: %s\n", kHeadlessNeedsAPlayer);
+        return 2;
     }
     options.seedGiven = seed->count() > 0;
     // A session shows a few races, the menu's shop and the end panel's choices unless told otherwise.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace munch {
 
-class PreferenceStore;
+class Engine;
 
 struct AppOptions {
     bool headless = false;
@@ -44,16 +45,22 @@ struct AppOptions {
 // frame loops call it after every frame; it only compares a count unless something new went wrong.
 class StoreProblemReporter {
 public:
-    void ReportNew(const PreferenceStore& store);
+    void ReportNew(Engine& engine);
 
 private:
     std::size_t shown_ = 0;
+    std::size_t analyticsShown_ = 0;  // the analytics file's problems (a link, a full disk)
 };
 
 // The assets folder: the one given, else assets/ beside the executable, else the source tree's.
 std::filesystem::path FindAssets(const std::filesystem::path& given, const std::filesystem::path& executable);
 
+// The level file of the race being run, for messages; "the current level" when not known.
+std::string CurrentLevelFile(Engine& engine);
+
 int RunApp(int argc, char** argv);
+// Runs `body` and turns an exception that reached it into one line on stderr and a non-zero exit.
+int RunGuarded(const std::function<int()>& body);
 int RunGame(const AppOptions& options, const std::filesystem::path& executable);
 
 }  // namespace munch

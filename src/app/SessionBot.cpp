@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "app/PressScript.h"
+#include "app/RaceStallGuard.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "platform/ClassEvent.h"
@@ -170,9 +171,10 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     PressScript presses(options.presses);
     double lastProgress = engine.time().gameTime;
     int seen = 0;
+    RaceStallGuard stall;
     while (!stop) {
         engine.Step(kFrame);
-        problems.ReportNew(engine.prefs());
+        problems.ReportNew(engine);
         if (stop) break;
         bot.AfterFrame(engine);
         presses.AfterFrame(engine);
@@ -180,13 +182,18 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
             std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
             break;
         }
+        if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
+            std::fprintf(stderr, "munch-lanes: race %d: %s\n", seen + 1, stalled.c_str());
+            bot.Detach(engine);
+            return 3;
+        }
         if (bot.racesReported() != seen) {
             seen = bot.racesReported();
             lastProgress = engine.time().gameTime;
         }
         if (engine.time().gameTime - lastProgress > kStallSeconds) {
-            std::fprintf(stderr, "munch-lanes: race %d: no end panel after %.0f s\n", seen + 1,
-                         kStallSeconds);
+            std::fprintf(stderr, "munch-lanes: race %d on %s: no end panel after %.0f s\n", seen + 1,
+                         CurrentLevelFile(engine).c_str(), kStallSeconds);
             bot.Detach(engine);
             return 3;
         }

@@ -2,5 +2,5 @@
 #include "app/App.h"
 
 int main(int argc, char** argv) {
-    return munch::RunApp(argc, argv);
+    return munch::RunGuarded([&] { return munch::RunApp(argc, argv); });
 }

@@ -39,6 +39,7 @@ std::optional<ContentError> RegisterContent(Engine& engine, const ContentOptions
     ContentError error;
     if (!LevelLoader::Load(options.assetsDir / "levels", library->levelTemplates(), library->levels, error))
         return error;
+    if (options.levelCount) *options.levelCount = library->levels.levels.size();
 
     SceneManager& scenes = engine.scenes();
     scenes.Register(kSplashScene, "Splash", [library](Scene& scene) { BuildSplashScene(scene, *library); });

@@ -1,6 +1,7 @@
 // The game's content entry point: builds the templates, loads the levels and registers the scenes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 
@@ -16,6 +17,8 @@ struct ContentOptions {
     // Opponents in a race, one per spawn point beside the player. The game races three; more (up to
     // kMaxRaceOpponents) is for measuring how the race scales.
     int raceOpponents = 3;
+    // When set, receives the number of levels loaded.
+    std::size_t* levelCount = nullptr;
 };
 
 inline constexpr int kMaxRaceOpponents = 1024;

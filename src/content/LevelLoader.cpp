@@ -1,10 +1,13 @@
 #include "content/LevelLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "vines/Leaf.h"
 #include "vines/LeafParent.h"
 #include "vines/Vine.h"
 
@@ -208,6 +211,72 @@ bool CheckSpeedKeys(Checker& c, const AnimationCurve& curve) {
     return true;
 }
 
+std::string Number(double value) {
+    std::ostringstream m;
+    m << value;
+    return m.str();
+}
+
+// Whether a race on the level can end: something to eat that scores, a conveyor that moves, and a target
+// a hamster could reach in a sane time. The estimate is generous to the level: every scoring leaf eaten,
+// none missed, at the curve's slowest conveyor speed with the normal bite speed.
+bool CheckFinishable(Checker& c, const LevelDataSO& level) {
+    // The curve's lowest factor over the race's progress, from the keys and a fine sampling between them.
+    float lowest = std::numeric_limits<float>::infinity();
+    float lowestAt = 0.0f;
+    const auto sample = [&](float progress) {
+        const float v = level.speedOverLevelDuration.Evaluate(progress);
+        if (!(v >= lowest)) {
+            lowest = v;
+            lowestAt = progress;
+        }
+    };
+    constexpr int kSamples = 256;
+    for (int i = 0; i <= kSamples; ++i) sample(static_cast<float>(i) / kSamples);
+    for (const CurveKey& k : level.speedOverLevelDuration.keys())
+        if (k.time >= 0.0f && k.time <= 1.0f) sample(k.time);
+    const float slowest = lowest * level.maxSpeed;
+    if (!(slowest >= LevelLoader::kMinSpeed))
+        return c.Fail("speedOverLevelDuration",
+                      "the conveyor slows to " + Number(slowest) + " units a second (a factor of " +
+                          Number(lowest) + " at progress " + Number(lowestAt) +
+                          "); below 0.1 the race can stand still for ever");
+
+    double total = 0.0;
+    for (const LeavesLevelData& entry : level.leavesLevelDataToSpawn) total += entry.spawnPriority;
+    // A point gets each leaf whose share of the priorities beats a draw from 0 to 1: a leaf's chance is
+    // its share.
+    double scorePerPoint = 0.0;
+    for (const LeavesLevelData& entry : level.leavesLevelDataToSpawn) {
+        const LeafParent* parent = entry.leafParent.Get();
+        const Leaf* leaf = parent ? parent->GetLeaf() : nullptr;
+        const int32_t score = leaf ? leaf->foodAttributes.foodScoreCount : 0;
+        if (score > 0 && total > 0.0) scorePerPoint += static_cast<double>(entry.spawnPriority) / total * score;
+    }
+    if (!(scorePerPoint > 0.0))
+        return c.Fail("leaves", "none of the leaves that can grow gives a score, so no hamster could reach the target");
+
+    const Vine* vine = level.vinePrefab.Get();
+    const double stem = vine ? vine->vineStemLength() : 0.0;
+    const std::size_t points = vine ? vine->leafSpawnData.size() : 0;
+    if (!(stem > 0.0) || points == 0)
+        return c.Fail("vinePrefab", "the vine template has no places for leaves, so no hamster could score");
+    const double leaves = static_cast<double>(std::min<std::size_t>(static_cast<std::size_t>(level.leavesPerVine), points));
+    // Vines follow one another two stem lengths apart; a bite at the normal speed moves them 1.6 times
+    // the conveyor's speed.
+    const double vinesPerSecond = static_cast<double>(slowest) * 1.6 / (2.0 * stem);
+    const double pointsPerMinute = vinesPerSecond * leaves * scorePerPoint * 60.0;
+    const double minutes = level.targetScore / pointsPerMinute;
+    if (!(minutes * 60.0 <= LevelLoader::kMaxRaceSeconds)) {
+        std::ostringstream m;
+        m.precision(3);
+        m << level.targetScore << " cannot be reached in 10 minutes: a hamster eating every scoring leaf "
+          << "would make about " << pointsPerMinute << " points a minute and need " << minutes << " minutes";
+        return c.Fail("targetScore", m.str());
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LevelLoader::Parse(const std::string& fileLabel, const std::string& text,
@@ -223,9 +292,9 @@ bool LevelLoader::Parse(const std::string& fileLabel, const std::string& text,
         return c.Fail("name", "must be a non-empty string");
     level.name = doc["name"].get<std::string>();
     if (!c.Int(doc, "vineCount", 1, kMaxVines, level.vineCount)) return false;
-    if (!c.Int(doc, "leavesPerVine", 0, kMaxLeavesPerVine, level.leavesPerVine)) return false;
+    if (!c.Int(doc, "leavesPerVine", 1, kMaxLeavesPerVine, level.leavesPerVine)) return false;
     if (!c.Int(doc, "targetScore", 1, kMaxTargetScore, level.targetScore)) return false;
-    if (!c.Float(doc, "maxSpeed", 0.0f, kMaxSpeed, level.maxSpeed)) return false;
+    if (!c.Float(doc, "maxSpeed", kMinSpeed, kMaxSpeed, level.maxSpeed)) return false;
 
     if (!doc.contains("vinePrefab") || !doc["vinePrefab"].is_string())
         return c.Fail("vinePrefab", "must be a template name");
@@ -274,7 +343,9 @@ bool LevelLoader::Parse(const std::string& fileLabel, const std::string& text,
         level.leavesLevelDataToSpawn.push_back(entry);
     }
     if (prioritySum <= 0) return c.Fail("leaves", "the spawn priorities add up to 0, so no leaf would grow");
+    if (!CheckFinishable(c, level)) return false;
 
+    level.file = fileLabel;
     out = std::move(level);
     return true;
 }

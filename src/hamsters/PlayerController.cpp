@@ -127,7 +127,9 @@ void PlayerController::RandomizeEquipment() {
         ClothColor(hamsterAccessoryManager->RandomizeClothColors());
     }
     CoinManager::coinCount(WrappingAdd(CoinManager::coinCount(), -price));
-    timesPurchasedRandomize(WrappingAdd(timesPurchasedRandomize(), 1));
+    // The count only grows, and stays at the largest int: wrapping round would make prices start over.
+    const int32_t bought = timesPurchasedRandomize();
+    timesPurchasedRandomize(bought == INT32_MAX ? bought : bought + 1);
     OnRandomizePriceUpdate.Raise(RandomizeEquipPrice());
 }
 

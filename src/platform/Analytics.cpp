@@ -1,11 +1,13 @@
 #include "platform/Analytics.h"
 
+#include "platform/DataFiles.h"
 #include "platform/FileWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -68,7 +70,7 @@ void Analytics::Record(AnalyticsRecord record) {
         records_.push_back(std::move(record));
         if (!filePath_.empty()) Append(records_.back());
     } catch (const std::exception& e) {
-        lastError_ = std::string("analytics: ") + e.what();
+        Report(std::string("analytics: ") + e.what());
     }
 }
 
@@ -76,6 +78,7 @@ bool Analytics::Append(const AnalyticsRecord& record) {
     std::error_code ec;
     fs::create_directories(dataDir_, ec);
     if (ec) {
+        // The preference store says so already, for the same directory.
         lastError_ = "cannot create the data directory " + dataDir_.string() + ": " + ec.message();
         return false;
     }
@@ -83,25 +86,44 @@ bool Analytics::Append(const AnalyticsRecord& record) {
     std::string line = record.ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     line += '\n';
 
-    const int fd = ::open(filePath_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int error = 0;
+    const int fd = datafiles::OpenForAppend(filePath_, 0644, error);
     if (fd < 0) {
-        lastError_ = "cannot open " + filePath_.string() + ": " + ErrnoText(errno);
+        if (error == ELOOP || error == EINVAL) {
+            Report(filePath_.string() + (error == ELOOP ? " is a symbolic link" : " is not a regular file") +
+                   "; analytics are not written");
+        } else {
+            // A directory that cannot be written at all: the preference store says so for both.
+            lastError_ = "cannot open " + filePath_.string() + ": " + ErrnoText(error);
+        }
         return false;
     }
-    // A run that died halfway through a line would otherwise glue this report onto the broken one.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    const bool sized = ::fstat(fd, &info) == 0;
+    // A run that died halfway through a line would otherwise glue this report onto the broken one.
+    if (sized && info.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') line.insert(line.begin(), '\n');
     }
     const bool ok = WriteAll(fd, line);
-    const int error = errno;
+    error = errno;
+    // Whole lines or none: a write cut short (a full disk) is taken back. Only the data directory's
+    // writer appends here, so the size before this write is still the file's end.
+    if (!ok && sized) (void)::ftruncate(fd, info.st_size);
     ::close(fd);
     if (!ok) {
-        lastError_ = "cannot write " + filePath_.string() + ": " + ErrnoText(error);
+        Report("cannot write " + filePath_.string() + ": " + ErrnoText(error));
         return false;
     }
     return true;
+}
+
+void Analytics::Report(std::string message) {
+    if (std::find(diagnostics_.begin(), diagnostics_.end(), message) == diagnostics_.end() &&
+        diagnostics_.size() < 16) {
+        diagnostics_.push_back(message);
+    }
+    lastError_ = std::move(message);
 }
 
 }  // namespace munch

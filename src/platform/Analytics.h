@@ -40,14 +40,18 @@ public:
     const std::vector<AnalyticsRecord>& records() const { return records_; }
     const std::filesystem::path& filePath() const { return filePath_; }
     const std::string& lastError() const { return lastError_; }
+    // Each distinct problem once, in the order met (the first few).
+    const std::vector<std::string>& Diagnostics() const { return diagnostics_; }
 
 private:
     void Record(AnalyticsRecord record);
     bool Append(const AnalyticsRecord& record);
+    void Report(std::string message);
 
     std::filesystem::path dataDir_;
     std::filesystem::path filePath_;
     std::vector<AnalyticsRecord> records_;
+    std::vector<std::string> diagnostics_;
     std::string lastError_;
 };
 

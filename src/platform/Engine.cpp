@@ -27,8 +27,10 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     time_.fixedDeltaTime = config_.fixedDeltaTime;
     live_.reserve(1024);
     for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->reserve(1024 / 64);
-    prefs_ = std::make_unique<PreferenceStore>(config_.dataDir);
-    analytics_ = std::make_unique<Analytics>(config_.dataDir);
+    prefs_ = std::make_unique<PreferenceStore>(
+        config_.dataDir, config_.storeCopy ? PreferenceStore::Access::ReadOnlyCopy : PreferenceStore::Access::Writer);
+    // Only the data directory's writer appends to its files.
+    analytics_ = std::make_unique<Analytics>(prefs_->isCopy() ? std::filesystem::path() : config_.dataDir);
     haptics_ = std::make_unique<Haptics>();
     input_ = std::make_unique<InputState>();
     ui_ = std::make_unique<UiSystem>();

@@ -27,6 +27,8 @@ class Haptics;
 struct EngineConfig {
     // Where prefs.json and analytics.jsonl live; empty keeps both in memory only.
     std::filesystem::path dataDir;
+    // Play on a copy of the stored progress that is never saved (nothing is written in dataDir).
+    bool storeCopy = false;
     uint32_t seed = 1;
     float fixedDeltaTime = 0.02f;
 };

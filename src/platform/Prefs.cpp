@@ -3,6 +3,7 @@
 #include "platform/FileWrite.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -130,17 +130,66 @@ std::string Validate(const nlohmann::json& doc) {
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(fs::path dataDir) : dataDir_(std::move(dataDir)) {
+PreferenceStore::PreferenceStore(fs::path dataDir, Access access) : dataDir_(std::move(dataDir)) {
     if (dataDir_.empty()) return;
     filePath_ = dataDir_ / kFileName;
-    persistent_ = true;
+    copy_ = access == Access::ReadOnlyCopy;
     try {
+        persistent_ = !copy_ && OpenDirectory();
         Load();
     } catch (const std::exception& e) {
         // Whatever is on disk is unknown now, so it must not be overwritten.
         values_.clear();
         persistent_ = false;
         Report("cannot load " + filePath_.string() + ": " + e.what() + kSessionOnly);
+    }
+}
+
+bool PreferenceStore::OpenDirectory() {
+    std::error_code ec;
+    // A folder made now must outlive a power cut too, or the saved file goes with its name.
+    if (fs::create_directories(dataDir_, ec) && !ec) {
+        std::error_code ignored;
+        fs::path made = fs::absolute(dataDir_, ignored);
+        if (!made.has_filename()) made = made.parent_path();  // "dir/" names "dir"
+        SyncDirectory(made.parent_path().c_str());
+    }
+    if (ec) {
+        Report("cannot create the data directory " + dataDir_.string() + ": " + ec.message() + kSessionOnly);
+        return false;
+    }
+    switch (lock_.Acquire(dataDir_, kLockWait)) {
+        case datafiles::DirectoryLock::State::Held:
+            RemoveStaleTemporaries();
+            return true;
+        case datafiles::DirectoryLock::State::Busy:
+            copy_ = true;
+            Report(dataDir_.string() + " is in use by another copy of the game; playing on a copy of its " +
+                   "progress that is not saved");
+            return false;
+        case datafiles::DirectoryLock::State::Refused:
+            Report(lock_.path().string() + " is a symbolic link or not a regular file" + kSessionOnly);
+            return false;
+        case datafiles::DirectoryLock::State::NoLock:
+        case datafiles::DirectoryLock::State::None:
+            // A directory this process cannot write (the saves will say so); nothing to share.
+            return true;
+    }
+    return true;
+}
+
+void PreferenceStore::RemoveStaleTemporaries() {
+    // Only the lock's holder writes temporary files here, so any left are from a copy that was killed.
+    const std::string prefix = datafiles::TempPrefix(kFileName);
+    const std::string legacy = std::string(kFileName) + ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(dataDir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 && name != legacy) continue;
+        const datafiles::ReadResult what = datafiles::Examine(it->path());
+        if (what.status == datafiles::ReadStatus::Ok || what.status == datafiles::ReadStatus::Link) {
+            ::unlink(it->path().c_str());
+        }
     }
 }
 
@@ -166,38 +215,56 @@ fs::path PreferenceStore::DefaultDataDir() {
 }
 
 void PreferenceStore::Load() {
-    std::error_code ec;
-    const fs::file_status status = fs::status(filePath_, ec);
-    // A missing file (or a missing data directory) is a first run; the directory is made on first write.
-    if (status.type() == fs::file_type::not_found) return;
-    if (ec) {
-        persistent_ = false;
-        Report("cannot examine " + filePath_.string() + ": " + ec.message() + kSessionOnly);
-        return;
-    }
-    if (!fs::is_regular_file(status)) {
-        persistent_ = false;
-        Report(filePath_.string() + " is not a regular file" + kSessionOnly);
-        return;
-    }
-
-    std::ifstream in(filePath_, std::ios::binary);
     std::string content;
-    if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        // Unread is not the same as corrupt: leave the file alone and never write over it.
-        persistent_ = false;
-        Report("cannot read " + filePath_.string() + kSessionOnly);
-        return;
+    const datafiles::ReadResult read = datafiles::ReadRegularFile(filePath_, kMaxFileBytes, content);
+    switch (read.status) {
+        case datafiles::ReadStatus::Ok:
+            break;
+        case datafiles::ReadStatus::Missing:
+            // A first run; the file is made by the first save.
+            return;
+        case datafiles::ReadStatus::TooLarge:
+            Reject("it " + datafiles::Describe(read, kMaxFileBytes) + ", more than a store may hold");
+            return;
+        case datafiles::ReadStatus::Unreadable:
+            // Unread is not the same as corrupt: leave the file alone and never write over it.
+            persistent_ = false;
+            Report("cannot read " + filePath_.string() + kSessionOnly);
+            return;
+        case datafiles::ReadStatus::Link:
+        case datafiles::ReadStatus::NotRegular:
+            persistent_ = false;
+            Report(filePath_.string() + " " + datafiles::Describe(read, kMaxFileBytes) + kSessionOnly);
+            return;
     }
 
-    const nlohmann::json doc = nlohmann::json::parse(content, nullptr, /*allow_exceptions=*/false);
+    // The reader keeps the last of two equal keys; a store with a section or a key twice is not one
+    // we wrote, and reading it would quietly drop the first.
+    std::string duplicate;
+    std::vector<std::set<std::string, std::less<>>> seen;
+    const auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            seen.emplace_back();
+        } else if (event == Event::object_end) {
+            if (!seen.empty()) seen.pop_back();
+        } else if (event == Event::key && !seen.empty() && parsed.is_string()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!seen.back().insert(key).second && duplicate.empty()) duplicate = key;
+        }
+        return true;
+    };
+    const nlohmann::json doc = nlohmann::json::parse(content, watch, /*allow_exceptions=*/false);
     if (doc.is_discarded()) {
-        KeepAside("it is not valid JSON");
+        Reject("it is not valid JSON");
+        return;
+    }
+    if (!duplicate.empty()) {
+        Reject("\"" + duplicate + "\" appears twice");
         return;
     }
     if (const std::string problem = Validate(doc); !problem.empty()) {
-        KeepAside(problem);
+        Reject(problem);
         return;
     }
     if (const auto ints = doc.find("ints"); ints != doc.end()) {
@@ -212,6 +279,15 @@ void PreferenceStore::Load() {
     }
     // An earlier run saved it and synced the directory before it ended.
     fileNameDurable_ = true;
+}
+
+void PreferenceStore::Reject(const std::string& reason) {
+    if (persistent_) {
+        KeepAside(reason);
+    } else {
+        // A copy (or a store that cannot write) leaves the file where it is for its writer to deal with.
+        Report(filePath_.string() + " is corrupt (" + reason + "); playing from defaults");
+    }
 }
 
 bool PreferenceStore::KeepAside(const std::string& reason) {
@@ -243,13 +319,8 @@ bool PreferenceStore::KeepAside(const std::string& reason) {
 bool PreferenceStore::Write(bool batched) {
     try {
         std::error_code ec;
-        // A folder made now must outlive a power cut too, or the saved file goes with its name.
-        if (fs::create_directories(dataDir_, ec) && !ec) {
-            std::error_code ignored;
-            fs::path made = fs::absolute(dataDir_, ignored);
-            if (!made.has_filename()) made = made.parent_path();  // "dir/" names "dir"
-            SyncDirectory(made.parent_path().c_str());
-        }
+        // Made at the start; made again if it was removed while the game ran.
+        if (fs::create_directories(dataDir_, ec) && !ec) SyncDirectory(dataDir_.parent_path().c_str());
         if (ec) {
             Report("cannot create the data directory " + dataDir_.string() + ": " + ec.message() +
                    kSessionOnly);
@@ -267,17 +338,41 @@ bool PreferenceStore::Write(bool batched) {
         }
         const nlohmann::json doc = {{"ints", std::move(ints)}, {"strings", std::move(strings)}};
         const std::string text = doc.dump(2) + "\n";
-
-        // Write a new file and rename it over the old one, so a crash or power cut leaves either the old
-        // store or the new one, never half of one.
-        const fs::path temp = dataDir_ / (std::string(kFileName) + ".tmp");
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            Report("cannot write " + temp.string() + ": " + ErrnoText(errno) + kSessionOnly);
+        if (text.size() > kMaxFileBytes) {
+            Report("cannot save " + filePath_.string() + ": the store would be " + std::to_string(text.size()) +
+                   " bytes, more than the 1 MiB it may hold" + kSessionOnly);
             return false;
         }
-        bool ok = WriteAll(fd, text);
-        int error = ok ? 0 : errno;
+
+        // The store's name must hold the store itself: a link planted there is not written through or
+        // replaced, and the new file keeps the old one's permissions.
+        const datafiles::ReadResult current = datafiles::Examine(filePath_);
+        if (current.status == datafiles::ReadStatus::Link || current.status == datafiles::ReadStatus::NotRegular) {
+            persistent_ = false;
+            Report(filePath_.string() + " " + datafiles::Describe(current, kMaxFileBytes) + kSessionOnly);
+            return false;
+        }
+        const bool replacing = current.status == datafiles::ReadStatus::Ok;
+
+        // Write a new file under a name of its own and rename it over the old one, so a crash or power
+        // cut leaves either the old store or the new one, never half of one.
+        fs::path temp;
+        int error = 0;
+        const int fd = datafiles::CreateUniqueTemp(filePath_, replacing ? 0600 : 0644, temp, error);
+        if (fd < 0) {
+            Report("cannot write " + (dataDir_ / (datafiles::TempPrefix(kFileName) + "*")).string() + ": " +
+                   ErrnoText(error) + kSessionOnly);
+            return false;
+        }
+        bool ok = true;
+        if (replacing && ::fchmod(fd, static_cast<mode_t>(current.mode)) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (ok && !WriteAll(fd, text)) {
+            ok = false;
+            error = errno;
+        }
         if (ok && ::fsync(fd) != 0) {
             ok = false;
             error = errno;

@@ -11,16 +11,31 @@
 #include <variant>
 #include <vector>
 
+#include "platform/DataFiles.h"
+
 namespace munch {
 
 // Held in memory and saved as prefs.json in the data directory. The game sets values many times a frame
 // (coins on every bite), so writes only mark the store dirty; the frame loop calls FlushIfDirty once at the
 // end of each frame and Flush on quit. Disk trouble never reaches the game: the store falls back to
 // memory and records what went wrong for the app to show.
+//
+// One process at a time writes a data directory: the store takes a lock file there (see
+// datafiles::DirectoryLock) before it reads prefs.json. A second copy of the game on the same directory
+// waits up to kLockWait for the first to end, then plays on a copy of the progress held in memory,
+// which is never saved, and says so once.
 class PreferenceStore {
 public:
+    enum class Access {
+        Writer,        // the store of the data directory: read, locked, saved
+        ReadOnlyCopy,  // a copy of what is stored, read with the same checks and never saved
+    };
+    // A store file past this is refused when read (kept aside as corrupt) and never written.
+    static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
+    static constexpr std::chrono::milliseconds kLockWait{1000};
+
     // An empty path keeps everything in memory.
-    explicit PreferenceStore(std::filesystem::path dataDir = {});
+    explicit PreferenceStore(std::filesystem::path dataDir = {}, Access access = Access::Writer);
     // Saves pending writes, so that a store going out of scope does not lose the last frame.
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
@@ -51,6 +66,12 @@ public:
     // (unreadable, a directory, a corrupt file that could not be moved aside). Nothing is written then.
     bool persistent() const { return persistent_; }
     const std::filesystem::path& filePath() const { return filePath_; }
+    // A copy of the stored progress that is never saved: asked for, or another copy of the game holds
+    // the data directory. Such a copy writes nothing in the directory (the analytics neither).
+    bool isCopy() const { return copy_; }
+    // Changes that should have reached the disk and did not: the last save failed, or the file could
+    // not be trusted. Never true for a memory-only store or a copy.
+    bool unsavedChanges() const { return dirty_ && !copy_ && !dataDir_.empty(); }
 
     // Each distinct problem once, in the order met; the latest one again in lastError().
     const std::vector<std::string>& Diagnostics() const { return diagnostics_; }
@@ -61,7 +82,12 @@ private:
     // std::less<> lets string_view keys look up without building a string.
     using Map = std::map<std::string, Value, std::less<>>;
 
+    // Makes the data directory and takes its lock; false when the store must stay in memory.
+    bool OpenDirectory();
+    void RemoveStaleTemporaries();
     void Load();
+    // A file we refuse to load: moved aside by a writer, left alone by a copy.
+    void Reject(const std::string& reason);
     // Moves a file we refuse to load out of the way; false when that failed.
     bool KeepAside(const std::string& reason);
     // `batched`: a per-frame save, which may leave the directory sync to a later save (see Write).
@@ -74,7 +100,9 @@ private:
     std::filesystem::path dataDir_;
     std::filesystem::path filePath_;
     Map values_;
+    datafiles::DirectoryLock lock_;
     bool persistent_ = false;
+    bool copy_ = false;
     bool dirty_ = false;
     bool retryBlocked_ = false;
     // A rename into the data directory that no directory fsync has covered yet, and when the last one ran.

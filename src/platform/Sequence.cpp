@@ -87,6 +87,9 @@ constexpr double kTimeSlack = 1e-7;
 
 void Scheduler::RunTimersAndNextFrame() {
     const TimeState& t = Engine::Get().time();
+    // A sequence that throws must not cost the others their turn: the rest of the queue still runs (or
+    // waits on), and the first exception goes on to the frame loop once the queues are done.
+    std::exception_ptr first;
     auto drain = [&](std::vector<Entry>& queue, auto due) {
         if (queue.empty()) return;
         scratch_.clear();
@@ -96,7 +99,7 @@ void Scheduler::RunTimersAndNextFrame() {
             Entry& e = scratch_[i];
             if (e.state->finished) continue;
             if (e.frame < t.frameCount && due(e)) {
-                Resume(e.state);
+                ResumeKeepingError(e.state, first);
             } else {
                 queue.push_back(std::move(e));
             }
@@ -106,25 +109,31 @@ void Scheduler::RunTimersAndNextFrame() {
     drain(gameTimers_, [&](const Entry& e) { return t.gameTime + kTimeSlack >= e.deadline; });
     drain(realTimers_, [&](const Entry& e) { return t.realTime + kTimeSlack >= e.deadline; });
     drain(nextFrame_, [](const Entry&) { return true; });
+    if (first) std::rethrow_exception(first);
 }
 
-void Scheduler::RunEndOfFrame() {
-    if (endOfFrame_.empty()) return;
-    scratch_.clear();
-    scratch_.swap(endOfFrame_);
-    for (auto& e : scratch_)
-        if (!e.state->finished) Resume(e.state);
-    scratch_.clear();
+void Scheduler::ResumeKeepingError(const std::shared_ptr<SequenceState>& s, std::exception_ptr& first) {
+    try {
+        Resume(s);
+    } catch (...) {
+        if (!first) first = std::current_exception();
+    }
 }
 
-void Scheduler::RunPhysicsStep() {
-    if (physics_.empty()) return;
+void Scheduler::RunAll(std::vector<Entry>& queue) {
+    if (queue.empty()) return;
     scratch_.clear();
-    scratch_.swap(physics_);
+    scratch_.swap(queue);
+    std::exception_ptr first;
     for (auto& e : scratch_)
-        if (!e.state->finished) Resume(e.state);
+        if (!e.state->finished) ResumeKeepingError(e.state, first);
     scratch_.clear();
+    if (first) std::rethrow_exception(first);
 }
+
+void Scheduler::RunEndOfFrame() { RunAll(endOfFrame_); }
+
+void Scheduler::RunPhysicsStep() { RunAll(physics_); }
 
 std::size_t Scheduler::waitingCount() const {
     return gameTimers_.size() + realTimers_.size() + nextFrame_.size() + endOfFrame_.size() + physics_.size();

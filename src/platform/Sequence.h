@@ -119,6 +119,11 @@ private:
         double deadline;
         int64_t frame;
     };
+    // Resumes `s`; an exception it throws is kept in `first` unless one is kept already.
+    static void ResumeKeepingError(const std::shared_ptr<SequenceState>& s, std::exception_ptr& first);
+    // Resumes every sequence of the queue that is still running, then rethrows the first exception.
+    void RunAll(std::vector<Entry>& queue);
+
     std::vector<Entry> gameTimers_, realTimers_, nextFrame_, endOfFrame_, physics_;
     std::vector<Entry> scratch_;
 };

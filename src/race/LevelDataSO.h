@@ -20,6 +20,7 @@ struct LeavesLevelData {
 
 struct LevelDataSO {
     std::string name;  // the level's identifier, as reported to analytics
+    std::string file;  // the level file it was read from, for messages about it
     int32_t leavesPerVine = 1;
     int32_t vineCount = 8;
     float maxSpeed = 15.0f;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/LevelLoader.h"
+#include "support/StandInTemplates.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "vines/LeafParent.h"
@@ -25,9 +26,7 @@ std::string LevelWithVineCount(const std::string& number) {
 class LevelLoaderFuzzRegression : public ::testing::Test {
 protected:
     void SetUp() override {
-        Scene& store = engine_.scenes().templates();
-        templates_.leaves["LeafNormal"] = &store.CreateObject("LeafNormal").AddComponent<LeafParent>();
-        templates_.vines["Vine"] = &store.CreateObject("Vine").AddComponent<Vine>();
+        munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_);
     }
 
     Engine engine_;

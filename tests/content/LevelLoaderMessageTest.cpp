@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "support/ScratchDir.h"
+#include "support/StandInTemplates.h"
 #include "vines/LeafParent.h"
 #include "vines/Vine.h"
 
@@ -69,10 +70,7 @@ struct LevelCase {
 class LevelLoaderMessages : public ::testing::Test {
 protected:
     void SetUp() override {
-        Scene& store = engine_.scenes().templates();
-        for (const char* name : {"LeafNormal", "LeafStun"})
-            templates_.leaves[name] = &store.CreateObject(name).AddComponent<LeafParent>();
-        templates_.vines["Vine"] = &store.CreateObject("Vine").AddComponent<Vine>();
+        munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_);
     }
 
     Engine engine_;
@@ -103,9 +101,9 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFileGetsItsOwnMessage) {
         {"vine count past 2^63", WithNumberText("vineCount", "18446744073709551615"),
          f + "vineCount: 18446744073709551615 is out of range (1 to 256)"},
         {"negative leaves per vine", With("/leavesPerVine", "-1"),
-         f + "leavesPerVine: -1 is out of range (0 to 64)"},
+         f + "leavesPerVine: -1 is out of range (1 to 64)"},
         {"too many leaves per vine", With("/leavesPerVine", "65"),
-         f + "leavesPerVine: 65 is out of range (0 to 64)"},
+         f + "leavesPerVine: 65 is out of range (1 to 64)"},
         {"no target score", Without("/targetScore"), f + "targetScore: is missing"},
         {"zero target score", With("/targetScore", "0"), f + "targetScore: 0 is out of range (1 to 1000000)"},
         {"huge target score", With("/targetScore", "1000001"),
@@ -113,8 +111,8 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFileGetsItsOwnMessage) {
         // Maximum speed.
         {"no max speed", Without("/maxSpeed"), f + "maxSpeed: is missing"},
         {"max speed as text", With("/maxSpeed", R"("fast")"), f + "maxSpeed: must be a number"},
-        {"negative max speed", With("/maxSpeed", "-1"), f + "maxSpeed: -1 is out of range (0 to 1000)"},
-        {"absurd max speed", With("/maxSpeed", "1e30"), f + "maxSpeed: 1e+30 is out of range (0 to 1000)"},
+        {"negative max speed", With("/maxSpeed", "-1"), f + "maxSpeed: -1 is out of range (0.1 to 1000)"},
+        {"absurd max speed", With("/maxSpeed", "1e30"), f + "maxSpeed: 1e+30 is out of range (0.1 to 1000)"},
         // Vine template.
         {"no vine template", Without("/vinePrefab"), f + "vinePrefab: must be a template name"},
         {"vine template not a name", With("/vinePrefab", "3"), f + "vinePrefab: must be a template name"},
@@ -181,9 +179,48 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFileGetsItsOwnMessage) {
     }
 }
 
+// Levels whose race could never end: nothing moves, nothing that scores grows, or the target is out of
+// reach. Each is refused naming the field to change.
+TEST_F(LevelLoaderMessages, LevelsThatCannotBeFinishedAreRefused) {
+    const std::string f = std::string(kLabel) + ": ";
+    const LevelCase cases[] = {
+        {"max speed 0", With("/maxSpeed", "0"), f + "maxSpeed: 0 is out of range (0.1 to 1000)"},
+        {"max speed nearly 0", With("/maxSpeed", "0.01"), f + "maxSpeed: 0.01 is out of range (0.1 to 1000)"},
+        {"a speed curve of zeros", Curve(R"([{"time": 0, "value": 0}, {"time": 1, "value": 0}])"),
+         f + "speedOverLevelDuration: the conveyor slows to 0 units a second (a factor of 0 at progress 0); "
+             "below 0.1 the race can stand still for ever"},
+        {"a speed curve that stops halfway",
+         Curve(R"([{"time": 0, "value": 1}, {"time": 0.5, "value": 0}, {"time": 1, "value": 1}])"),
+         f + "speedOverLevelDuration: the conveyor slows to 0 units a second (a factor of 0 at progress 0.5); "
+             "below 0.1 the race can stand still for ever"},
+        {"zero leaves per vine", With("/leavesPerVine", "0"), f + "leavesPerVine: 0 is out of range (1 to 64)"},
+        {"only stun leaves", With("/leaves", R"([{"template": "LeafStun", "spawnPriority": 5}])"),
+         f + "leaves: none of the leaves that can grow gives a score, so no hamster could reach the target"},
+        {"the scoring leaf never grows",
+         With("/leaves", R"([{"template": "LeafNormal", "spawnPriority": 0},
+                             {"template": "LeafStun", "spawnPriority": 3}])"),
+         f + "leaves: none of the leaves that can grow gives a score, so no hamster could reach the target"},
+        {"a target out of reach", With("/targetScore", "1000000"),
+         f + "targetScore: 1000000 cannot be reached in 10 minutes: a hamster eating every scoring leaf would "
+             "make about 57.6 points a minute and need 1.74e+04 minutes"},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelDataSO level;
+        ContentError error;
+        EXPECT_FALSE(LevelLoader::Parse(kLabel, c.text, templates_, level, error));
+        EXPECT_EQ(error.Message(), c.message);
+    }
+    // The same level with a target it can reach loads.
+    LevelDataSO level;
+    ContentError error;
+    EXPECT_TRUE(LevelLoader::Parse(kLabel, With("/targetScore", "500"), templates_, level, error)) << error.Message();
+    EXPECT_EQ(level.file, kLabel);
+}
+
 TEST_F(LevelLoaderMessages, SpeedCurvesAtTheirBoundsStillLoad) {
     const std::string texts[] = {
-        Curve(R"([{"time": 0, "value": 0}, {"time": 1, "value": 100, "in": -1000, "out": 1000}])"),
+        Curve(R"([{"time": 0, "value": 0.05}, {"time": 1, "value": 100, "in": 0, "out": 1000}])"),
         With("/maxSpeed", "1000"),
     };
     for (const std::string& text : texts) {

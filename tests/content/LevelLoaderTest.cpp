@@ -9,6 +9,7 @@
 
 #include "content/LevelLoader.h"
 #include "support/ScratchDir.h"
+#include "support/StandInTemplates.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "vines/LeafParent.h"
@@ -46,10 +47,7 @@ void Write(const fs::path& path, const std::string& text) {
 class LevelFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        Scene& store = engine_.scenes().templates();
-        for (const char* name : {"LeafNormal", "LeafStun"})
-            templates_.leaves[name] = &store.CreateObject(name).AddComponent<LeafParent>();
-        templates_.vines["Vine"] = &store.CreateObject("Vine").AddComponent<Vine>();
+        munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_);
     }
 
     bool Load(ContentError& error) {

@@ -3,6 +3,7 @@
 // finds, it starts, plays, says once on stderr what it could not do, and keeps a file it could not
 // trust aside instead of writing over it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,7 +83,14 @@ struct Case {
     // The outfit's colour is read afresh for every race's hamster, and its complaint (in the words
     // the game has always used) comes with each read until an outfit is bought.
     bool oncePerRace = false;
+    // 4 when the session's progress could not be saved: the program says so in a last line of its own.
+    int exitCode = 0;
+    // Further checks on the scratch folder afterwards (a link's target left as it was).
+    std::function<void(const fs::path& scratch)> also = {};
 };
+
+constexpr int kNotSaved = 4;
+constexpr const char* kNotSavedLine = "munch-lanes: the progress of this session was not saved";
 
 fs::path WithStore(const fs::path& scratch, const std::string& text) {
     const fs::path data = scratch / "data";
@@ -110,7 +118,7 @@ void Check(const Case& c) {
         RunProgram("--headless --autoplay --races " + std::to_string(kRaces) + " --seed 1 --data-dir '" +
                        data.string() + "'",
                    scratch.path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
 
     // It plays: every race from the first level on (a stored level below zero means the first), the
     // purse never below zero.
@@ -122,7 +130,12 @@ void Check(const Case& c) {
     }
 
     // It says so once, not once a frame.
-    const std::vector<std::string> said = Lines(r.err);
+    std::vector<std::string> said = Lines(r.err);
+    if (c.exitCode == kNotSaved) {
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), kNotSavedLine);
+        said.pop_back();
+    }
     if (*c.says == '\0') {
         EXPECT_TRUE(said.empty()) << r.err;
     } else if (c.oncePerRace) {
@@ -160,11 +173,25 @@ void Check(const Case& c) {
             break;
         }
         case Case::Store::None:
-            EXPECT_FALSE(fs::is_regular_file(file));
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)));
             EXPECT_TRUE(KeptAside(data).empty());
             break;
     }
+    if (c.also) c.also(scratch.path());
 }
+
+// Something outside the data directory that a link planted in it points at.
+fs::path Outside(const fs::path& scratch) { return scratch / "outside.txt"; }
+constexpr const char* kOutsideText = "not the game's\n";
+
+fs::path WithLink(const fs::path& scratch, const std::string& name, const fs::path& target) {
+    fs::create_directories(scratch / "data");
+    Write(Outside(scratch), kOutsideText);
+    fs::create_symlink(target.empty() ? Outside(scratch) : target, scratch / "data" / name);
+    return scratch / "data";
+}
+
+void OutsideUntouched(const fs::path& scratch) { EXPECT_EQ(Slurp(Outside(scratch)), kOutsideText); }
 
 Case Corrupt(const char* what, std::string text, const char* says) {
     return {what, [text](const fs::path& s) { return WithStore(s, text); }, says, text, Case::Store::KeptAside};
@@ -179,19 +206,55 @@ TEST(BadEnvironment, TheGameStartsPlaysAndSaysOnceWhatItCouldNotDo) {
              Write(s / "file", "x");
              return s / "file" / "data";
          },
-         "cannot create the data directory", "", Case::Store::None},
+         "cannot create the data directory", "", Case::Store::None, false, kNotSaved},
         {"prefs.json is a folder",
          [](const fs::path& s) {
              fs::create_directories(s / "data" / "prefs.json");
              return s / "data";
          },
-         "prefs.json is not a regular file; changes are kept for this session only", "", Case::Store::None},
-        {"the temporary file's name is taken by a folder",
+         "prefs.json is not a regular file; changes are kept for this session only", "", Case::Store::None, false,
+         kNotSaved},
+        // Temporary files have names of their own: a folder at the old fixed name is left alone.
+        {"the old temporary file's name is taken by a folder",
          [](const fs::path& s) {
              fs::create_directories(s / "data" / "prefs.json.tmp");
              return WithStore(s, R"({"ints": {"coinCount": 40}, "strings": {}})");
          },
-         "cannot write", R"({"ints": {"coinCount": 40}, "strings": {}})", Case::Store::LeftAlone},
+         "", "", Case::Store::Written, false, 0,
+         [](const fs::path& s) { EXPECT_TRUE(fs::is_directory(s / "data" / "prefs.json.tmp")); }},
+        // Links planted in the data directory are never written through.
+        {"links at temporary files' names",
+         [](const fs::path& s) {
+             WithLink(s, "prefs.json.tmp", {});
+             fs::create_symlink(Outside(s), s / "data" / "prefs.json.tmp-1-0000000000000000");
+             return s / "data";
+         },
+         "", "", Case::Store::Written, false, 0, OutsideUntouched},
+        {"prefs.json is a link", [](const fs::path& s) { return WithLink(s, "prefs.json", {}); },
+         "prefs.json is a symbolic link; changes are kept for this session only", "", Case::Store::None, false,
+         kNotSaved,
+         [](const fs::path& s) {
+             OutsideUntouched(s);
+             EXPECT_TRUE(fs::is_symlink(s / "data" / "prefs.json"));
+         }},
+        {"prefs.json is a link to an endless device",
+         [](const fs::path& s) { return WithLink(s, "prefs.json", "/dev/zero"); },
+         "prefs.json is a symbolic link; changes are kept for this session only", "", Case::Store::None, false,
+         kNotSaved},
+        {"prefs.json is a FIFO",
+         [](const fs::path& s) {
+             fs::create_directories(s / "data");
+             ::mkfifo((s / "data" / "prefs.json").c_str(), 0600);
+             return s / "data";
+         },
+         "prefs.json is not a regular file; changes are kept for this session only", "", Case::Store::None, false,
+         kNotSaved},
+        {"analytics.jsonl is a link", [](const fs::path& s) { return WithLink(s, "analytics.jsonl", {}); },
+         "analytics.jsonl is a symbolic link; analytics are not written", "", Case::Store::Written, false, 0,
+         OutsideUntouched},
+        {"the lock file is a link", [](const fs::path& s) { return WithLink(s, "munch-lanes.lock", {}); },
+         "munch-lanes.lock is a symbolic link or not a regular file; changes are kept for this session only", "",
+         Case::Store::None, false, kNotSaved, OutsideUntouched},
         Corrupt("an empty prefs.json", "", "(it is not valid JSON); kept as prefs.json.corrupt-"),
         Corrupt("a cut-off prefs.json", R"({"ints": {"coinCount": 12, "curr)",
                 "(it is not valid JSON); kept as prefs.json.corrupt-"),
@@ -210,6 +273,11 @@ TEST(BadEnvironment, TheGameStartsPlaysAndSaysOnceWhatItCouldNotDo) {
         Corrupt("coins 2^63", R"({"ints": {"coinCount": 9223372036854775808}})",
                 "ints.coinCount is not a 32-bit integer"),
         Corrupt("coins 2^31", R"({"ints": {"coinCount": 2147483648}})", "ints.coinCount is not a 32-bit integer"),
+        // The reader would keep the second of two equal keys and lose the first.
+        Corrupt("a section twice", R"({"ints": {"currentLevel": 5}, "ints": {}})", "(\"ints\" appears twice)"),
+        Corrupt("a key twice", R"({"ints": {"coinCount": 9, "coinCount": 0}})", "(\"coinCount\" appears twice)"),
+        Corrupt("a store over 1 MiB", R"({"ints": {}, "strings": {"x": ")" + std::string(1u << 20, 'a') + R"("}})",
+                "(it is larger than 1 MiB, more than a store may hold)"),
         // Numbers in range for the store but not for the game: read as the nearest sane value.
         {"negative coins and levels, outfit indices past the ends",
          [](const fs::path& s) {
@@ -246,21 +314,22 @@ TEST(BadEnvironment, AReadOnlyOrUnreadableStoreIsUsedForTheSessionAndLeftAsItIs)
              fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
              return data;
          },
-         "Permission denied; changes are kept for this session only", stored, Case::Store::LeftAlone},
+         "Permission denied; changes are kept for this session only", stored, Case::Store::LeftAlone, false,
+         kNotSaved},
         {"a read-only data directory without a store",
          [](const fs::path& s) {
              fs::create_directories(s / "data");
              fs::permissions(s / "data", fs::perms::owner_read | fs::perms::owner_exec);
              return s / "data";
          },
-         "Permission denied; changes are kept for this session only", "", Case::Store::None},
+         "Permission denied; changes are kept for this session only", "", Case::Store::None, false, kNotSaved},
         {"an unreadable store",
          [stored](const fs::path& s) {
              const fs::path data = WithStore(s, stored);
              fs::permissions(data / "prefs.json", fs::perms::none);
              return data;
          },
-         "cannot read", stored, Case::Store::Unread},
+         "cannot read", stored, Case::Store::Unread, false, kNotSaved},
     };
     for (const Case& c : cases) Check(c);
 }

@@ -116,7 +116,7 @@ private:
 };
 
 TEST_F(PressProgram, AScreenshotLeavesTheStoreAsItWasHoweverFarItPlays) {
-    // The scratch copy goes under TMPDIR: here, to see that it is gone afterwards.
+    // Nothing may land under TMPDIR either: the run plays on a copy of the store held in memory.
     const fs::path tmp = scratch_ / "tmp";
     fs::create_directories(tmp);
     const ScopedEnv tmpdir("TMPDIR", tmp.string());
@@ -137,7 +137,7 @@ TEST_F(PressProgram, AScreenshotLeavesTheStoreAsItWasHoweverFarItPlays) {
     }
     EXPECT_EQ(Slurp(data_ / "prefs.json"), kStored);
     EXPECT_EQ(Files(data_), std::vector<std::string>{"prefs.json"}) << "no analytics either";
-    EXPECT_TRUE(Files(tmp).empty()) << "the scratch copy is removed";
+    EXPECT_TRUE(Files(tmp).empty()) << "nothing left in the temporary folder";
 }
 
 }  // namespace

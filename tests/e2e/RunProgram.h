@@ -19,8 +19,10 @@ struct ProgramResult {
 };
 
 // Runs the program with `args` (already quoted for the shell), capturing both streams; stderr goes
-// through a file in `scratch`.
-inline ProgramResult RunProgram(const std::string& args, const std::filesystem::path& scratch) {
+// through a file in `scratch`. With `timeoutSeconds` a program still running then is killed and the
+// exit code is 124 (timeout(1)); `environment` goes before the program, e.g. "env -u HOME".
+inline ProgramResult RunProgram(const std::string& args, const std::filesystem::path& scratch,
+                                int timeoutSeconds = 0, const std::string& environment = {}) {
     const std::filesystem::path errFile = scratch / "stderr.txt";
 #ifdef MUNCH_EMULATOR
     // A cross build runs the game through the target's emulator.
@@ -28,7 +30,9 @@ inline ProgramResult RunProgram(const std::string& args, const std::filesystem::
 #else
     const std::string runner;
 #endif
-    const std::string command = runner + "'" + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
+    std::string prefix = environment.empty() ? std::string() : environment + " ";
+    if (timeoutSeconds > 0) prefix += "timeout -k 5 " + std::to_string(timeoutSeconds) + " ";
+    const std::string command = prefix + runner + "'" + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
     ProgramResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/LevelLoader.h"
+#include "support/StandInTemplates.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -29,10 +30,11 @@ const munch::LevelTemplates& Templates() {
         static munch::Engine* engine = new munch::Engine();
         munch::Scene& store = engine->scenes().templates();
         munch::LevelTemplates t;
-        for (const char* name : {"Leaf", "Boost Leaf", "Stun Leaf"})
-            t.leaves[name] = &store.CreateObject(name).AddComponent<munch::LeafParent>();
+        t.leaves["Leaf"] = &munch::testing::StandInLeafTemplate(store, "Leaf", 1);
+        t.leaves["Boost Leaf"] = &munch::testing::StandInLeafTemplate(store, "Boost Leaf", 1);
+        t.leaves["Stun Leaf"] = &munch::testing::StandInLeafTemplate(store, "Stun Leaf", 0);
         t.leaves["Gone"] = nullptr;
-        t.vines["Vine"] = &store.CreateObject("Vine").AddComponent<munch::Vine>();
+        t.vines["Vine"] = &munch::testing::StandInVineTemplate(store);
         t.vines["Withered"] = nullptr;
         return t;
     }();

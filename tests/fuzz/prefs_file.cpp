@@ -113,7 +113,8 @@ void CheckReadOf(const fs::path& dir, const fs::path& file, const std::string& b
         store.DeleteKey(probe);
         FUZZ_CHECK(store.Flush(), store.lastError());
 
-        PreferenceStore again(dir);
+        // Read back while the writer still holds the directory: a copy, through the same checks.
+        PreferenceStore again(dir, PreferenceStore::Access::ReadOnlyCopy);
         FUZZ_CHECK(again.Diagnostics().empty(), again.lastError());
         ExpectHolds(again, doc);
         FUZZ_CHECK(!again.HasKey(probe), "the removed probe key came back");
@@ -128,7 +129,7 @@ void CheckReadOf(const fs::path& dir, const fs::path& file, const std::string& b
         FUZZ_CHECK(store.SetInt("coins", 7), "");
         FUZZ_CHECK(store.Flush(), store.lastError());
         FUZZ_CHECK(SomeFileHolds(dir, bytes), "writing the new store lost the kept-aside file");
-        PreferenceStore fresh(dir);
+        PreferenceStore fresh(dir, PreferenceStore::Access::ReadOnlyCopy);
         FUZZ_CHECK(fresh.Diagnostics().empty(), fresh.lastError());
         FUZZ_CHECK(fresh.GetInt("coins") == 7, "the fresh store did not keep its write");
     } else {

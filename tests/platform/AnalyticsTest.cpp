@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdint>
@@ -110,6 +113,41 @@ TEST_F(AnalyticsTest, ABrokenLineFromAnEarlierRunStaysSeparate) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], R"({"event":"game_fin)");
     EXPECT_EQ(nlohmann::json::parse(lines[1])["level"], "Level 1");
+}
+
+TEST_F(AnalyticsTest, NeverAppendsThroughALink) {
+    { std::ofstream(dir / "theirs.txt") << "theirs\n"; }
+    fs::create_symlink(dir / "theirs.txt", dir / "analytics.jsonl");
+    Analytics analytics(dir);
+    analytics.GameStarted("Level 1");
+    analytics.GameFinished(true, 1.0f);
+    EXPECT_EQ(Lines(dir / "theirs.txt"), std::vector<std::string>{"theirs"});
+    ASSERT_EQ(analytics.Diagnostics().size(), 1u);
+    EXPECT_NE(analytics.Diagnostics()[0].find("analytics.jsonl is a symbolic link"), std::string::npos);
+    EXPECT_EQ(analytics.records().size(), 2u);
+}
+
+TEST_F(AnalyticsTest, AFullDiskLeavesWholeLines) {
+    Analytics analytics(dir);
+    analytics.GameStarted("Level 1");
+    const auto size = fs::file_size(dir / "analytics.jsonl");
+    {
+        // Room for a few bytes more, as on a disk that fills up halfway through the next line.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = size + 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        analytics.GameFinished(true, 1.0f);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    EXPECT_EQ(fs::file_size(dir / "analytics.jsonl"), size);
+    EXPECT_NE(analytics.lastError().find("cannot write"), std::string::npos) << analytics.lastError();
+    analytics.GameFinished(false, 0.0f);
+    const auto lines = Lines(dir / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
 }
 
 TEST_F(AnalyticsTest, UnwritableDirectoryKeepsTheMemoryList) {

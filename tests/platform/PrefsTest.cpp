@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -294,8 +298,9 @@ TEST_F(PrefsTest, PrefsFileIsADirectory) {
 
 TEST_F(PrefsTest, DataDirectoryCannotBeCreated) {
     WriteFile(dir / "blocker", "a file where a directory should go");
+    // The directory is made (and locked) at the start, so the store says so at once.
     PreferenceStore store(dir / "blocker" / "munch-lanes");
-    EXPECT_TRUE(store.Diagnostics().empty());  // nothing has gone wrong until a write is due
+    EXPECT_FALSE(store.persistent());
 
     store.SetInt("coinCount", 1);
     EXPECT_FALSE(store.Flush());
@@ -384,6 +389,196 @@ TEST_F(PrefsTest, MemoryOnlyStore) {
     EXPECT_FALSE(store.Flush());
     EXPECT_TRUE(store.Diagnostics().empty());
     EXPECT_TRUE(store.lastError().empty());
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes writes past `bytes` in any file fail as on a full disk (EFBIG instead of ENOSPC), for one scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(PrefsTest, OneWriterPerDataDirectory) {
+    auto first = std::make_unique<PreferenceStore>(dir);
+    EXPECT_FALSE(first->isCopy());
+    first->SetInt("coinCount", 10);
+    ASSERT_TRUE(first->Flush());
+
+    {
+        // A second copy of the game on the same directory plays on the progress it finds, and saves nothing.
+        PreferenceStore second(dir);
+        EXPECT_TRUE(second.isCopy());
+        EXPECT_FALSE(second.persistent());
+        EXPECT_EQ(second.GetInt("coinCount"), 10);
+        ASSERT_EQ(second.Diagnostics().size(), 1u);
+        EXPECT_NE(second.Diagnostics()[0].find("in use by another copy of the game"), std::string::npos)
+            << second.Diagnostics()[0];
+        second.SetInt("coinCount", 99);
+        second.FlushIfDirty();
+        EXPECT_FALSE(second.Flush());
+        EXPECT_FALSE(second.unsavedChanges());  // it said at the start that it would not save
+    }
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file()))["ints"]["coinCount"], 10);
+
+    first->SetInt("coinCount", 11);
+    EXPECT_TRUE(first->Flush());
+    first.reset();
+    // Once the writer has gone, the next store writes again.
+    PreferenceStore third(dir);
+    EXPECT_FALSE(third.isCopy());
+    EXPECT_TRUE(third.Diagnostics().empty());
+    EXPECT_EQ(third.GetInt("coinCount"), 11);
+    third.SetInt("coinCount", 12);
+    EXPECT_TRUE(third.Flush());
+}
+
+TEST_F(PrefsTest, SavesKeepThePermissionsAndLeaveNoTemporaryFiles) {
+    WriteFile(file(), R"({"ints": {"coinCount": 1}})");
+    ::chmod(file().c_str(), 0600);
+    // Left by copies that were killed while saving; a folder is not the game's and stays.
+    WriteFile(dir / "prefs.json.tmp", "old");
+    WriteFile(dir / "prefs.json.tmp-41-00aa", "{");
+    fs::create_directories(dir / "prefs.json.tmp-folder");
+    {
+        PreferenceStore store(dir);
+        for (int32_t coins = 2; coins < 6; ++coins) {
+            store.SetInt("coinCount", coins);
+            ASSERT_TRUE(store.Flush());
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"munch-lanes.lock", "prefs.json", "prefs.json.tmp-folder"}));
+    EXPECT_EQ(PreferenceStore(dir).GetInt("coinCount"), 5);
+}
+
+TEST_F(PrefsTest, NeverWritesThroughALink) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    const std::string theirs = R"({"ints": {"coinCount": 3}})";
+    WriteFile(outside / "theirs.json", theirs);
+    const fs::path data = dir / "data";
+
+    // A link at the store's name when the game starts: neither read nor replaced.
+    fs::create_directories(data);
+    fs::create_symlink(outside / "theirs.json", data / "prefs.json");
+    {
+        PreferenceStore store(data);
+        EXPECT_FALSE(store.persistent());
+        EXPECT_EQ(store.GetInt("coinCount", -1), -1);
+        ASSERT_EQ(store.Diagnostics().size(), 1u);
+        EXPECT_NE(store.lastError().find("prefs.json is a symbolic link"), std::string::npos) << store.lastError();
+        store.SetInt("coinCount", 8);
+        EXPECT_FALSE(store.Flush());
+        EXPECT_TRUE(store.unsavedChanges());
+    }
+    EXPECT_TRUE(fs::is_symlink(data / "prefs.json"));
+    EXPECT_EQ(ReadFile(outside / "theirs.json"), theirs);
+
+    // One planted while the game runs: the save is refused, not reported as done.
+    fs::remove(data / "prefs.json");
+    PreferenceStore store(data);
+    store.SetInt("coinCount", 1);
+    ASSERT_TRUE(store.Flush());
+    fs::remove(data / "prefs.json");
+    fs::create_symlink(outside / "theirs.json", data / "prefs.json");
+    store.SetInt("coinCount", 2);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_NE(store.lastError().find("is a symbolic link"), std::string::npos) << store.lastError();
+    EXPECT_EQ(ReadFile(outside / "theirs.json"), theirs);
+    EXPECT_TRUE(fs::is_symlink(data / "prefs.json"));
+}
+
+TEST_F(PrefsTest, ACopyReadsWithTheSameChecksAndWritesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> prepare;
+        int32_t coins;       // read from the store, -1 for none
+        const char* says;    // empty: nothing
+    };
+    const Case cases[] = {
+        {"a store", [](const fs::path& d) { WriteFile(d / "prefs.json", R"({"ints": {"coinCount": 7}})"); }, 7, ""},
+        {"no store", [](const fs::path&) {}, -1, ""},
+        {"a folder", [](const fs::path& d) { fs::create_directories(d / "prefs.json"); }, -1,
+         "is not a regular file"},
+        {"a FIFO", [](const fs::path& d) { ::mkfifo((d / "prefs.json").c_str(), 0600); }, -1,
+         "is not a regular file"},
+        {"a link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "prefs.json"); },
+         -1, "is a symbolic link"},
+        {"a corrupt store", [](const fs::path& d) { WriteFile(d / "prefs.json", R"({"ints": )"); }, -1,
+         "is corrupt (it is not valid JSON); playing from defaults"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = dir / c.what;
+        fs::create_directories(data);
+        c.prepare(data);
+        const std::vector<std::string> before = Names(data);
+        {
+            PreferenceStore copy(data, PreferenceStore::Access::ReadOnlyCopy);
+            EXPECT_TRUE(copy.isCopy());
+            EXPECT_EQ(copy.GetInt("coinCount", -1), c.coins);
+            if (*c.says == '\0') {
+                EXPECT_TRUE(copy.Diagnostics().empty());
+            } else {
+                ASSERT_EQ(copy.Diagnostics().size(), 1u);
+                EXPECT_NE(copy.lastError().find(c.says), std::string::npos) << copy.lastError();
+            }
+            copy.SetInt("coinCount", 100);
+            EXPECT_FALSE(copy.Flush());
+            EXPECT_FALSE(copy.unsavedChanges());
+        }
+        EXPECT_EQ(Names(data), before);
+    }
+    // Not even the directory is made.
+    { PreferenceStore copy(dir / "none", PreferenceStore::Access::ReadOnlyCopy); }
+    EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+TEST_F(PrefsTest, TheStoreIsBounded) {
+    WriteFile(file(), R"({"ints": {"coinCount": 1}})");
+    PreferenceStore store(dir);
+    store.SetString("huge", std::string(PreferenceStore::kMaxFileBytes, 'h'));
+    EXPECT_FALSE(store.Flush());
+    EXPECT_NE(store.lastError().find("more than the 1 MiB it may hold"), std::string::npos) << store.lastError();
+    EXPECT_EQ(ReadFile(file()), R"({"ints": {"coinCount": 1}})");
+    store.DeleteKey("huge");
+    EXPECT_TRUE(store.Flush());
+}
+
+TEST_F(PrefsTest, AFailedSaveLeavesTheLastGoodStore) {
+    PreferenceStore store(dir);
+    store.SetInt("coinCount", 1);
+    ASSERT_TRUE(store.Flush());
+    const std::string good = ReadFile(file());
+    {
+        const FileSizeLimit full(8);
+        store.SetString("ClothColor", "a colour long enough not to fit");
+        EXPECT_FALSE(store.Flush());
+    }
+    EXPECT_TRUE(store.unsavedChanges());
+    EXPECT_EQ(ReadFile(file()), good);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"munch-lanes.lock", "prefs.json"}));
+    store.SetInt("coinCount", 2);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(store.unsavedChanges());
 }
 
 // Sets or clears environment variables for one test and puts them back afterwards.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,30 @@ public:
             co_await WaitForPhysicsStep();
             Note("physics");
         }
+    }
+    // Waits once for `kind`, then throws (or notes that it ran on).
+    Sequence WaitsThen(WakeKind kind, bool fails) {
+        switch (kind) {
+            case WakeKind::GameSeconds:
+                co_await WaitForSeconds(0.01);
+                break;
+            case WakeKind::RealSeconds:
+                co_await WaitForRealSeconds(0.01);
+                break;
+            case WakeKind::NextFrame:
+                co_await NextFrame();
+                break;
+            case WakeKind::EndOfFrame:
+                co_await WaitForEndOfFrame();
+                break;
+            case WakeKind::PhysicsStep:
+                co_await WaitForPhysicsStep();
+                break;
+        }
+        if (fails) throw std::runtime_error("broken sequence");
+        Note("woke");
+        co_await NextFrame();
+        Note("again");
     }
     Sequence StopsItself() {
         Note("before");
@@ -95,6 +120,50 @@ TEST_F(SequenceTest, EndOfFrameAndNextFrameWaitOneFrameEach) {
     engine.StepFrames(3);
     // Within a frame the next-frame waits resume before the end-of-frame ones.
     EXPECT_EQ(w.log, (std::vector<std::string>{"eof@1", "next@2", "eof@2", "next@3", "eof@3"}));
+}
+
+// A sequence that throws ends itself only: those after it in the same queue still run this frame, its
+// component stops counting it, and the exception reaches the frame loop's caller once.
+TEST_F(SequenceTest, AThrowingSequenceLeavesTheOthersInItsQueueRunning) {
+    const struct {
+        const char* what;
+        WakeKind kind;
+    } cases[] = {
+        {"game seconds", WakeKind::GameSeconds}, {"real seconds", WakeKind::RealSeconds},
+        {"next frame", WakeKind::NextFrame},     {"end of frame", WakeKind::EndOfFrame},
+        {"physics step", WakeKind::PhysicsStep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Waiter* made[3] = {};
+        engine.scenes().OpenScene([&](Scene& s) {
+            for (Waiter*& w : made) w = &s.CreateObject("W").AddComponent<Waiter>();
+        });
+        Waiter& before = *made[0];
+        Waiter& thrower = *made[1];
+        Waiter& after = *made[2];
+        before.StartSequence(before.WaitsThen(c.kind, false));
+        thrower.StartSequence(thrower.WaitsThen(c.kind, true));
+        after.StartSequence(after.WaitsThen(c.kind, false));
+        ASSERT_EQ(after.runningSequenceCount(), 1u);
+
+        int thrown = 0;
+        for (int frame = 0; frame < 4; ++frame) {
+            try {
+                engine.Step(1.0 / 60);
+            } catch (const std::runtime_error&) {
+                ++thrown;
+            }
+        }
+        EXPECT_EQ(thrown, 1);
+        EXPECT_EQ(before.log.size(), 2u);
+        ASSERT_EQ(after.log.size(), 2u);
+        EXPECT_EQ(after.log[0].substr(0, 5), "woke@");
+        EXPECT_EQ(after.log[1].substr(0, 6), "again@");
+        EXPECT_EQ(thrower.runningSequenceCount(), 0u);
+        EXPECT_EQ(after.runningSequenceCount(), 0u);
+        EXPECT_EQ(engine.scheduler().waitingCount(), 0u);
+    }
 }
 
 TEST_F(SequenceTest, PhysicsWaitResumesAfterEachPhysicsStep) {

@@ -159,6 +159,16 @@ TEST_F(CoinsTest, APurchasePaysTheOldPriceStoresTheOutfitAndAnnouncesTheNewPrice
     EXPECT_TRUE(outfit->hats[static_cast<std::size_t>(hat)]->sceneObject().activeSelf());
 }
 
+TEST_F(CoinsTest, ThePurchaseCountStopsAtTheLargestInt) {
+    engine.prefs().SetInt("timesPurchasedRandomize", 2147483647);
+    SetCoins(10);
+    Build(AnimationCurve::Constant(0.0f));  // free, so any purse buys
+    player->RandomizeEquipment();
+    EXPECT_EQ(Purchases(), 2147483647);
+    player->RandomizeEquipment();
+    EXPECT_EQ(Purchases(), 2147483647);
+}
+
 TEST_F(CoinsTest, APurchaseThePurseCannotCoverDoesNothing) {
     SetCoins(40);
     Build(AnimationCurve::Constant(0.05f));
