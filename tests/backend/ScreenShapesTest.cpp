@@ -218,7 +218,9 @@ protected:
                 << "the cover " << Describe(r) << " leaves some of the screen";
         }
 
-#ifdef MUNCH_HAVE_WINDOW
+#ifndef MUNCH_HAVE_WINDOW
+        (void)moment;  // names the kept frames, which only a build with a window draws
+#else
         std::vector<std::uint8_t> rgba;
         std::vector<DrawnText> texts;
         std::string error;
