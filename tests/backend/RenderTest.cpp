@@ -26,6 +26,7 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/UI.h"
+#include "support/OffscreenSkip.h"
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
@@ -106,12 +107,7 @@ SkinnedMesh& AddHamster(Scene& scene, Vec3 at, float yaw, Color fur, const char*
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef MUNCH_HAVE_WINDOW
-        GTEST_SKIP() << "this build has no window backend";
-#else
-        std::string why;
-        if (!OffscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
-#endif
+        MUNCH_SKIP_WITHOUT_OFFSCREEN();
         engine_.input().SetScreenSize(kWidth, kHeight);
     }
 

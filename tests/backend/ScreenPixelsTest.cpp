@@ -13,6 +13,7 @@
 #include "content/ContentIds.h"
 #include "platform/Rendering.h"
 #include "support/ScreenRace.h"
+#include "support/OffscreenSkip.h"
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
@@ -31,12 +32,7 @@ struct Rgb {
 class ScreenPixels : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef MUNCH_HAVE_WINDOW
-        GTEST_SKIP() << "this build has no window backend";
-#else
-        std::string why;
-        if (!OffscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
-#endif
+        MUNCH_SKIP_WITHOUT_OFFSCREEN();
     }
 
     // The race's frame as the screen shows it, rows from the top.

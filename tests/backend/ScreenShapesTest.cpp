@@ -33,6 +33,7 @@
 #include "screens/CutoutMaskUI_Background.h"
 #include "screens/SettingsWidget.h"
 #include "screens/StartScreenManager.h"
+#include "support/OffscreenSkip.h"
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
@@ -132,12 +133,7 @@ CutoutHole_UITransition* Hole(Engine& engine) {
 class ScreenShapesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef MUNCH_HAVE_WINDOW
-        GTEST_SKIP() << "this build has no window backend";
-#else
-        std::string why;
-        if (!OffscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
-#endif
+        MUNCH_SKIP_WITHOUT_OFFSCREEN();
     }
 
     // Steps until `done` (checked after every frame) or `limit` game seconds have passed.
