@@ -141,7 +141,8 @@ TEST(SteadyRaceAllocation, AThousandRaceFramesAllocateNothing) {
         uint32_t seed;
     };
     // The first level, as a new player races it; and the fourth, which has boosts and stuns as well.
-    const Case cases[] = {{"level 1", 0, 1}, {"level 4", 3, 7}};
+    // Seeds whose races outlast the counted frames.
+    const Case cases[] = {{"level 1", 0, 1}, {"level 4", 3, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Counted counted = CountSteadyRace(c.levelIndex, c.seed);
