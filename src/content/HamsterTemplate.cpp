@@ -192,10 +192,11 @@ void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<No
 
     constexpr float kCanvasUnit = 0.0032f;  // canvas units to world units
     // The display's mount is turned to face the camera, so the race's slide brings the display out
-    // from under the hamster towards the camera: it lies on the meadow in front of the platform,
-    // below the hamster on the screen, and leaves the lanes the leaves come down free.
+    // towards the camera: it stands in front of the platform, below the hamster on the screen, so it
+    // leaves the lanes the leaves come down free; high enough that the vines' stems pass under it,
+    // low and far enough forward that it hides none of the hamster.
     SceneObject& mount = platformObject.CreateChild("DisplayMount");
-    mount.node().SetLocalPosition({0.0f, 0.1f, 0.0f});
+    mount.node().SetLocalPosition({0.0f, 0.62f, 0.5f});
     mount.node().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
     SceneObject& display = mount.CreateChild("Display");
     display.node().SetLocalEulerAngles({-25.0f, 180.0f, 0.0f});
