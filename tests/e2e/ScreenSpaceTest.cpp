@@ -1,6 +1,7 @@
 // The race as a player sees and touches it, on a 540 × 960 phone screen: a press of a lean button
 // moves the player's hamster that way on the screen, the leaf such a lean eats was drawn on that side
-// of the hamster, and every card and label stands over the hamster it names. Positions are where the
+// of the hamster, the scoreboard's cards read in the order the hamsters stand across the view, and the
+// player's label stands under its hamster. Positions are where the
 // race camera draws things (ScreenProjection); presses go in through the touch path as --press makes
 // them.
 #include <gtest/gtest.h>
