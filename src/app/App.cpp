@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/AutoplayBot.h"
+#include "app/KeyboardControls.h"
 #include "app/PressScript.h"
 #include "app/RaceStallGuard.h"
 #include "app/RaceWatch.h"
-#include "app/KeyboardControls.h"
 #include "app/SessionBot.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
@@ -96,7 +96,7 @@ bool QuitBy(Engine& engine) {
     return true;
 }
 
-void PrintRace(int index, const RaceWatch& watch, bool reportEvents) {
+void PrintRace(int index, const RaceWatch& watch, const AppOptions& options) {
     std::printf("race %d: level %d (%s), target %d\n", index, watch.levelNumber, watch.levelName.c_str(),
                 watch.targetScore);
     int place = 1;
@@ -109,7 +109,14 @@ void PrintRace(int index, const RaceWatch& watch, bool reportEvents) {
     std::printf("  stored level: current %lld, unlocked %lld\n",
                 static_cast<long long>(GameProgressManager::currentLevel()) + 1,
                 static_cast<long long>(GameProgressManager::unlockedLevel()) + 1);
-    if (reportEvents) std::printf("  class events: %zu\n", ClassEventCensus::TotalEntries());
+    if (options.reportPacing) {
+        if (watch.firstReachSeconds() >= 0.0)
+            std::printf("  pacing: first leaf in reach %.2f s after GO, race %.2f s after GO\n",
+                        watch.firstReachSeconds(), watch.endTime - watch.goTime);
+        else
+            std::printf("  pacing: no leaf came in reach before the race ended\n");
+    }
+    if (options.reportEvents) std::printf("  class events: %zu\n", ClassEventCensus::TotalEntries());
     std::fflush(stdout);
 }
 
@@ -124,9 +131,10 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     if (options.autoplay && !options.race) return RunSession(engine, options, problems);
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     Ref<RaceWatch> watch;
-    engine.SetSceneLoadedHook([&watch](Scene& scene) {
-        if (scene.buildIndex() == kRaceScene)
-            watch = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
+    engine.SetSceneLoadedHook([&watch, &options](Scene& scene) {
+        if (scene.buildIndex() != kRaceScene) return;
+        watch = &scene.CreateObject("RaceWatch").AddComponent<RaceWatch>();
+        watch->watchPacing = options.reportPacing;
     });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     PressScript presses(options.presses);
@@ -156,7 +164,7 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
                              finished + 1, kCeremonyLimitSeconds);
                 return 3;
             }
-            PrintRace(++finished, *watch, options.reportEvents);
+            PrintRace(++finished, *watch, options);
             watch = nullptr;
             // Every race is a fresh load of the race scene, as the end panel's buttons do it.
             if (finished < options.races) engine.scenes().LoadScene(kRaceScene);
@@ -218,12 +226,13 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
         std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
         return 1;
     }
-    std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width, options.height,
-                engine.time().gameTime);
+    std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width,
+                options.height, engine.time().gameTime);
     return 0;
 #else
     (void)engine;
-    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n", options.screenshot.c_str());
+    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n",
+                 options.screenshot.c_str());
     return 1;
 #endif
 }
@@ -341,6 +350,9 @@ int RunApp(int argc, char** argv) {
                       ->check(CLI::Range(1, kMaxRaces));
     cli.add_flag("--report-events", options.reportEvents,
                  "also print, per race, the entries of the class-wide event lists");
+    cli.add_flag("--report-pacing", options.reportPacing,
+                 "with --headless --race: also print, per race, when the first leaf came in the player's "
+                 "reach after GO");
     cli.add_option("--data-dir", dataDir, "where the progress, coins and settings are stored");
     cli.add_option("--assets", assets, "the assets folder to load the levels from");
     cli.add_flag("--has-window", options.hasWindow, "exit 0 when this build can open a window");

@@ -25,6 +25,7 @@ struct AppOptions {
     int32_t races = 1;
     // Each race's line also gives the entries of the class-wide event lists (leak checks, scripts/soak).
     bool reportEvents = false;
+    bool reportPacing = false;
     std::filesystem::path dataDir;
     std::filesystem::path assets;
     // The window.

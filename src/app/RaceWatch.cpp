@@ -1,28 +1,37 @@
 #include "app/RaceWatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "content/RaceLayout.h"
 #include "hamsters/Character.h"
+#include "hamsters/LaneSwitcher.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
+#include "platform/Rendering.h"
 #include "platform/Time.h"
+#include "race/CountdownTimer.h"
 #include "race/GameManager.h"
 #include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
 #include "screens/CutoutHole_UITransition.h"
 #include "screens/CutoutMaskUI_Manager.h"
+#include "vines/Leaf.h"
+#include "vines/VineController.h"
 
 namespace munch {
 
 void RaceWatch::OnActivate() {
     GameManager::OnGameStart.Subscribe(this, &RaceWatch::OnGameStart);
+    CountdownTimer::OnCountdownEnd.Subscribe(this, &RaceWatch::OnCountdownEnd);
     ScoreManager::OnGameEndEvent.Subscribe(this, &RaceWatch::OnGameEnd);
     CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Subscribe(this, &RaceWatch::OnCeremonyDelayDone);
 }
 
 void RaceWatch::OnDeactivate() {
     GameManager::OnGameStart.Unsubscribe(this, &RaceWatch::OnGameStart);
+    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &RaceWatch::OnCountdownEnd);
     ScoreManager::OnGameEndEvent.Unsubscribe(this, &RaceWatch::OnGameEnd);
     CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Unsubscribe(this, &RaceWatch::OnCeremonyDelayDone);
 }
@@ -38,6 +47,27 @@ bool RaceWatch::overlayOpen() const {
     const CutoutHole_UITransition& hole = *overlay->cutouts.front();
     // Hole 0's opening is the one the overlay's follow-ups wait for; it stands open once that is done.
     return hole.rectTransform && hole.standingOpen();
+}
+
+void RaceWatch::OnCountdownEnd() {
+    if (goTime < 0.0) goTime = Time::time();
+}
+
+// A leaf is in reach when the mouth's capsule, leaned into the leaf's lane, would touch it: its
+// centre within the leaf's radius of the capsule's segment along the conveyor.
+void RaceWatch::OnFrame() {
+    if (!watchPacing || goTime < 0.0 || firstReachTime >= 0.0 || ended() || !playerRig_) return;
+    const float reach = layout::kLeafRadius + 0.5f * layout::kMouthLength;
+    const float mouthZ = playerRig_->position().z;
+    for (const Ref<Leaf>& leaf : playerLeaves_) {
+        if (!leaf || !leaf->sceneObject().activeInHierarchy()) continue;
+        const MeshRenderer* picture = leaf->GetComponent<MeshRenderer>();
+        if (picture && !picture->enabled) continue;  // eaten, not yet back
+        if (std::fabs(leaf->node().position().z - mouthZ) <= reach) {
+            firstReachTime = Time::time();
+            return;
+        }
+    }
 }
 
 void RaceWatch::OnGameStart() {
@@ -56,6 +86,17 @@ void RaceWatch::OnGameStart() {
     }
     if (const ScoreManager* scores = scenes.FindObjectOfType<ScoreManager>())
         targetScore = scores->targetScore;
+    if (!watchPacing) return;
+    if (const PlayerController* player = scenes.FindObjectOfType<PlayerController>()) {
+        SceneObject& root = player->node().root().sceneObject();
+        if (const LaneSwitcher* lanes = root.GetComponentInChildren<LaneSwitcher>())
+            playerRig_ = lanes->node().parent();
+        if (VineController* conveyor = root.GetComponentInChildren<VineController>()) {
+            std::vector<Leaf*> leaves;
+            conveyor->sceneObject().GetComponentsInChildren<Leaf>(leaves, true);
+            for (Leaf* leaf : leaves) playerLeaves_.emplace_back(leaf);
+        }
+    }
 }
 
 void RaceWatch::OnGameEnd(const std::vector<Character*>& ranked) {

@@ -53,5 +53,7 @@ inline constexpr const char* kSpriteFaceHappy = "face_happy";
 inline constexpr const char* kSpriteFaceWink = "face_wink";
 inline constexpr const char* kSpriteFaceEating = "face_eating";
 inline constexpr const char* kSpriteFaceSurprised = "face_surprised";
+inline constexpr const char* kSpriteFaceSad = "face_sad";
+inline constexpr const char* kSpriteFaceTeary = "face_teary";
 
 }  // namespace munch::ids

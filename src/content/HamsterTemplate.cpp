@@ -290,11 +290,11 @@ EatController& BuildMouth(SceneObject& lane, const ContentLibrary& library) {
     return eat;
 }
 
-// The display above the platform: "name: score" in big type on a dark pill, and a thin bar towards
-// the target under it. The race camera sees it from about 20 units away and 30 degrees above, so
-// the display leans back to face it, and its type stands about 0.4 units tall (some 18 pixels on a
+// The display by the platform: "name: score" in big type on a dark pill, and a thin bar towards
+// the target under it. The race camera sees it from about 12 units away and 25 degrees above, so
+// the display leans back to face it, and its type stands about 0.25 units tall (some 22 pixels on a
 // 960-pixel-tall screen); the pill keeps white type readable over the pale meadow and the vines.
-// At 2.5 units wide it stays clear of the neighbours' displays 3 units away.
+// At 1.6 units wide it stays clear of the neighbours' displays 3 units away.
 void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<Node>>& disableOnBoosterEnd) {
     SceneObject& platformObject = root.CreateChild("Platform");
     platformObject.node().SetLocalPosition({0.0f, 0.0f, layout::kMouthZ + 0.6f});
@@ -303,10 +303,18 @@ void BuildPlatform(SceneObject& root, const Palette& palette, std::vector<Ref<No
     renderer.SetMaterial(palette.platform);
     auto& platform = platformObject.AddComponent<Platform>();
 
-    SceneObject& display = platformObject.CreateChild("Display");
-    display.node().SetLocalPosition({0.0f, 1.75f, 0.0f});
-    display.node().SetLocalEulerAngles({-30.0f, 0.0f, 0.0f});
-    display.node().SetLocalScale(Vec3(kCanvasUnit));
+    // Canvas units to world units: the display is drawn smaller than the pops and the tag.
+    constexpr float kDisplayUnit = 0.0032f;
+    // The display's mount is turned to face the camera, so the race's slide brings the display out
+    // towards the camera: it stands in front of the platform, below the hamster on the screen, so it
+    // leaves the lanes the leaves come down free; high enough that the vines' stems pass under it,
+    // low and far enough forward that it hides none of the hamster.
+    SceneObject& mount = platformObject.CreateChild("DisplayMount");
+    mount.node().SetLocalPosition({0.0f, 0.62f, 0.5f});
+    mount.node().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+    SceneObject& display = mount.CreateChild("Display");
+    display.node().SetLocalEulerAngles({-25.0f, 180.0f, 0.0f});
+    display.node().SetLocalScale(Vec3(kDisplayUnit));
     auto& canvas = display.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
     display.AddComponent<UIRect>().sizeDelta = {500.0f, 150.0f};

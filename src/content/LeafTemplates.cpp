@@ -17,10 +17,11 @@
 namespace munch {
 
 namespace {
-// The race camera looks down at the vines from high behind the hamsters, about 20 units away: the
-// leaves are drawn at 1.7 times their mesh's size and their tips raised 40 degrees towards it, so a
-// lying leaf does not shrink to a sliver. Only the picture changes; the volume stays as it is.
-constexpr float kLeafScale = 1.7f;
+// The race camera looks down the conveyors from behind and above, 13 units from the mouth and more
+// than 20 from a leaf a second upstream on the fastest level: the leaves are drawn at 1.4 times their
+// mesh's size and their tips raised 40 degrees towards it, so a lying leaf does not shrink to a
+// sliver. Only the picture changes; the volume stays as it is.
+constexpr float kLeafScale = 1.4f;
 constexpr float kLeafTilt = 40.0f;
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "screens/EatBiteLevelSection.h"
 #include "screens/EatBiteTimer.h"
 #include "screens/EndGameCanvas.h"
+#include "screens/EndPanelResult.h"
 #include "screens/FTUESystem.h"
 #include "screens/LevelProgressPanel.h"
 #include "screens/UISlideAnimation.h"
@@ -31,7 +32,7 @@ const Color kCream{1.0f, 0.96f, 0.86f, 1.0f};
 
 // Top right, beside the purse the persisting canvas keeps in the top-left corner: "Level N" and the
 // player's way to the target. Slides up and away when the race is won, and lets the faces banner in.
-void BuildLevelProgress(SceneObject& hud) {
+CuteFaces& BuildLevelProgress(SceneObject& hud) {
     SceneObject& panelObject = hud.CreateChild("LevelProgress");
     Pin(panelObject, {1.0f, 1.0f}, {-40.0f, -50.0f}, {600.0f, 130.0f});
     Picture(panelObject, ids::kSpritePill, {0.0f, 0.0f, 0.0f, 0.35f});
@@ -69,6 +70,7 @@ void BuildLevelProgress(SceneObject& hud) {
     bannerSlide.slideType = SlideType::TopSlideIn;
     bannerObject.SetActive(false);
     panel.showOnLevelComplete.emplace_back(&bannerSlide);
+    return faces;
 }
 
 // The big numbers above the middle, clear of the score displays over the platforms, with a beep for
@@ -149,40 +151,70 @@ void BuildTapHint(SceneObject& hud, SceneObject& controls) {
     ftue.cycleTime = 0.6f;
 }
 
-// Slides up from below under the ranking tower, in the lower third of a portrait phone screen so the
-// podium stays in view: the result beside the trophy, the forward action across the whole panel, and
-// retry and menu side by side under it. Every button is a thumb-sized plate.
+// Slides up from below under the ranking tower, in the lower part of a portrait phone screen so the
+// podium stays in view: the place the player finished in as a big headline between a face that
+// matches it and the coins the race earned, the result under it, the forward action across the whole
+// panel, and retry and menu side by side under it. Every button is a thumb-sized plate.
 void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<UISlideAnimation>> leaving,
-                   const ContentLibrary& library) {
+                   CuteFaces& facesBanner, const ContentLibrary& library) {
     SceneObject& canvasObject = scene.CreateObject("EndGameCanvas");
     screens::ScreenCanvas(canvasObject, 10);
     auto& end = canvasObject.AddComponent<EndGameCanvas>();
     end.disableOnGameEnd = std::move(leaving);
+    auto& result = canvasObject.AddComponent<EndPanelResult>();
 
     SoundSource& click = scene.CreateObject("UiSound").AddComponent<SoundSource>();
     const auto clickClip = library.sounds.Get("click");
 
     SceneObject& panelObject = canvasObject.CreateChild(screens::kEndPanel);
-    Pin(panelObject, {0.5f, 0.0f}, {0.0f, 40.0f}, {1000.0f, 620.0f});
+    Pin(panelObject, {0.5f, 0.0f}, {0.0f, 40.0f}, {1000.0f, 750.0f});
     Picture(panelObject, ids::kSpritePanel, {1.0f, 0.98f, 0.92f, 0.95f});
     auto& slide = panelObject.AddComponent<UISlideAnimation>();
     slide.slideType = SlideType::BottonSlideIn;
     end.enabledOnGameEnd.emplace_back(&slide);
+    result.panel = &panelObject;
 
-    SceneObject& trophy = panelObject.CreateChild("Trophy");
-    Pin(trophy, {0.0f, 1.0f}, {40.0f, -30.0f}, {140.0f, 140.0f});
-    Picture(trophy, ids::kSpriteTrophy);
+    const Color ink{0.25f, 0.18f, 0.12f, 1.0f};
+    SceneObject& face = panelObject.CreateChild("Face");
+    Pin(face, {0.0f, 1.0f}, {40.0f, -25.0f}, {150.0f, 150.0f});
+    result.faceImage = &Picture(face, ids::kSpriteFaceHappy);
+    result.winFace = ids::kSpriteFaceHappy;
+    result.lossFace = ids::kSpriteFaceTeary;
+    result.facesBanner = &facesBanner;
+    result.winBannerFaces = facesBanner.cuteFaceSprites;
+    result.lossBannerFaces = {ids::kSpriteFaceSad, ids::kSpriteFaceTeary};
+
+    SceneObject& place = panelObject.CreateChild("Place");
+    Pin(place, {0.5f, 1.0f}, {0.0f, -20.0f}, {420.0f, 160.0f});
+    auto& placeText = place.AddComponent<Text>();
+    placeText.fontSize = 130;
+    placeText.color = {0.9f, 0.55f, 0.1f, 1.0f};
+    result.placeText = &placeText;
+
+    SceneObject& coins = panelObject.CreateChild("Coins");
+    Pin(coins, {1.0f, 1.0f}, {-40.0f, -50.0f}, {260.0f, 100.0f});
+    SceneObject& coinIcon = coins.CreateChild("Icon");
+    Pin(coinIcon, {0.0f, 0.5f}, {0.0f, 0.0f}, {90.0f, 90.0f});
+    Picture(coinIcon, ids::kSpriteCoin);
+    SceneObject& coinCount = coins.CreateChild("Count");
+    Pin(coinCount, {1.0f, 0.5f}, {0.0f, 0.0f}, {160.0f, 100.0f});
+    auto& coinText = coinCount.AddComponent<Text>();
+    coinText.fontSize = 66;
+    coinText.color = ink;
+    coinText.alignment = TextAlignment::MiddleLeft;
+    result.coinsText = &coinText;
+
     SceneObject& announcement = panelObject.CreateChild("Announcement");
-    Pin(announcement, {1.0f, 1.0f}, {-30.0f, -30.0f}, {780.0f, 140.0f});
+    Pin(announcement, {0.5f, 1.0f}, {0.0f, -185.0f}, {940.0f, 110.0f});
     auto& text = announcement.AddComponent<Text>();
     text.fontSize = 50;
-    text.color = {0.25f, 0.18f, 0.12f, 1.0f};
+    text.color = ink;
     end.announcementText = &text;
 
     const Color green{0.36f, 0.72f, 0.32f, 1.0f}, orange{0.98f, 0.62f, 0.22f, 1.0f},
         blue{0.35f, 0.55f, 0.9f, 1.0f};
-    Button& next = PlateButton(panelObject, screens::kNextLevelButton, {0.5f, 1.0f}, {0.0f, -190.0f},
-                               {920.0f, 190.0f}, green, ids::kSpriteNext, "Next Level");
+    Button& next = PlateButton(panelObject, screens::kNextLevelButton, {0.5f, 1.0f}, {0.0f, -315.0f},
+                               {920.0f, 180.0f}, green, ids::kSpriteNext, "Next Level");
     Button& retry = PlateButton(panelObject, screens::kRetryButton, {0.0f, 0.0f}, {40.0f, 40.0f},
                                 {450.0f, 170.0f}, orange, ids::kSpriteRetry, "Retry", 64);
     Button& menu = PlateButton(panelObject, screens::kMenuButton, {1.0f, 0.0f}, {-40.0f, 40.0f},
@@ -202,7 +234,7 @@ void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<
 void BuildRaceScreens(Scene& scene, SceneObject& hud, SceneObject& controls, GameProgressManager& progress,
                       const ContentLibrary& library) {
     BuildPersistentObjects(scene, library);
-    BuildLevelProgress(hud);
+    CuteFaces& faces = BuildLevelProgress(hud);
     BuildCountdown(scene, hud, library);
     BuildBiteMeter(controls);
     BuildTapHint(hud, controls);
@@ -216,7 +248,7 @@ void BuildRaceScreens(Scene& scene, SceneObject& hud, SceneObject& controls, Gam
     leaving.slideOnEnable = false;
     leaving.slideTime = 0.4f;
     controls.AddComponent<LevelProgressPanel>();
-    BuildEndPanel(scene, progress, {&leaving}, library);
+    BuildEndPanel(scene, progress, {&leaving}, faces, library);
 }
 
 }  // namespace munch

@@ -20,9 +20,10 @@ inline constexpr float kMouthZ = 5.0f;
 inline constexpr float kStemLength = 3.0f;
 inline constexpr int kSpawnPointsPerSide = 8;
 inline constexpr float kSpawnSpacing = 0.4f;
-// Added to every vine's start: pulls the first vine close enough that it arrives a few seconds after
-// the countdown, not a quarter of the race later.
-inline constexpr float kConveyorOffset = -4.0f;
+// Added to every vine's start: pulls the first vine close enough that on the first level a leaf is in
+// the mouth's reach about two seconds after "GO!!" (a second or less on the fast levels), so a
+// newcomer has something to bite at once instead of waiting through a quarter of the race.
+inline constexpr float kConveyorOffset = 5.5f;
 
 // Trigger volumes. Leaf plus mouth must reach across the 0.5 of a lean early in the bite, but not
 // from the middle lane into a side lane: 0.32 does both.

@@ -36,22 +36,28 @@ namespace {
 // over it, and a race that runs longer keeps the curve's last value.
 constexpr float kLevelLength = 40.0f;
 
-// The race camera stands high behind the row of hamsters, looking down their conveyors over their
-// backs, far enough back that all four racers and their conveyors fit across a portrait phone screen.
-// Looking along -z it sees +x on its left, so the scoreboard runs right to left. From here the hamsters,
-// three units apart, stand 248 canvas units apart at the foot of the screen: the scoreboard cards'
-// pitch (240 + 8), so every card stands above its hamster's conveyor.
-// The point it looks at, in the middle of the row up-stream, is also what it backs away from when the
-// race is won.
-constexpr Vec3 kRaceCameraAt{1.5f, 13.0f, 23.5f};
-constexpr Vec3 kRaceCameraLooksAt{1.5f, 0.0f, 1.0f};
+// The race camera stands behind the player's hamster and a little above it, looking down its
+// conveyor through a narrow lens: the hamster is drawn about a tenth of a portrait screen's height, a
+// leaf a second before the mouth still about a twenty-fifth, and from this far back the leaves that
+// went by and run on under the lean buttons do not loom. The opponents three units either side stand
+// at the edges of the picture or past them; the scoreboard shows their progress, its cards in the
+// order the hamsters stand across the view. Looking along -z it sees +x on its left, so the
+// scoreboard runs right to left.
+// The point it looks at, just upstream of the player's mouth, is also what it backs away from when
+// the race is won.
+constexpr Vec3 kRaceCameraAt{0.0f, 6.0f, 18.0f};
+constexpr Vec3 kRaceCameraLooksAt{0.0f, 0.0f, 5.0f};
+constexpr float kRaceFieldOfView = 35.0f;
 
 // The podium stands where the conveyors ran (they are switched off by then), its step numbers and
 // the hamsters facing -z, so the ranking view looks at it from that side. The camera keeps turning
-// to the winner on the top step; from here, 10 units off and a little above, all four places and
-// their hamsters fit across even a portrait phone screen.
+// to the winner on the top step; from here, 16.5 units off and a little above, all four places and
+// their hamsters fit across even a portrait phone screen with the race's narrow field.
 constexpr Vec3 kPodiumAt{1.5f, 0.0f, 2.0f};
-constexpr Vec3 kRankingCameraAt{1.5f, 3.4f, -8.0f};
+constexpr Vec3 kRankingCameraAt{1.5f, 5.6f, -14.5f};
+// The admiration shot frames the winner from this far: with the race camera's narrow field, as
+// much of the picture as 7.5 units gave a 55-degree lens, so the booster's lift-off stays in it.
+constexpr float kWinnerShotDistance = 12.0f;
 // One place per hamster of the game's race: the player and its three opponents. A bigger race (built
 // with more spawn points) leaves the hamsters past fourth off the podium.
 constexpr int kPodiumPlaces = 4;
@@ -168,7 +174,7 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     cameraObject.node().SetPosition(kRaceCameraAt);
     cameraObject.node().LookAt(kRaceCameraLooksAt);
     auto& camera = cameraObject.AddComponent<Camera>();
-    camera.fieldOfView = 55.0f;
+    camera.fieldOfView = kRaceFieldOfView;
     // Phones taller than 9:16 see more above and below the racers, not less at the sides.
     camera.fitAspect = screens::kPortraitAspect;
     SceneObject& cameraTarget = scene.CreateObject("CameraTarget");
@@ -179,6 +185,7 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     cameraMoves.origRot = cameraObject.node().localEulerAngles();
     cameraMoves.targetToFollow = &cameraTarget.node();
     cameraMoves.rankingCamPos = kRankingCameraAt;
+    cameraMoves.OnWinZoomDistance = kWinnerShotDistance;
 
     BuildSunAndMeadow(scene, library);
 

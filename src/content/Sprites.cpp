@@ -16,7 +16,9 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // Signed distances in the picture's unit square, [-1, 1] on both axes, y up: negative inside.
-float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+float Circle(Vec2 p, Vec2 c, float r) {
+    return glm::length(p - c) - r;
+}
 float Box(Vec2 p, Vec2 c, Vec2 half, float round = 0.0f) {
     const Vec2 q = glm::abs(p - c) - half + Vec2(round);
     return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - round;
@@ -34,7 +36,7 @@ float Polygon(Vec2 p, const std::vector<Vec2>& v) {
         const Vec2 w = p - v[i];
         const Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
         d = std::min(d, glm::dot(b, b));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -48,7 +50,9 @@ std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points = 5) {
     }
     return v;
 }
-float Ring(Vec2 p, Vec2 c, float r, float width) { return std::abs(Circle(p, c, r)) - width; }
+float Ring(Vec2 p, Vec2 c, float r, float width) {
+    return std::abs(Circle(p, c, r)) - width;
+}
 
 using Sdf = std::function<float(Vec2)>;
 
@@ -62,7 +66,8 @@ public:
         const float edge = pixel + soften;
         for (int y = 0; y < size_; ++y)
             for (int x = 0; x < size_; ++x) {
-                const Vec2 p{(static_cast<float>(x) + 0.5f) * pixel - 1.0f, 1.0f - (static_cast<float>(y) + 0.5f) * pixel};
+                const Vec2 p{(static_cast<float>(x) + 0.5f) * pixel - 1.0f,
+                             1.0f - (static_cast<float>(y) + 0.5f) * pixel};
                 const float d = shape(p);
                 if (d > edge) continue;
                 const float cover = std::clamp(0.5f - d / edge, 0.0f, 1.0f) * color.w;
@@ -72,7 +77,8 @@ public:
     }
     // The shape with a dark outline and a soft drop shadow, the house style of the icons.
     void Sticker(const Sdf& shape, Vec4 color, float outline = 0.06f) {
-        Fill([&](Vec2 p) { return shape(p + Vec2(0.0f, 0.05f)) - outline; }, {0.0f, 0.0f, 0.0f, 0.25f}, 0.06f);
+        Fill([&](Vec2 p) { return shape(p + Vec2(0.0f, 0.05f)) - outline; }, {0.0f, 0.0f, 0.0f, 0.25f},
+             0.06f);
         Fill([&](Vec2 p) { return shape(p) - outline; }, {1.0f, 1.0f, 1.0f, 1.0f});
         Fill(shape, color);
     }
@@ -84,7 +90,8 @@ public:
             const Vec3 straight = p.w > 1e-5f ? Vec3(p) / p.w : Vec3(0.0f);
             const Vec4 out{straight, p.w};
             for (std::size_t k = 0; k < 4; ++k)
-                rgba[i * 4 + k] = static_cast<std::uint8_t>(std::lround(std::clamp(out[static_cast<int>(k)], 0.0f, 1.0f) * 255.0f));
+                rgba[i * 4 + k] = static_cast<std::uint8_t>(
+                    std::lround(std::clamp(out[static_cast<int>(k)], 0.0f, 1.0f) * 255.0f));
         }
     }
 
@@ -125,29 +132,63 @@ void Face(Painter& p, int mood) {
     }
     p.Fill([](Vec2 q) { return Circle(q * Vec2(1.0f, 1.1f), {0.0f, -0.05f}, 0.86f); }, kInk);
     p.Fill([](Vec2 q) { return Circle(q * Vec2(1.0f, 1.1f), {0.0f, -0.05f}, 0.8f); }, kFur);
-    p.Fill([](Vec2 q) { return Circle(q * Vec2(1.0f, 1.3f), {0.0f, -0.4f}, 0.55f); }, {1.0f, 0.95f, 0.88f, 1.0f});
+    p.Fill(
+        [](Vec2 q) {
+            return Circle(q * Vec2(1.0f, 1.3f), {0.0f, -0.4f}, 0.55f);
+        },
+        {1.0f, 0.95f, 0.88f, 1.0f});
     const float cheek = mood == 2 ? 0.34f : 0.2f;
     for (float side : {-1.0f, 1.0f})
-        p.Fill([side, cheek](Vec2 q) { return Circle(q, {side * 0.48f, -0.25f}, cheek); }, {1.0f, 0.55f, 0.55f, 0.6f});
+        p.Fill(
+            [side, cheek](Vec2 q) {
+                return Circle(q, {side * 0.48f, -0.25f}, cheek);
+            },
+            {1.0f, 0.55f, 0.55f, 0.6f});
     for (float side : {-1.0f, 1.0f}) {
         const bool wink = mood == 1 && side > 0.0f;
         if (wink) {
-            p.Fill([side](Vec2 q) { return Capsule(q, {side * 0.2f, 0.08f}, {side * 0.44f, 0.1f}, 0.045f); }, kInk);
+            p.Fill(
+                [side](Vec2 q) {
+                    return Capsule(q, {side * 0.2f, 0.08f}, {side * 0.44f, 0.1f}, 0.045f);
+                },
+                kInk);
         } else {
             const float r = mood == 3 ? 0.15f : 0.12f;
             p.Fill([side, r](Vec2 q) { return Circle(q, {side * 0.32f, 0.08f}, r); }, kInk);
             p.Fill([side](Vec2 q) { return Circle(q, {side * 0.28f, 0.13f}, 0.04f); }, kWhite);
         }
     }
-    p.Fill([](Vec2 q) { return Circle(q * Vec2(1.0f, 1.4f), {0.0f, -0.2f}, 0.07f); }, {0.9f, 0.45f, 0.5f, 1.0f});
-    if (mood == 3)
+    p.Fill(
+        [](Vec2 q) {
+            return Circle(q * Vec2(1.0f, 1.4f), {0.0f, -0.2f}, 0.07f);
+        },
+        {0.9f, 0.45f, 0.5f, 1.0f});
+    if (mood >= 4) {
+        // Sad (4) and teary (5): brows raised in the middle, a frown, and for the teary one a drop
+        // running from each eye.
+        for (float side : {-1.0f, 1.0f})
+            p.Fill(
+                [side](Vec2 q) {
+                    return Capsule(q, {side * 0.18f, 0.36f}, {side * 0.44f, 0.27f}, 0.035f);
+                },
+                kInk);
+        p.Fill([](Vec2 q) { return std::max(Ring(q, {0.0f, -0.56f}, 0.17f, 0.035f), -(q.y + 0.45f)); }, kInk);
+        if (mood == 5)
+            for (float side : {-1.0f, 1.0f}) {
+                const Vec4 tear{0.45f, 0.75f, 1.0f, 1.0f};
+                p.Fill(
+                    [side](Vec2 q) {
+                        return Capsule(q, {side * 0.36f, -0.04f}, {side * 0.4f, -0.22f}, 0.045f);
+                    },
+                    tear);
+                p.Fill([side](Vec2 q) { return Circle(q, {side * 0.4f, -0.25f}, 0.075f); }, tear);
+            }
+    } else if (mood == 3)
         p.Fill([](Vec2 q) { return Circle(q, {0.0f, -0.45f}, 0.1f); }, kInk);
     else if (mood == 2)
         p.Fill([](Vec2 q) { return Circle(q, {0.0f, -0.42f}, 0.13f); }, {0.3f, 0.75f, 0.3f, 1.0f});
     else
-        p.Fill([](Vec2 q) {
-            return std::max(Ring(q, {0.0f, -0.25f}, 0.16f, 0.035f), q.y + 0.27f);
-        }, kInk);
+        p.Fill([](Vec2 q) { return std::max(Ring(q, {0.0f, -0.25f}, 0.16f, 0.035f), q.y + 0.27f); }, kInk);
 }
 
 float GearShape(Vec2 q) {
@@ -161,16 +202,20 @@ float Speaker(Vec2 q) {
                     Polygon(q, {{-0.45f, 0.2f}, {-0.05f, 0.55f}, {-0.05f, -0.55f}, {-0.45f, -0.2f}}));
 }
 
-float Tick(Vec2 q) { return std::min(Capsule(q, {-0.45f, 0.0f}, {-0.12f, -0.35f}, 0.12f),
-                                     Capsule(q, {-0.12f, -0.35f}, {0.5f, 0.4f}, 0.12f)); }
+float Tick(Vec2 q) {
+    return std::min(Capsule(q, {-0.45f, 0.0f}, {-0.12f, -0.35f}, 0.12f),
+                    Capsule(q, {-0.12f, -0.35f}, {0.5f, 0.4f}, 0.12f));
+}
 
 float Padlock(Vec2 q) {
     return std::min(Box(q, {0.0f, -0.2f}, {0.42f, 0.33f}, 0.08f),
                     std::max(Ring(q, {0.0f, 0.18f}, 0.27f, 0.08f), -q.y + 0.1f));
 }
 
-float Cross(Vec2 q) { return std::min(Capsule(q, {-0.4f, -0.4f}, {0.4f, 0.4f}, 0.12f),
-                                      Capsule(q, {-0.4f, 0.4f}, {0.4f, -0.4f}, 0.12f)); }
+float Cross(Vec2 q) {
+    return std::min(Capsule(q, {-0.4f, -0.4f}, {0.4f, 0.4f}, 0.12f),
+                    Capsule(q, {-0.4f, 0.4f}, {0.4f, -0.4f}, 0.12f));
+}
 
 float RetryArrow(Vec2 q) {
     const float a = std::atan2(q.y, q.x);
@@ -185,35 +230,60 @@ float House(Vec2 q) {
                     -Box(q, {0.0f, -0.45f}, {0.13f, 0.24f}, 0.05f));
 }
 
-float Play(Vec2 q) { return Polygon(q, {{-0.35f, 0.55f}, {0.55f, 0.0f}, {-0.35f, -0.55f}}) - 0.06f; }
+float Play(Vec2 q) {
+    return Polygon(q, {{-0.35f, 0.55f}, {0.55f, 0.0f}, {-0.35f, -0.55f}}) - 0.06f;
+}
 
 float Trophy(Vec2 q) {
     const float cup = std::max(Circle(q, {0.0f, 0.35f}, 0.5f), q.y - 0.55f);
     const float handles = std::min(Ring(q, {-0.5f, 0.3f}, 0.17f, 0.06f), Ring(q, {0.5f, 0.3f}, 0.17f, 0.06f));
-    return std::min({cup, handles, Box(q, {0.0f, -0.3f}, {0.08f, 0.2f}), Box(q, {0.0f, -0.6f}, {0.35f, 0.1f}, 0.04f)});
+    return std::min(
+        {cup, handles, Box(q, {0.0f, -0.3f}, {0.08f, 0.2f}), Box(q, {0.0f, -0.6f}, {0.35f, 0.1f}, 0.04f)});
 }
 
 float CrownIcon(Vec2 q) {
-    return Polygon(q, {{-0.7f, -0.45f}, {0.7f, -0.45f}, {0.8f, 0.45f}, {0.4f, 0.05f}, {0.0f, 0.6f},
-                       {-0.4f, 0.05f}, {-0.8f, 0.45f}}) - 0.04f;
+    return Polygon(q, {{-0.7f, -0.45f},
+                       {0.7f, -0.45f},
+                       {0.8f, 0.45f},
+                       {0.4f, 0.05f},
+                       {0.0f, 0.6f},
+                       {-0.4f, 0.05f},
+                       {-0.8f, 0.45f}}) -
+           0.04f;
 }
 
 float Shirt(Vec2 q) {
-    return Polygon(q, {{-0.3f, 0.6f}, {-0.1f, 0.5f}, {0.1f, 0.5f}, {0.3f, 0.6f}, {0.75f, 0.3f}, {0.55f, 0.0f},
-                       {0.4f, 0.1f}, {0.4f, -0.6f}, {-0.4f, -0.6f}, {-0.4f, 0.1f}, {-0.55f, 0.0f}, {-0.75f, 0.3f}}) - 0.03f;
+    return Polygon(q, {{-0.3f, 0.6f},
+                       {-0.1f, 0.5f},
+                       {0.1f, 0.5f},
+                       {0.3f, 0.6f},
+                       {0.75f, 0.3f},
+                       {0.55f, 0.0f},
+                       {0.4f, 0.1f},
+                       {0.4f, -0.6f},
+                       {-0.4f, -0.6f},
+                       {-0.4f, 0.1f},
+                       {-0.55f, 0.0f},
+                       {-0.75f, 0.3f}}) -
+           0.03f;
 }
 
 float Hand(Vec2 q) {
     // A pointing hand pressing down: the index finger up, the fist below it.
-    return std::min({Capsule(q, {0.0f, 0.05f}, {0.0f, 0.62f}, 0.13f), Box(q, {0.1f, -0.35f}, {0.33f, 0.3f}, 0.15f),
+    return std::min({Capsule(q, {0.0f, 0.05f}, {0.0f, 0.62f}, 0.13f),
+                     Box(q, {0.1f, -0.35f}, {0.33f, 0.3f}, 0.15f),
                      Capsule(q, {-0.3f, -0.05f}, {-0.45f, 0.15f}, 0.11f)});
 }
 
-float Phone(Vec2 q) { return std::max(Box(q, {0.0f, 0.0f}, {0.3f, 0.55f}, 0.1f), -Box(q, {0.0f, 0.05f}, {0.2f, 0.38f})); }
+float Phone(Vec2 q) {
+    return std::max(Box(q, {0.0f, 0.0f}, {0.3f, 0.55f}, 0.1f), -Box(q, {0.0f, 0.05f}, {0.2f, 0.38f}));
+}
 
 float Heart(Vec2 q) {
     q.x = std::abs(q.x);
-    return std::min(Circle(q, {0.28f, 0.2f}, 0.33f), Polygon(q, {{0.0f, -0.62f}, {0.56f, 0.02f}, {0.0f, 0.3f}})) - 0.02f;
+    return std::min(Circle(q, {0.28f, 0.2f}, 0.33f),
+                    Polygon(q, {{0.0f, -0.62f}, {0.56f, 0.02f}, {0.0f, 0.3f}})) -
+           0.02f;
 }
 
 float Leaf(Vec2 q) {
@@ -230,45 +300,65 @@ const std::map<std::string, PictureFn, std::less<>>& Pictures() {
         {"face_wink", [](Painter& p) { Face(p, 1); }},
         {"face_eating", [](Painter& p) { Face(p, 2); }},
         {"face_surprised", [](Painter& p) { Face(p, 3); }},
-        {"coin", [](Painter& p) {
-             p.Fill([](Vec2 q) { return Circle(q, {0.0f, -0.05f}, 0.88f); }, {0.0f, 0.0f, 0.0f, 0.25f}, 0.06f);
+        {"face_sad", [](Painter& p) { Face(p, 4); }},
+        {"face_teary", [](Painter& p) { Face(p, 5); }},
+        {"coin",
+         [](Painter& p) {
+             p.Fill(
+                 [](Vec2 q) {
+                     return Circle(q, {0.0f, -0.05f}, 0.88f);
+                 },
+                 {0.0f, 0.0f, 0.0f, 0.25f}, 0.06f);
              p.Fill([](Vec2 q) { return Circle(q, {0.0f, 0.0f}, 0.88f); }, {0.85f, 0.55f, 0.1f, 1.0f});
              p.Fill([](Vec2 q) { return Circle(q, {0.0f, 0.04f}, 0.78f); }, kGold);
              p.Fill([](Vec2 q) { return Ring(q, {0.0f, 0.04f}, 0.6f, 0.04f); }, {0.9f, 0.62f, 0.12f, 1.0f});
              const auto star = StarPoints({0.0f, 0.04f}, 0.4f, 0.18f);
              p.Fill([star](Vec2 q) { return Polygon(q, star); }, {1.0f, 0.95f, 0.6f, 1.0f});
          }},
-        {"star", [](Painter& p) {
+        {"star",
+         [](Painter& p) {
              const auto star = StarPoints({0.0f, -0.05f}, 0.85f, 0.4f);
              p.Sticker([star](Vec2 q) { return Polygon(q, star) + 0.0f; }, kGold, 0.05f);
          }},
-        {"star_empty", [](Painter& p) {
+        {"star_empty",
+         [](Painter& p) {
              const auto star = StarPoints({0.0f, -0.05f}, 0.85f, 0.4f);
              p.Sticker([star](Vec2 q) { return Polygon(q, star); }, {0.75f, 0.75f, 0.8f, 1.0f}, 0.05f);
          }},
         {"gear", [](Painter& p) { p.Sticker(GearShape, kGrey); }},
-        {"sound_on", [](Painter& p) {
-             p.Sticker([](Vec2 q) {
-                 const float waves = std::max(std::min(Ring(q, {-0.05f, 0.0f}, 0.35f, 0.06f),
-                                                       Ring(q, {-0.05f, 0.0f}, 0.6f, 0.06f)),
-                                              -q.x + 0.1f + std::abs(q.y) * 0.9f);
-                 return std::min(Speaker(q), waves);
-             }, kOrange);
+        {"sound_on",
+         [](Painter& p) {
+             p.Sticker(
+                 [](Vec2 q) {
+                     const float waves = std::max(std::min(Ring(q, {-0.05f, 0.0f}, 0.35f, 0.06f),
+                                                           Ring(q, {-0.05f, 0.0f}, 0.6f, 0.06f)),
+                                                  -q.x + 0.1f + std::abs(q.y) * 0.9f);
+                     return std::min(Speaker(q), waves);
+                 },
+                 kOrange);
          }},
-        {"sound_off", [](Painter& p) {
-             p.Sticker([](Vec2 q) { return std::min(Speaker(q), Cross((q - Vec2(0.45f, 0.0f)) * 2.2f) / 2.2f); },
-                       kGrey);
+        {"sound_off",
+         [](Painter& p) {
+             p.Sticker(
+                 [](Vec2 q) { return std::min(Speaker(q), Cross((q - Vec2(0.45f, 0.0f)) * 2.2f) / 2.2f); },
+                 kGrey);
          }},
-        {"vibration_on", [](Painter& p) {
-             p.Sticker([](Vec2 q) {
-                 const float shake = std::min(Capsule(q, {-0.55f, 0.25f}, {-0.55f, -0.25f}, 0.05f),
-                                              Capsule(q, {0.55f, 0.25f}, {0.55f, -0.25f}, 0.05f));
-                 return std::min(Phone(q), shake);
-             }, kOrange);
+        {"vibration_on",
+         [](Painter& p) {
+             p.Sticker(
+                 [](Vec2 q) {
+                     const float shake = std::min(Capsule(q, {-0.55f, 0.25f}, {-0.55f, -0.25f}, 0.05f),
+                                                  Capsule(q, {0.55f, 0.25f}, {0.55f, -0.25f}, 0.05f));
+                     return std::min(Phone(q), shake);
+                 },
+                 kOrange);
          }},
         {"vibration_off", [](Painter& p) { p.Sticker(Phone, kGrey); }},
         {"check", [](Painter& p) { p.Sticker(Tick, kGreen); }},
-        {"cross", [](Painter& p) { p.Sticker(Cross, {0.9f, 0.3f, 0.3f, 1.0f}); }},
+        {"cross",
+         [](Painter& p) {
+             p.Sticker(Cross, {0.9f, 0.3f, 0.3f, 1.0f});
+         }},
         {"lock", [](Painter& p) { p.Sticker(Padlock, kGrey); }},
         {"retry", [](Painter& p) { p.Sticker(RetryArrow, kOrange); }},
         {"home", [](Painter& p) { p.Sticker(House, kOrange); }},
@@ -276,28 +366,48 @@ const std::map<std::string, PictureFn, std::less<>>& Pictures() {
         {"play", [](Painter& p) { p.Sticker(Play, kGreen); }},
         {"trophy", [](Painter& p) { p.Sticker(Trophy, kGold); }},
         {"crown", [](Painter& p) { p.Sticker(CrownIcon, kGold); }},
-        {"shirt", [](Painter& p) { p.Sticker(Shirt, {0.35f, 0.55f, 0.95f, 1.0f}); }},
-        {"hand_tap", [](Painter& p) {
+        {"shirt",
+         [](Painter& p) {
+             p.Sticker(Shirt, {0.35f, 0.55f, 0.95f, 1.0f});
+         }},
+        {"hand_tap",
+         [](Painter& p) {
              p.Fill([](Vec2 q) { return Ring(q, {0.0f, 0.62f}, 0.3f, 0.04f); }, {1.0f, 1.0f, 1.0f, 0.8f});
              p.Sticker(Hand, {1.0f, 0.85f, 0.7f, 1.0f}, 0.05f);
          }},
-        {"heart", [](Painter& p) { p.Sticker(Heart, {0.95f, 0.35f, 0.45f, 1.0f}); }},
+        {"heart",
+         [](Painter& p) {
+             p.Sticker(Heart, {0.95f, 0.35f, 0.45f, 1.0f});
+         }},
         {"leaf", [](Painter& p) { p.Sticker(Leaf, kGreen); }},
-        {"arrow_left", [](Painter& p) {
-             p.Sticker([](Vec2 q) { return Polygon(q, {{-0.6f, 0.0f}, {0.3f, 0.6f}, {0.3f, -0.6f}}) - 0.05f; }, kOrange);
+        {"arrow_left",
+         [](Painter& p) {
+             p.Sticker(
+                 [](Vec2 q) {
+                     return Polygon(q, {{-0.6f, 0.0f}, {0.3f, 0.6f}, {0.3f, -0.6f}}) - 0.05f;
+                 },
+                 kOrange);
          }},
-        {"arrow_right", [](Painter& p) {
-             p.Sticker([](Vec2 q) { return Polygon(q, {{0.6f, 0.0f}, {-0.3f, -0.6f}, {-0.3f, 0.6f}}) - 0.05f; }, kOrange);
+        {"arrow_right",
+         [](Painter& p) {
+             p.Sticker(
+                 [](Vec2 q) {
+                     return Polygon(q, {{0.6f, 0.0f}, {-0.3f, -0.6f}, {-0.3f, 0.6f}}) - 0.05f;
+                 },
+                 kOrange);
          }},
-        {"level_complete", [](Painter& p) {
+        {"level_complete",
+         [](Painter& p) {
              p.Sticker([](Vec2 q) { return Circle(q, {0.0f, 0.0f}, 0.78f); }, kGreen);
              p.Fill([](Vec2 q) { return Tick(q * 1.6f) / 1.6f; }, kWhite);
          }},
-        {"level_inprogress", [](Painter& p) {
+        {"level_inprogress",
+         [](Painter& p) {
              p.Sticker([](Vec2 q) { return Circle(q, {0.0f, 0.0f}, 0.78f); }, kOrange);
              p.Fill([](Vec2 q) { return Play(q * 1.7f) / 1.7f; }, kWhite);
          }},
-        {"level_locked", [](Painter& p) {
+        {"level_locked",
+         [](Painter& p) {
              p.Sticker([](Vec2 q) { return Circle(q, {0.0f, 0.0f}, 0.78f); }, kGrey);
              p.Fill([](Vec2 q) { return Padlock(q * 1.8f) / 1.8f; }, kWhite);
          }},

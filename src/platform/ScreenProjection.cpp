@@ -34,9 +34,12 @@ ScreenPoint ProjectToScreen(const Camera& camera, const Vec3& world, Vec2 screen
     ScreenPoint p;
     p.depth = ahead;
     if (ahead <= 0.0f) return p;
-    // Half the screen's height covers tan(fov / 2) of the distance ahead.
+    // Half the screen's height covers tan(fov / 2) of the distance ahead, with the field the camera
+    // takes on this screen's shape (wider than its own on a screen narrower than its fitted shape).
     const float halfHeight = 0.5f * screenSize.y;
-    const float pixelsPerUnit = halfHeight / (std::tan(glm::radians(camera.fieldOfView) * 0.5f) * ahead);
+    const float fov =
+        screenSize.y > 0.0f ? camera.VerticalFieldOfView(screenSize.x / screenSize.y) : camera.fieldOfView;
+    const float pixelsPerUnit = halfHeight / (std::tan(glm::radians(fov) * 0.5f) * ahead);
     p.position = {0.5f * screenSize.x + across * pixelsPerUnit, halfHeight + up * pixelsPerUnit};
     return p;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -107,8 +108,8 @@ TEST_F(ScreenPixels, WhatTheProjectionGivesIsWhereTheFrameDrawsIt) {
     // The drop's middle stands a little above its node.
     const Vec3 lift{0.0f, 0.12f * kScale, 0.0f};
 
-    const Vec3 spots[] = {rig + Vec3{0.9f, 1.2f, 0.0f}, rig + Vec3{-3.0f, 0.6f, -7.0f},
-                          rig + Vec3{2.5f, 1.5f, -14.0f}};
+    const Vec3 spots[] = {rig + Vec3{0.9f, 1.2f, 0.0f}, rig + Vec3{-1.8f, 0.6f, -5.0f},
+                          rig + Vec3{1.5f, 0.8f, -7.0f}};
     int index = 0;
     for (const Vec3& spot : spots) {
         SCOPED_TRACE("spot " + std::to_string(index));
@@ -137,6 +138,8 @@ TEST_F(ScreenPixels, ALeanPressMovesThePlayersHamsterPixelsThatWay) {
         float furX = -1.0f;
         int furPixels = 0;
     };
+    // The pixels a world unit across takes where the hamster stands.
+    float unit = 0.0f;
     auto look = [&](std::vector<ScriptedPress> presses, const std::string& label, float& middle) {
         ScreenRace race(std::move(presses));
         EXPECT_EQ(race.error(), "");
@@ -144,14 +147,17 @@ TEST_F(ScreenPixels, ALeanPressMovesThePlayersHamsterPixelsThatWay) {
         const PlayerController* player = race.player();
         Seen seen;
         if (!player) return seen;
-        // The player's column: half the way to the next hamster either side of its middle lane, from
-        // its feet up to over its head.
-        const ScreenPoint feet = race.Drawn(ScreenRace::Rig(*player));
+        // The player's column: a unit and a half either side of its middle lane (half the way to the
+        // next hamster), from its feet up to over its head, in the pixels a unit takes there.
+        const Node* rig = ScreenRace::Rig(*player);
+        const ScreenPoint feet = race.Drawn(rig);
+        unit = std::fabs(race.Drawn(rig->position() + Vec3(1.0f, 0.0f, 0.0f)).position.x - feet.position.x);
         middle = feet.position.x;
         const int x = feet.Column(), y = feet.RowFromTop(ScreenRace::kHeight);
+        const int across = static_cast<int>(1.5f * unit), up = static_cast<int>(1.4f * unit);
         const auto frame = Draw(race, label);
         if (frame.empty()) return seen;
-        seen.furX = CentroidX(frame, x - 55, x + 55, y - 70, y + 4, LitFur, &seen.furPixels);
+        seen.furX = CentroidX(frame, x - across, x + across, y - up, y + 4, LitFur, &seen.furPixels);
         return seen;
     };
     float middle = 0.0f;
@@ -159,10 +165,12 @@ TEST_F(ScreenPixels, ALeanPressMovesThePlayersHamsterPixelsThatWay) {
     const Seen left = look({{PressTarget::Left, 6.0}}, "left", middle);
     const Seen right = look({{PressTarget::Right, 6.0}}, "right", middle);
     for (const Seen* s : {&rest, &left, &right}) ASSERT_GT(s->furPixels, 100) << "the hamster is drawn there";
-    EXPECT_NEAR(rest.furX, middle, 6.0f) << "at rest the hamster stands in its middle lane";
-    EXPECT_LT(left.furX, rest.furX - 6.0f)
+    // The sun lights the fur from the left, so its lit part sits a little left of the middle; a lean is
+    // half a unit, well under way 0.3 s after the press.
+    EXPECT_NEAR(rest.furX, middle, 0.2f * unit) << "at rest the hamster stands in its middle lane";
+    EXPECT_LT(left.furX, rest.furX - 0.15f * unit)
         << "after Left the fur is drawn at x " << left.furX << ", at rest at " << rest.furX;
-    EXPECT_GT(right.furX, rest.furX + 6.0f)
+    EXPECT_GT(right.furX, rest.furX + 0.15f * unit)
         << "after Right the fur is drawn at x " << right.furX << ", at rest at " << rest.furX;
 }
 

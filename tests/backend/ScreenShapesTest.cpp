@@ -20,6 +20,7 @@
 #include "content/ScreenKit.h"
 #include "hamsters/Character.h"
 #include "hamsters/Platform.h"
+#include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Rendering.h"
@@ -153,10 +154,14 @@ protected:
 
     // Looks at the screen as it stands now, in every size. `transition`: the cover is closing or
     // opening, so it must hold the screen and no button is reachable through it. `keepClear`: the
-    // names of the screen elements that must leave every hamster (and its score display) in view.
+    // names of the screen elements that must leave the hamsters in view (with their score displays):
+    // in the race the player's own, which the camera follows (the others' scores are on the
+    // scoreboard), on the podium every one of them.
+    enum class Watched { Player, Everyone };
     void LookAtEverySize(Engine& engine, const std::string& moment, bool transition,
-                         std::vector<std::string> keepClear = {}) {
+                         std::vector<std::string> keepClear = {}, Watched watched = Watched::Player) {
         keepClear_ = std::move(keepClear);
+        watched_ = watched;
         const Vec2 home = engine.input().screenSize();
         for (const ScreenSize size : kSizes) {
             SCOPED_TRACE(moment + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
@@ -260,8 +265,8 @@ protected:
 #endif
     }
 
-    // Every hamster's body and its score display above the platform, drawn where the camera puts
-    // them, are on the screen and under none of the elements named in keepClear_.
+    // The watched hamsters' bodies and their score displays by the platform, drawn where the camera
+    // puts them, are on the screen and under none of the elements named in keepClear_.
     void HamstersInView(Engine& engine, const std::vector<Shown>& shown, const Rect& screen) {
         const Camera* camera = engine.scenes().FindObjectOfType<Camera>();
         ASSERT_NE(camera, nullptr);
@@ -272,14 +277,17 @@ protected:
         std::vector<Point> points;
         for (const Character* c : engine.scenes().FindObjectsOfType<Character>()) {
             if (!c->charTransform) continue;
+            if (watched_ == Watched::Player && !dynamic_cast<const PlayerController*>(c)) continue;
             const std::string name = c->sceneObject().name();
             points.push_back({name, c->charTransform->position() + Vec3(0.0f, 0.5f, 0.0f)});
             const Platform* platform = c->sceneObject().GetComponentInChildren<Platform>();
             if (platform && platform->worldCanvas &&
                 platform->worldCanvas->sceneObject().activeInHierarchy()) {
                 const Node& display = *platform->worldCanvas;
-                // The middle and both ends of the display's pill (2.5 units wide).
-                for (const float along : {-1.1f, 0.0f, 1.1f})
+                // The middle and both ends of the display's pill, a little inside its rounded ends.
+                const UIRect* rect = display.sceneObject().GetComponent<UIRect>();
+                const float half = rect ? 0.45f * rect->sizeDelta.x * display.lossyScale().x : 0.0f;
+                for (const float along : {-half, 0.0f, half})
                     points.push_back(
                         {name + "'s score display", display.position() + display.right() * along});
             }
@@ -300,6 +308,7 @@ protected:
 
     AutoplayBot bot_;
     std::vector<std::string> keepClear_;
+    Watched watched_ = Watched::Player;
 };
 
 TEST_F(ScreenShapesTest, EveryScreenFitsEveryPhoneShape) {
@@ -376,7 +385,7 @@ TEST_F(ScreenShapesTest, EveryScreenFitsEveryPhoneShape) {
         engine, [&] { return watch->overlayOpen(); }, 5.0));
     RunFor(engine, 1.5);
     ASSERT_NE(FindButton(engine, screens::kRetryButton), nullptr) << "the end panel is up";
-    LookAtEverySize(engine, "ranking", false, {"EndPanel", "FacesBanner", "Scoreboard"});
+    LookAtEverySize(engine, "ranking", false, {"EndPanel", "FacesBanner", "Scoreboard"}, Watched::Everyone);
 }
 
 }  // namespace

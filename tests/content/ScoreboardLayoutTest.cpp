@@ -1,14 +1,17 @@
-// The race's scoreboard as the player reads it: once the race camera has taken its pose, every hamster
-// is on screen and its card stands over it, in the same left-to-right order as the hamsters.
+// The race's scoreboard as the player reads it: once the race camera has taken its pose, the cards
+// read left to right in the order the hamsters stand across the screen. The camera follows the
+// player's hamster, which is on the screen; its opponents may stand off to the sides, where the
+// scoreboard is how the player keeps track of them, so the order is taken across the view's whole
+// width, drawn or not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "content/Content.h"
 #include "hamsters/Character.h"
+#include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Node.h"
@@ -25,7 +28,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-TEST(ScoreboardLayout, EveryCardStandsOverItsHamsterOnThePortraitScreen) {
+TEST(ScoreboardLayout, TheCardsReadInTheOrderTheHamstersStandOnThePortraitScreen) {
     Engine engine;
     const auto error = RegisterContent(engine, ContentOptions{MUNCH_SOURCE_ASSETS});
     ASSERT_FALSE(error) << error->Message();
@@ -43,7 +46,7 @@ TEST(ScoreboardLayout, EveryCardStandsOverItsHamsterOnThePortraitScreen) {
 
     struct Seen {
         std::string name;
-        float hamsterX, cardX, cardWidth;
+        float hamsterX, cardX;
     };
     std::vector<Seen> seen;
     for (const ScoreData& entry : scores->scoreDataList) {
@@ -54,20 +57,21 @@ TEST(ScoreboardLayout, EveryCardStandsOverItsHamsterOnThePortraitScreen) {
         const UIRect* card = entry.scoreCard->sceneObject().GetComponent<UIRect>();
         ASSERT_NE(card, nullptr);
         const Rect rect = card->ScreenRect();
-        seen.push_back({entry.character->sceneObject().name(), at.x, rect.center().x, rect.width()});
+        seen.push_back({entry.character->sceneObject().name(), at.x, rect.center().x});
         EXPECT_GT(at.z, 0.0f) << seen.back().name << " is in front of the camera";
-        EXPECT_GT(at.x, 0.0f) << seen.back().name;
-        EXPECT_LT(at.x, screen.x) << seen.back().name;
+        if (dynamic_cast<const PlayerController*>(entry.character.Get())) {
+            EXPECT_GT(at.x, 0.0f) << "the player's hamster is on the screen";
+            EXPECT_LT(at.x, screen.x) << "the player's hamster is on the screen";
+        }
     }
-    for (const Seen& s : seen)
-        EXPECT_LT(std::fabs(s.cardX - s.hamsterX), 0.25f * s.cardWidth)
-            << s.name << "'s card at x " << s.cardX << ", the hamster at " << s.hamsterX;
 
     // The same order, read left to right, for cards and hamsters.
     auto byHamster = seen, byCard = seen;
-    std::sort(byHamster.begin(), byHamster.end(), [](const Seen& a, const Seen& b) { return a.hamsterX < b.hamsterX; });
+    std::sort(byHamster.begin(), byHamster.end(),
+              [](const Seen& a, const Seen& b) { return a.hamsterX < b.hamsterX; });
     std::sort(byCard.begin(), byCard.end(), [](const Seen& a, const Seen& b) { return a.cardX < b.cardX; });
-    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(byHamster[i].name, byCard[i].name) << "place " << i;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(byHamster[i].name, byCard[i].name) << "place " << i;
 }
 
 }  // namespace

@@ -193,3 +193,23 @@ TEST_F(Program, WithoutAHomeItSaysThatProgressIsNotKept) {
 }
 
 }  // namespace
+
+// A newcomer's first race brings a leaf within reach soon after "GO!!", on every seed the pacing
+// table looks at, and --report-pacing says when.
+TEST_F(Program, TheFirstLevelBringsALeafInReachWithinThreeSecondsOfGo) {
+    for (const int seed : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const munch::testing::ProgramResult r = RunProgram(
+            "--headless --race --autoplay --level 1 --report-pacing --seed " + std::to_string(seed) +
+                " --data-dir '" + Dir("pacing" + std::to_string(seed)).string() + "'",
+            scratch_);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            r.out, m, std::regex("first leaf in reach ([0-9.]+) s after GO, race ([0-9.]+) s after GO")))
+            << r.out;
+        EXPECT_GT(std::stod(m[1]), 0.0);
+        EXPECT_LE(std::stod(m[1]), 3.0);
+        EXPECT_GT(std::stod(m[2]), std::stod(m[1]));
+    }
+}

@@ -1,10 +1,12 @@
 // The race as a player sees and touches it, on a 540 × 960 phone screen: a press of a lean button
 // moves the player's hamster that way on the screen, the leaf such a lean eats was drawn on that side
-// of the hamster, and every card and label stands over the hamster it names. Positions are where the
+// of the hamster, the scoreboard's cards read in the order the hamsters stand across the view, and the
+// player's label stands under its hamster. Positions are where the
 // race camera draws things (ScreenProjection); presses go in through the touch path as --press makes
 // them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -128,7 +130,7 @@ TEST(ScreenSpace, TheLeafALeanEatsWasDrawnOnThatSideOfTheHamster) {
     }
 }
 
-TEST(ScreenSpace, EveryCardAndLabelStandsOverTheHamsterItNames) {
+TEST(ScreenSpace, TheCardsReadInTheHamstersOrderAndThePlayersLabelStandsByItsHamster) {
     ScreenRace race({});
     ASSERT_EQ(race.error(), "");
     // Past the camera's glide into its race pose and the countdown.
@@ -137,42 +139,41 @@ TEST(ScreenSpace, EveryCardAndLabelStandsOverTheHamsterItNames) {
     ASSERT_NE(scores, nullptr);
     ASSERT_EQ(scores->scoreDataList.size(), 4u);
 
-    struct Hamster {
-        const Character* who;
-        ScreenPoint body;
+    // The camera follows the player's hamster; its opponents may stand off the screen's sides, where
+    // their cards are how the player follows them. Where the view puts them across, drawn or not, is
+    // the order the cards must read in.
+    struct Seen {
+        std::string name;
+        float hamsterX, cardX;
     };
-    std::vector<Hamster> hamsters;
+    std::vector<Seen> seen;
     for (const ScoreData& d : scores->scoreDataList) {
-        ASSERT_TRUE(d.character);
-        hamsters.push_back({d.character.Get(), race.Drawn(ScreenRace::Body(*d.character))});
-        ASSERT_TRUE(hamsters.back().body.Inside(race.screen())) << d.character->displayName();
-    }
-    // The hamster drawn nearest across the screen to x.
-    auto nearestTo = [&](float x) {
-        const Hamster* best = nullptr;
-        for (const Hamster& h : hamsters)
-            if (!best || std::fabs(h.body.position.x - x) < std::fabs(best->body.position.x - x)) best = &h;
-        return best->who;
-    };
-
-    for (const ScoreData& d : scores->scoreDataList) {
+        ASSERT_TRUE(d.character && d.scoreCard);
         const std::string name = d.character->displayName();
-        ASSERT_TRUE(d.scoreCard) << name;
+        const ScreenPoint body = race.Drawn(ScreenRace::Body(*d.character));
+        ASSERT_TRUE(body.inFront()) << name;
         const UIRect* card = d.scoreCard->sceneObject().GetComponent<UIRect>();
         ASSERT_NE(card, nullptr) << name;
-        const Rect rect = card->ScreenRect();
-        EXPECT_EQ(nearestTo(rect.center().x), d.character.Get())
-            << name << "'s card at x " << rect.center().x;
-        EXPECT_GT(rect.center().y, race.Drawn(ScreenRace::Body(*d.character)).position.y) << name;
-
-        const Platform* platform =
-            d.character->node().root().sceneObject().GetComponentInChildren<Platform>();
-        ASSERT_TRUE(platform && platform->worldCanvas) << name;
-        const ScreenPoint label = race.Drawn(platform->worldCanvas.Get());
-        ASSERT_TRUE(label.Inside(race.screen())) << name;
-        EXPECT_EQ(nearestTo(label.position.x), d.character.Get())
-            << name << "'s label at x " << label.position.x;
+        seen.push_back({name, body.position.x, card->ScreenRect().center().x});
     }
+    auto byHamster = seen, byCard = seen;
+    std::sort(byHamster.begin(), byHamster.end(),
+              [](const Seen& a, const Seen& b) { return a.hamsterX < b.hamsterX; });
+    std::sort(byCard.begin(), byCard.end(), [](const Seen& a, const Seen& b) { return a.cardX < b.cardX; });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(byCard[i].name, byHamster[i].name) << "place " << i;
+
+    // The player's own hamster and its label are on the screen, the label right under the hamster.
+    const PlayerController* player = race.player();
+    ASSERT_NE(player, nullptr);
+    const ScreenPoint body = race.Drawn(ScreenRace::Body(*player));
+    ASSERT_TRUE(body.Inside(race.screen()));
+    const Platform* platform = player->node().root().sceneObject().GetComponentInChildren<Platform>();
+    ASSERT_TRUE(platform && platform->worldCanvas);
+    const ScreenPoint label = race.Drawn(platform->worldCanvas.Get());
+    ASSERT_TRUE(label.Inside(race.screen()));
+    EXPECT_NEAR(label.position.x, body.position.x, 10.0f);
+    EXPECT_LT(label.position.y, body.position.y);
 }
 
 }  // namespace

@@ -33,12 +33,12 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kCountedFrames = 1000;
 struct Counted {
-    std::size_t allocations = 0;  // over the frames counted
+    std::size_t allocations = 0;   // over the frames counted
     std::size_t objectBlocks = 0;  // scene objects, components and tokens made in the frames counted
-    int frames = 0;               // frames counted
-    int setAside = 0;             // frames with a loop-back
-    int bites = 0;                // bites in the frames counted
-    int presses = 0;              // presses the bot queued in the frames counted
+    int frames = 0;                // frames counted
+    int setAside = 0;              // frames with a loop-back
+    int bites = 0;                 // bites in the frames counted
+    int presses = 0;               // presses the bot queued in the frames counted
     bool endedEarly = false;
 };
 
@@ -79,7 +79,8 @@ Counted CountSteadyRace(int32_t levelIndex, uint32_t seed) {
     std::vector<Ref<VineController>> conveyors;
     auto running = [&] {
         if (conveyors.empty())
-            for (VineController* c : engine.scenes().FindObjectsOfType<VineController>()) conveyors.emplace_back(c);
+            for (VineController* c : engine.scenes().FindObjectsOfType<VineController>())
+                conveyors.emplace_back(c);
         if (conveyors.empty()) return false;
         for (const Ref<VineController>& c : conveyors)
             if (!c || !c->countdownHasEnded) return false;
@@ -141,7 +142,8 @@ TEST(SteadyRaceAllocation, AThousandRaceFramesAllocateNothing) {
         uint32_t seed;
     };
     // The first level, as a new player races it; and the fourth, which has boosts and stuns as well.
-    const Case cases[] = {{"level 1", 0, 1}, {"level 4", 3, 7}};
+    // Seeds whose races outlast the counted frames.
+    const Case cases[] = {{"level 1", 0, 1}, {"level 4", 3, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Counted counted = CountSteadyRace(c.levelIndex, c.seed);
@@ -152,11 +154,11 @@ TEST(SteadyRaceAllocation, AThousandRaceFramesAllocateNothing) {
         // The counted frames have to hold the eventful moments, or they would prove little.
         EXPECT_GT(counted.bites, 0);
         EXPECT_GT(counted.presses, 0);
-        EXPECT_EQ(counted.allocations, 0u)
-            << "over " << counted.frames << " frames with " << counted.bites << " bites and " << counted.presses
-            << " presses";
+        EXPECT_EQ(counted.allocations, 0u) << "over " << counted.frames << " frames with " << counted.bites
+                                           << " bites and " << counted.presses << " presses";
         // Scene objects come from the engine's own free lists, which the count above does not see.
-        EXPECT_EQ(counted.objectBlocks, 0u) << "scene objects, components or tokens made in the counted frames";
+        EXPECT_EQ(counted.objectBlocks, 0u)
+            << "scene objects, components or tokens made in the counted frames";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
+#include "platform/ScreenProjection.h"
 
 namespace munch {
 namespace {
@@ -196,6 +197,12 @@ TEST_F(RenderingSceneTest, CameraFittedToAShapeKeepsItsWidthOnTallerScreens) {
         SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
         EXPECT_NEAR(cam->WorldToScreenPoint(point, screen).x, screen.x, 0.05f) << "still at the edge";
         EXPECT_GT(cam->VerticalFieldOfView(screen.x / screen.y), 55.0f);
+        // The screen projection tests and tools use works with the same widened field.
+        const ScreenPoint projected = ProjectToScreen(*cam, point, screen);
+        EXPECT_NEAR(projected.position.x, screen.x, 0.05f);
+        const Vec3 above{0.0f, 3.0f, 10.0f};
+        EXPECT_NEAR(ProjectToScreen(*cam, above, screen).position.y, cam->WorldToScreenPoint(above, screen).y,
+                    0.05f);
     }
     for (const Vec2 screen : {Vec2(1536, 2048), Vec2(960, 540)})
         EXPECT_EQ(cam->VerticalFieldOfView(screen.x / screen.y), 55.0f)

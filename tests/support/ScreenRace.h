@@ -42,7 +42,12 @@ public:
     const std::string& error() const { return error_; }
     Engine& engine() { return *engine_; }
     double now() const { return engine_->time().gameTime; }
-    Vec2 screen() const { return {static_cast<float>(kWidth), static_cast<float>(kHeight)}; }
+    Vec2 screen() const { return screen_; }
+    // Another phone's screen from the next frame on (540 × 960 until then).
+    void SetScreen(int width, int height) {
+        screen_ = {static_cast<float>(width), static_cast<float>(height)};
+        engine_->input().SetScreenSize(width, height);
+    }
 
     // One frame of a sixtieth of a second, then the presses that are due, as the program's loops do.
     void Frame() {
@@ -86,6 +91,7 @@ private:
     std::unique_ptr<Engine> engine_;
     PressScript presses_;
     std::string error_;
+    Vec2 screen_{static_cast<float>(kWidth), static_cast<float>(kHeight)};
 };
 
 }  // namespace munch::testing
