@@ -196,8 +196,11 @@ bool CheckSpeedKeys(Checker& c, const AnimationCurve& curve) {
             m << v << " is out of range (" << range << ")";
             return m.str();
         };
-        if (outside(k.time, 0.0f, 1.0f))
-            return c.Fail(at + "time", say(k.time, "0 to 1: the race's progress from start to target"));
+        // Progress is real seconds over the level's length: 1 when the level's length has passed, and
+        // on past it for as long as the race lasts, so keys past 1 shape a long race's speed.
+        if (!(k.time >= 0.0f))
+            return c.Fail(at + "time",
+                          say(k.time, "0 or more: the race's progress, 1 at the level's length"));
         if (outside(k.value, 0.0f, LevelLoader::kMaxSpeedFactor))
             return c.Fail(at + "value", say(k.value, "0 to 100: a factor of maxSpeed"));
         if (outside(k.inTangent, -LevelLoader::kMaxSpeedSlope, LevelLoader::kMaxSpeedSlope))
