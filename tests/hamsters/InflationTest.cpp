@@ -224,6 +224,33 @@ TEST(InflationTest, ADeflationStartedByABiteInAPhysicsStepStepsByTheFrameTime) {
     }
 }
 
+// A bite during a deflation shows its size for the rest of that frame; the deflation goes on from
+// its own value at the frame's end, as if the bite had not happened, and still ends at zero.
+TEST(InflationTest, AScoreDuringADeflationIsOverwrittenByItsNextStep) {
+    Engine engine;
+    Hamster h = BuildHamster(engine);
+    Score(h.character, 10);                                          // cheeks 50, body 0.4
+    InFrame(engine, h, [&] { h.eat->StunEventLocal.Raise(true); });  // stunned at 10: two steps, 48
+    engine.StepFrames(8, kFrame);                                    // ten steps: 40, body 0.32
+    std::vector<float> atScore, deflating;
+    for (const Shape& shape : kShapes) deflating.push_back(shape.value(h));
+    InFrame(engine, h, [&] {
+        Score(h.character, 18);  // (18 - 10) / 40 = 0.2: cheeks 40 · 0.8 = 32, body 0.256
+        for (const Shape& shape : kShapes) atScore.push_back(shape.value(h));
+    });
+    for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+        SCOPED_TRACE(kShapes[i].name);
+        EXPECT_NEAR(atScore[i], kShapes[i].perUnitT * 0.2f, 1e-4f) << "the bite's size, at once";
+        const float perFrame = deflating[i] / 40.0f * 50.0f * static_cast<float>(kFrame);
+        EXPECT_NEAR(kShapes[i].value(h), deflating[i] - perFrame, 1e-3f * deflating[i])
+            << "the deflation's next step, from its own value";
+    }
+    engine.StepFrames(45, kFrame);
+    for (std::size_t i = 0; i < std::size(kShapes); ++i)
+        EXPECT_LE(kShapes[i].value(h), 1e-3f) << kShapes[i].name << " deflated all the same";
+    EXPECT_EQ(h.cheek->runningSequenceCount() + h.body->runningSequenceCount(), 0u);
+}
+
 TEST(InflationTest, OvershootBelowZeroStaysUntilTheNextScore) {
     Engine engine;
     Hamster h = BuildHamster(engine);

@@ -113,7 +113,7 @@ TEST_F(GameProgressManagerTest, TheRaceResultIsReportedAndAWinAdvancesTheLevels)
     }
 }
 
-TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnceTheOverlayHasClosed) {
+TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnlyOnceTheOverlayHasClosed) {
     enum class Action { Continue, Retry, Menu };
     struct Case {
         const char* what;
@@ -132,7 +132,8 @@ TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnceTheOverlayHa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        withOverlay = c.overlay;
+        // The overlay, where there is one, takes half a second to close, as the game's does.
+        withOverlay = withHole = c.overlay;
         Store(3, 3);
         OpenRace();
         EndRace(c.win);
@@ -149,6 +150,11 @@ TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnceTheOverlayHa
                 break;
         }
         EXPECT_EQ(Stored(), c.stored);
+        if (c.overlay) {
+            engine.StepFrames(20, 1.0 / 60);
+            EXPECT_EQ(menuLoads + raceLoads, 0) << "nothing loads while the overlay is closing";
+            engine.StepFrames(12, 1.0 / 60);
+        }
         engine.Step(1.0 / 60);
         EXPECT_EQ(engine.scenes().activeBuildIndex(), c.loadedScene);
         EXPECT_EQ(menuLoads + raceLoads, 1);
