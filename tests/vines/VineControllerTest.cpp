@@ -238,6 +238,24 @@ TEST_F(ConveyorTest, EveryLoopBackShufflesTheVinesLeavesAgain) {
     EXPECT_EQ(seen.size(), 6u) << "every way of standing comes round";
 }
 
+// Steps of exactly half a unit (1/64 s frames at 20 units a second, no boost: 20/64 × 1.6) take the
+// vine from -20 onto its threshold of 15 exactly: reaching three stems is enough to loop back.
+TEST_F(ConveyorTest, AVineThatLandsExactlyOnItsThresholdLoopsBackInThatStep) {
+    level.maxSpeed = 20.0f;
+    VineController& conveyor = NewConveyor();
+    conveyor.Initialize(level, {NewInitializedVine(5.0f)});
+    CountdownTimer::OnCountdownEnd.Raise();
+    std::vector<float> zs;
+    for (int frame = 0; frame < 100 && (zs.empty() || zs.back() <= Z(conveyor, 0)); ++frame) {
+        zs.push_back(Z(conveyor, 0));
+        engine.Step(1.0 / 64.0);
+    }
+    ASSERT_GE(zs.size(), 2u);
+    EXPECT_EQ(zs.back() - zs[zs.size() - 2], 0.5f) << "the steps are exact";
+    EXPECT_EQ(zs.back(), 14.5f) << "the last place before the loop-back";
+    EXPECT_EQ(Z(conveyor, 0), 5.0f) << "15 reached and looped back by the conveyor's 10";
+}
+
 TEST_F(ConveyorTest, LoopBackRestoresEatenLeavesOfThatVine) {
     VineController& conveyor = NewConveyor();
     conveyor.Initialize(level, {NewInitializedVine(5.0f)});
