@@ -175,6 +175,7 @@ protected:
         return *this;
     }
     RefBase& operator=(RefBase&& other) noexcept {
+        if (&other == this) return *this;
         token_ = std::move(other.token_);
         ptr_ = other.ptr_;
         if (CloneContext::current) [[unlikely]] {

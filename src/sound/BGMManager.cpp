@@ -56,9 +56,9 @@ void BGMManager::PlayClip(const std::shared_ptr<SoundClip>& clip) {
 }
 
 void BGMManager::EndBoosterVolume() {
-    StopAllSequences();
     if (!boosterRunning) return;
     boosterRunning = false;
+    StopAllSequences();
     if (audio) audio->SetVolume(volumeBeforeBooster);
 }
 
@@ -90,6 +90,7 @@ void BGMManager::OnGameEndListener(const std::vector<Character*>& ranking) {
 // The booster's curve shapes the roar only; the ranking music and all music after it play at the
 // volume the music had before.
 void BGMManager::OnGameEndBoosterEndListener() {
+    StopAllSequences();
     EndBoosterVolume();
     if (audio) audio->Stop();
     PlayClip(isWinner ? winnerBGM : loseBGM);
