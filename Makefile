@@ -1,11 +1,12 @@
 # The two commands a fresh machine needs: `make play` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+MUTATE_JOBS ?= 6
 BUILD ?= build
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
 .PHONY: play test build release setup clean bench test-armhf
-.PHONY: test-asan fuzz bench-peer
+.PHONY: test-asan fuzz bench-peer mutate
 
 setup:
 	@scripts/setup
@@ -36,6 +37,11 @@ bench-peer:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMUNCH_TESTS=OFF -DMUNCH_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS) --target peer_ours
 	@bench/peer/run build-bench
+
+# Each one-line change of tests/mutants.txt in a copy of the tree (build-mutate/), rebuilt and tested:
+# prints every change the suite does not notice. Not part of `make test` or CI.
+mutate: setup
+	@scripts/mutate --jobs $(MUTATE_JOBS)
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) build-bench

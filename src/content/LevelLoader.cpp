@@ -199,8 +199,11 @@ bool CheckSpeedKeys(Checker& c, const AnimationCurve& curve) {
             m << v << " is out of range (" << range << ")";
             return m.str();
         };
-        if (outside(k.time, 0.0f, 1.0f))
-            return c.Fail(at + "time", say(k.time, "0 to 1: the race's progress from start to target"));
+        // Progress is real seconds over the level's length: 1 when the level's length has passed, and
+        // on past it for as long as the race lasts, so keys past 1 shape a long race's speed.
+        if (!(k.time >= 0.0f))
+            return c.Fail(at + "time",
+                          say(k.time, "0 or more: the race's progress, 1 at the level's length"));
         if (outside(k.value, 0.0f, LevelLoader::kMaxSpeedFactor))
             return c.Fail(at + "value", say(k.value, "0 to 100: a factor of maxSpeed"));
         if (outside(k.inTangent, -LevelLoader::kMaxSpeedSlope, LevelLoader::kMaxSpeedSlope))
@@ -222,6 +225,11 @@ std::string Number(double value) {
 // none missed, at the curve's slowest conveyor speed with the normal bite speed.
 bool CheckFinishable(Checker& c, const LevelDataSO& level) {
     // The curve's lowest factor over the race's progress, from the keys and a fine sampling between them.
+    // Progress runs past 1 in a race longer than the level's length, and the curve holds its last key's
+    // value after it: looking up to the later of 1 and the last key sees every speed a race can meet.
+    float end = 1.0f;
+    for (const CurveKey& k : level.speedOverLevelDuration.keys())
+        if (k.time > end) end = k.time;
     float lowest = std::numeric_limits<float>::infinity();
     float lowestAt = 0.0f;
     const auto sample = [&](float progress) {
@@ -232,9 +240,9 @@ bool CheckFinishable(Checker& c, const LevelDataSO& level) {
         }
     };
     constexpr int kSamples = 256;
-    for (int i = 0; i <= kSamples; ++i) sample(static_cast<float>(i) / kSamples);
+    for (int i = 0; i <= kSamples; ++i) sample(end * static_cast<float>(i) / kSamples);
     for (const CurveKey& k : level.speedOverLevelDuration.keys())
-        if (k.time >= 0.0f && k.time <= 1.0f) sample(k.time);
+        if (k.time >= 0.0f) sample(k.time);
     const float slowest = lowest * level.maxSpeed;
     if (!(slowest >= LevelLoader::kMinSpeed))
         return c.Fail("speedOverLevelDuration",

@@ -42,13 +42,14 @@ public:
     static constexpr int32_t kMaxPriority = 1000000;
     static constexpr float kMaxSpeed = 1000.0f;
     // A race must be able to end. The conveyor never slower than this (units a second): at 0 nothing
-    // comes past, so nothing is eaten and the race's progress, which comes from eating, stands still.
+    // comes past, so nothing is eaten and no hamster ever reaches the target.
     static constexpr float kMinSpeed = 0.1f;
     // A hamster that ate every scoring leaf at the slowest point of the speed curve reaches the target
     // within this; a level that needs longer is a typo (the shipped levels need well under a minute).
     static constexpr float kMaxRaceSeconds = 600.0f;
-    // The speed curve runs over the race's progress, 0 at the start to 1 at the target score, and
-    // scales maxSpeed: a factor past 100 or a slope past 1000 per race is a typo, not a design.
+    // The speed curve runs over the race's progress (real seconds since the race's start over the
+    // level's length: 1 once that length has passed, more in a longer race) and scales maxSpeed: a
+    // factor past 100 or a slope past 1000 per level length is a typo, not a design.
     static constexpr float kMaxSpeedFactor = 100.0f;
     static constexpr float kMaxSpeedSlope = 1000.0f;
     static constexpr std::size_t kMaxLevels = 1000;

@@ -8,6 +8,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
 #include "race/ScoreManager.h"
+#include "screens/SettingsWidget.h"
 
 namespace munch {
 
@@ -60,7 +61,7 @@ void EatController::OnTriggerEntry(TriggerVolume& other) {
         // A second boost renews the time left rather than adding to it; the running timer picks it up.
         animSpeedBoostTime = attributes.foodEffectDuration;
         if (previous <= 0.0f) StartSequence(AnimSpeedEffectEnumerator());
-        if (audioSource) {
+        if (audioSource && SettingsWidget::isSoundActive()) {
             audioSource->clip = animSpeedBoostSFX;
             audioSource->Play();
         }
@@ -68,11 +69,14 @@ void EatController::OnTriggerEntry(TriggerVolume& other) {
         // A stun cancels the boost at once; a running timer sees the time gone and ends it once more.
         animSpeedBoostTime = 0.0f;
         AnimBoostEnd();
+        // The pick is drawn whether or not the sound is on, so a race runs the same either way.
         if (!onStunSFX.empty() && audioSource) {
             const auto index =
                 static_cast<std::size_t>(Random::Range(0, static_cast<int32_t>(onStunSFX.size())));
-            audioSource->clip = onStunSFX[index];
-            audioSource->Play();
+            if (SettingsWidget::isSoundActive()) {
+                audioSource->clip = onStunSFX[index];
+                audioSource->Play();
+            }
         }
         StartSequence(StunEffectEnumerator(attributes));
     }

@@ -101,7 +101,8 @@ void PlayerController::GameplayButtonListener(GameplayControlButton button) {
 void PlayerController::OnEatEventListener(Character* character, FoodAttributes foodAttributes) {
     // Every hamster's bites come through here; only the player's pay.
     if (character != this) return;
-    // A full purse stays full: wrapping round would turn the biggest purse into an empty one.
+    // A full purse stays full: wrapping round would turn the biggest purse into an empty one. A food
+    // that costs coins takes them down to an empty purse, never into debt.
     const int64_t purse = static_cast<int64_t>(CoinManager::coinCount()) + foodAttributes.foodCoinCount;
     CoinManager::coinCount(static_cast<int32_t>(std::clamp<int64_t>(purse, 0, INT32_MAX)));
     if (SettingsWidget::isVibrateActive()) Engine::Get().haptics().Pulse(kBitePulseMilliseconds);

@@ -59,10 +59,10 @@ public:
     Callback() = default;
 
     // Copies made while rebuilding a list must not register handles with a clone in progress: those
-    // lists are private values that may be dropped at once. Ref's assignment does not register.
+    // lists are private values that may be dropped at once.
     Callback(const Callback& o)
         : owned_(o.owned_), context_(o.context_), invoke_(o.invoke_), tag_(o.tag_), id_(o.id_), bound_(o.bound_) {
-        target_ = o.target_;
+        target_.AssignUntracked(o.target_);
         std::memcpy(op_, o.op_, sizeof op_);
     }
     Callback(const Callback& o, ForClone)
@@ -76,7 +76,7 @@ public:
         std::memcpy(op_, o.op_, sizeof op_);
     }
     Callback& operator=(const Callback& o) {
-        target_ = o.target_;
+        target_.AssignUntracked(o.target_);
         owned_ = o.owned_;
         context_ = o.context_;
         invoke_ = o.invoke_;

@@ -77,12 +77,25 @@ private:
 };
 
 // While a hierarchy is being cloned, every handle copied is recorded here so that handles pointing
-// inside the original can be pointed at the copy's counterparts afterwards.
+// inside the original can be pointed at the copy's counterparts afterwards: a handle copy-constructed
+// or copy-assigned (a component's own copy constructor may assign its handles), and, in the place of
+// a recorded handle, the one it is moved into. A recorded handle that dies before the clone is done
+// leaves a null entry.
 class RefBase;
 class CloneContext {
 public:
     static CloneContext* current;
     std::vector<RefBase*> recorded;
+
+    void Record(RefBase* ref) {
+        // One entry a handle is enough; assigning a handle just copied adds nothing.
+        if (recorded.empty() || recorded.back() != ref) recorded.push_back(ref);
+    }
+    // Every entry of `from` now stands for `to` (nullptr: for nothing).
+    void Replace(const RefBase* from, RefBase* to) {
+        for (RefBase*& entry : recorded)
+            if (entry == from) entry = to;
+    }
 };
 
 class Object {
@@ -125,6 +138,13 @@ public:
     // (a node is its object's base, and the two are one Object).
     Object* Target() const { return token_ && token_->object ? token_->object : nullptr; }
 
+    // Takes `other`'s target without telling a clone in progress, for copies that are private values
+    // of a container (an event's list being rebuilt), never a component's own handles.
+    void AssignUntracked(const RefBase& other) {
+        token_ = other.token_;
+        ptr_ = other.ptr_;
+    }
+
     // Points this handle at `replacement`, an object of the same class as the current target.
     void Retarget(Object* replacement) {
         Object* old = Target();
@@ -140,12 +160,34 @@ protected:
     RefBase() = default;
     RefBase(const Object* o, void* typed) : token_(o ? o->Token() : nullptr), ptr_(o ? typed : nullptr) {}
     RefBase(const RefBase& other) : token_(other.token_), ptr_(other.ptr_) {
-        if (CloneContext::current && token_) CloneContext::current->recorded.push_back(this);
+        if (CloneContext::current && token_) [[unlikely]]
+            CloneContext::current->Record(this);
     }
-    // Moves are never part of copying a component, so they are not recorded.
-    RefBase(RefBase&& other) noexcept : token_(std::move(other.token_)), ptr_(other.ptr_) {}
-    RefBase& operator=(const RefBase&) = default;
-    RefBase& operator=(RefBase&&) noexcept = default;
+    RefBase(RefBase&& other) noexcept : token_(std::move(other.token_)), ptr_(other.ptr_) {
+        if (CloneContext::current) [[unlikely]]
+            CloneContext::current->Replace(&other, this);
+    }
+    RefBase& operator=(const RefBase& other) {
+        token_ = other.token_;
+        ptr_ = other.ptr_;
+        if (CloneContext::current && token_) [[unlikely]]
+            CloneContext::current->Record(this);
+        return *this;
+    }
+    RefBase& operator=(RefBase&& other) noexcept {
+        if (&other == this) return *this;
+        token_ = std::move(other.token_);
+        ptr_ = other.ptr_;
+        if (CloneContext::current) [[unlikely]] {
+            CloneContext::current->Replace(this, nullptr);
+            CloneContext::current->Replace(&other, this);
+        }
+        return *this;
+    }
+    ~RefBase() {
+        if (CloneContext::current) [[unlikely]]
+            CloneContext::current->Replace(this, nullptr);
+    }
 
     void* typed() const { return Target() ? ptr_ : nullptr; }
 

@@ -241,7 +241,8 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
     CloneContext::current = previous;
     map.Seal();
     for (RefBase* ref : context.recorded)
-        if (Object* copy = map.Find(ref->Target())) ref->Retarget(copy);
+        if (ref)
+            if (Object* copy = map.Find(ref->Target())) ref->Retarget(copy);
     // Children were created inactive-in-scene (no scene yet); set the active flags as the original's.
     std::vector<Ref<SceneObject>> origTree, copyTree;
     const_cast<SceneObject&>(original).CollectSubtree(origTree);

@@ -22,11 +22,9 @@ struct TimeState {
 // points `current_` at its clock for as long as it exists.
 class Time {
 public:
-    // Frame time; inside a physics step, the fixed step.
-    static float deltaTime() {
-        const TimeState& t = State();
-        return t.inPhysicsStep ? t.fixedDeltaTime : t.deltaTime;
-    }
+    // Frame time, also inside a physics step: what a trigger entry starts (a deflation, say) steps
+    // by the frame it happens in. The physics itself steps by `fixedDeltaTime`.
+    static float deltaTime() { return State().deltaTime; }
     static double time() { return State().gameTime; }
     static double realtimeSinceStartup() { return State().realTime; }
     static float fixedDeltaTime() { return State().fixedDeltaTime; }

@@ -94,8 +94,12 @@ void GameProgressManager::ContinueNextLevel() {
 }
 
 void GameProgressManager::RetryLevel() {
-    // Undo the win's advance so that the retry replays the level just won.
-    if (hasWon) currentLevel(Stepped(currentLevel(), -1));
+    // Undo the win's advance so that the retry replays the level just won. A second tap before the
+    // overlay has closed must not step back past it.
+    if (hasWon && !winUndone) {
+        currentLevel(Stepped(currentLevel(), -1));
+        winUndone = true;
+    }
     CloseThen([] { LoadRelativeToActive(0); });
 }
 

@@ -35,6 +35,9 @@ public:
     void MainMenu();
 
 private:
+    // A retry undoes the win's advance once, however often it is tapped before the overlay closes.
+    bool winUndone = false;
+
     // Closes the overlay, then runs `followUp`; at once when the scene has no overlay.
     void CloseThen(std::function<void()> followUp);
 };

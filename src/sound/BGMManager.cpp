@@ -55,16 +55,28 @@ void BGMManager::PlayClip(const std::shared_ptr<SoundClip>& clip) {
     audio->Play();
 }
 
+void BGMManager::EndBoosterVolume() {
+    if (!boosterRunning) return;
+    boosterRunning = false;
+    StopAllSequences();
+    if (audio) audio->SetVolume(volumeBeforeBooster);
+}
+
+// A scene left while the booster still played must not leave its volume behind either.
 void BGMManager::OnStartMenuLoadEventListener() {
+    EndBoosterVolume();
     PlayClip(menuBGM);
 }
 
 void BGMManager::OnGameStartListener() {
+    EndBoosterVolume();
     PlayClip(gameplayBGM);
 }
 
 void BGMManager::OnTargetScoreReachedListener() {
     if (audio) audio->Stop();
+    if (audio && !boosterRunning) volumeBeforeBooster = audio->volume();
+    boosterRunning = true;
     PlayClip(boosterSFX);
     StartSequence(VolumeCurve());
 }
@@ -75,8 +87,11 @@ void BGMManager::OnGameEndListener(const std::vector<Character*>& ranking) {
     isWinner = first && player && &first->sceneObject() == &player->sceneObject();
 }
 
+// The booster's curve shapes the roar only; the ranking music and all music after it play at the
+// volume the music had before.
 void BGMManager::OnGameEndBoosterEndListener() {
     StopAllSequences();
+    EndBoosterVolume();
     if (audio) audio->Stop();
     PlayClip(isWinner ? winnerBGM : loseBGM);
 }
@@ -88,7 +103,7 @@ void BGMManager::OnSoundToggleListener(bool isActive) {
     audio->Play();
 }
 
-// Runs until the ranking music takes over; the volume it leaves behind stays for all later music.
+// Runs until the ranking music takes over, which puts the music's own volume back.
 Sequence BGMManager::VolumeCurve() {
     float t = 0.0f;
     for (;;) {

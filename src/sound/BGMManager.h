@@ -42,6 +42,12 @@ private:
     // Plays `clip` from its start on the music source.
     void PlayClip(const std::shared_ptr<SoundClip>& clip);
     Sequence VolumeCurve();
+    // Ends the booster's volume curve and gives the music back the volume it had before.
+    void EndBoosterVolume();
+
+    // The source's volume when the booster took it over; kept while the booster runs.
+    float volumeBeforeBooster = 1.0f;
+    bool boosterRunning = false;
 };
 
 }  // namespace munch

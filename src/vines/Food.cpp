@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
+#include "screens/SettingsWidget.h"
 
 namespace munch {
 
@@ -33,10 +34,12 @@ std::pair<FoodAttributes, FoodType> Food::Eat(Node& eaterTransform) {
     ToggleFood(false);
 
     // An item authored without eat sounds stays silent rather than index an empty list. Without
-    // sounds no draw is made either; with them the pick is the first draw of the eat, as always.
+    // sounds no draw is made either; with them the pick is the first draw of the eat, as always,
+    // also with the sound switched off, so a race runs the same with sound or without.
     if (!eatSFX.empty()) {
         const int32_t index = Random::Range(0, static_cast<int32_t>(eatSFX.size()));
-        if (audioSource && index >= 0 && static_cast<std::size_t>(index) < eatSFX.size()) {
+        if (audioSource && SettingsWidget::isSoundActive() && index >= 0 &&
+            static_cast<std::size_t>(index) < eatSFX.size()) {
             audioSource->clip = eatSFX[static_cast<std::size_t>(index)];
             audioSource->Play();
         }

@@ -139,11 +139,8 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFileGetsItsOwnMessage) {
          f + "speedOverLevelDuration.keys[1].time: must be greater than the time of keys[0]"},
         // Speed curve: what makes a race.
         {"key before the start", Curve(R"([{"time": -0.5, "value": 1}, {"time": 1, "value": 1}])"),
-         f + "speedOverLevelDuration.keys[0].time: -0.5 is out of range (0 to 1: the race's progress from start "
-             "to target)"},
-        {"key past the target", Curve(R"([{"time": 0, "value": 1}, {"time": 1.5, "value": 1}])"),
-         f + "speedOverLevelDuration.keys[1].time: 1.5 is out of range (0 to 1: the race's progress from start "
-             "to target)"},
+         f + "speedOverLevelDuration.keys[0].time: -0.5 is out of range (0 or more: the race's progress, "
+             "1 at the level's length)"},
         {"negative speed", Curve(R"([{"time": 0, "value": 1}, {"time": 1, "value": -1}])"),
          f + "speedOverLevelDuration.keys[1].value: -1 is out of range (0 to 100: a factor of maxSpeed)"},
         {"absurd speed", Curve(R"([{"time": 0, "value": 1e30}])"),
@@ -193,6 +190,10 @@ TEST_F(LevelLoaderMessages, LevelsThatCannotBeFinishedAreRefused) {
          Curve(R"([{"time": 0, "value": 1}, {"time": 0.5, "value": 0}, {"time": 1, "value": 1}])"),
          f + "speedOverLevelDuration: the conveyor slows to 0 units a second (a factor of 0 at progress 0.5); "
              "below 0.1 the race can stand still for ever"},
+        {"a speed curve that stops once the level's length has passed",
+         Curve(R"([{"time": 0, "value": 1}, {"time": 1, "value": 1}, {"time": 2, "value": 0}])"),
+         f + "speedOverLevelDuration: the conveyor slows to 0 units a second (a factor of 0 at progress 2); "
+             "below 0.1 the race can stand still for ever"},
         {"zero leaves per vine", With("/leavesPerVine", "0"), f + "leavesPerVine: 0 is out of range (1 to 64)"},
         {"only stun leaves", With("/leaves", R"([{"template": "LeafStun", "spawnPriority": 5}])"),
          f + "leaves: none of the leaves that can grow gives a score, so no hamster could reach the target"},
@@ -228,6 +229,18 @@ TEST_F(LevelLoaderMessages, SpeedCurvesAtTheirBoundsStillLoad) {
         ContentError error;
         EXPECT_TRUE(LevelLoader::Parse(kLabel, text, templates_, level, error)) << error.Message();
     }
+}
+
+// A race that outlasts the level's length runs at progress past 1; a key there sets its speed.
+TEST_F(LevelLoaderMessages, ASpeedKeyPastTheLevelsLengthShapesALongRace) {
+    LevelDataSO level;
+    ContentError error;
+    const std::string text =
+        Curve(R"([{"time": 0, "value": 1}, {"time": 1, "value": 1}, {"time": 2, "value": 3}])");
+    ASSERT_TRUE(LevelLoader::Parse(kLabel, text, templates_, level, error)) << error.Message();
+    EXPECT_FLOAT_EQ(level.speedOverLevelDuration.Evaluate(0.5f), 1.0f);
+    EXPECT_GT(level.speedOverLevelDuration.Evaluate(1.5f), 1.0f);
+    EXPECT_FLOAT_EQ(level.speedOverLevelDuration.Evaluate(2.0f), 3.0f);
 }
 
 // The level list and the folder: whatever is wrong, the line names levels.json or the listed file.

@@ -62,6 +62,30 @@ TEST(CharacterMoverTest, EachFrameMovesTowardsMinusZAtTheCurrentSpeed) {
     }
 }
 
+// Under a parent that is moved, turned and scaled, the runner still heads down the world's -Z at its
+// speed in world units: what the player sees is the world, not the parent's own axes.
+TEST(CharacterMoverTest, AParentedRunnerMovesAlongTheWorldsMinusZ) {
+    Engine engine;
+    CharacterMover* mover = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        SceneObject& parent = s.CreateObject("Track");
+        parent.node().SetPosition({5.0f, 1.0f, 3.0f});
+        parent.node().SetLocalEulerAngles({0.0f, 90.0f, 0.0f});
+        parent.node().SetLocalScale(Vec3(2.0f));
+        SceneObject& runner = parent.CreateChild("Runner");
+        runner.node().SetLocalPosition({1.0f, 0.5f, 0.0f});
+        mover = &runner.AddComponent<CharacterMover>();
+    });
+    engine.Step(kFrame);
+    const Vec3 start = mover->node().position();
+    mover->Initialize(3.0f);
+    engine.StepFrames(4, kFrame);
+    const Vec3 moved = mover->node().position() - start;
+    EXPECT_NEAR(moved.x, 0.0f, kTol);
+    EXPECT_NEAR(moved.y, 0.0f, kTol);
+    EXPECT_NEAR(moved.z, -5 * 0.06f, kTol) << "the call's step and four frames' steps";
+}
+
 TEST(CharacterMoverTest, ModifySpeedBeforeInitializeOnlyScalesTheDefault) {
     Engine engine;
     CharacterMover& mover = BuildMover(engine);

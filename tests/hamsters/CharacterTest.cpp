@@ -216,18 +216,19 @@ TEST_F(CharacterTest, TheWinnersBoosterPushesAtOnceAndAfterEveryPhysicsStep) {
     EXPECT_TRUE(b.body->isKinematic);
     EXPECT_EQ(b.character->runningSequenceCount(), 0u);
 
+    // The push the winner's lift-off is tuned to: 2500 up per physics step.
+    constexpr float kPush = 2500.0f;
     a.character->Winner();
     EXPECT_TRUE(a.character->boosterFX->isPlaying());
     EXPECT_FALSE(a.body->isKinematic);
-    EXPECT_EQ(a.body->pendingForce(), (Vec3{0.0f, Character::kBoosterForce, 0.0f}));
+    EXPECT_EQ(a.body->pendingForce(), (Vec3{0.0f, kPush, 0.0f}));
     const float step = engine.time().fixedDeltaTime;
     for (int n = 1; n <= 3; ++n) {
         // Two physics steps in each frame: each spends the push made before it, and the booster
         // makes the next one right after it.
         engine.Step(2.0 * step);
-        EXPECT_FLOAT_EQ(a.body->velocity.y,
-                        static_cast<float>(2 * n) * Character::kBoosterForce * step / a.body->mass);
-        EXPECT_EQ(a.body->pendingForce(), (Vec3{0.0f, Character::kBoosterForce, 0.0f}));
+        EXPECT_FLOAT_EQ(a.body->velocity.y, static_cast<float>(2 * n) * kPush * step / a.body->mass);
+        EXPECT_EQ(a.body->pendingForce(), (Vec3{0.0f, kPush, 0.0f}));
     }
     EXPECT_GT(a.body->node().position().y, 0.0f);
 }

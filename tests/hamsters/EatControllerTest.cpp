@@ -14,6 +14,7 @@
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "race/ScoreManager.h"
+#include "screens/SettingsWidget.h"
 #include "vines/Leaf.h"
 
 using namespace munch;
@@ -281,6 +282,40 @@ TEST_F(EatControllerTest, TheBiteClipOpensAndClosesTheMouthAroundARealLeaf) {
     engine.StepSeconds(0.3);
     EXPECT_FALSE(mouth->eatCollider->enabled());
     EXPECT_EQ(recorder->lines.size(), 1u);
+}
+
+// The sound switch silences every sound of a bite: the leaf's crunch, the boost's and the stun's. The
+// random picks are drawn all the same, so the race after the bite is the same with sound or without.
+TEST_F(EatControllerTest, EveryBiteSoundObeysTheSoundSwitch) {
+    for (const FoodType type : {FoodType::Normal, FoodType::SpeedBoost, FoodType::StunEffect}) {
+        uint32_t drawAfterWithSound = 0;
+        for (const bool soundOn : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + (soundOn ? " sound on" : " sound off"));
+            SettingsWidget::isSoundActive(soundOn);
+            Build();
+            SceneObject& leafObject = engine.scenes().activeScene()->CreateObject("Leaf");
+            leafObject.node().SetPosition(Vec3{100.0f, 0.0f, 0.0f});
+            auto& volume = leafObject.AddComponent<TriggerVolume>();
+            volume.SetSphere(Vec3{0.0f}, 0.2f);
+            auto& crunch = leafObject.AddComponent<SoundSource>();
+            Leaf& leaf = leafObject.AddComponent<Leaf>();
+            leaf.foodType = type;
+            leaf.foodAttributes = {1, 1, type == FoodType::Normal ? 0.0f : 1.0f, 1.5f};
+            leaf.eatSFX = {SoundClip::FromSamples("crunchA", 100, std::vector<float>(10, 0.1f)),
+                           SoundClip::FromSamples("crunchB", 100, std::vector<float>(10, 0.1f))};
+            engine.random().Seed(7);
+            hook->once = [&] { mouth->OnTriggerEntry(volume); };
+            engine.Step(kFrame);
+            ASSERT_FALSE(recorder->lines.empty()) << "the leaf was eaten";
+            EXPECT_EQ(crunch.playCount(), soundOn ? 1 : 0) << "the leaf's crunch";
+            EXPECT_EQ(source->playCount(), soundOn && type != FoodType::Normal ? 1 : 0) << "boost or stun";
+            const uint32_t next = engine.random().NextU32();
+            if (soundOn)
+                drawAfterWithSound = next;
+            else
+                EXPECT_EQ(next, drawAfterWithSound) << "the same draws with sound or without";
+        }
+    }
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "hamsters/HamsterKit.h"
 #include "platform/Curve.h"
 #include "platform/Engine.h"
+#include "platform/Physics.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "race/ScoreManager.h"
+#include "vines/Leaf.h"
 
 using namespace munch;
 using munch::test::FrameHook;
@@ -186,6 +188,67 @@ TEST(InflationTest, DeflationShrinksLinearlyOverDeflationTime) {
         EXPECT_LE(kShapes[i].value(h), 1e-4f * start[i]);
         EXPECT_GT(kShapes[i].value(h), -start[i] * static_cast<float>(kFrame) - 1e-4f);
     }
+}
+
+// A stun leaf met by the mouth in a physics step, as in a race: the deflation it starts takes its
+// first step inside that step, and that step removes the frame's share, whatever the physics step is.
+TEST(InflationTest, ADeflationStartedByABiteInAPhysicsStepStepsByTheFrameTime) {
+    for (const double frame : {1.0 / 60.0, 1.0 / 30.0, 0.05}) {
+        SCOPED_TRACE(frame);
+        Engine engine;
+        Hamster h = BuildHamster(engine);
+        h.eat->sceneObject().AddComponent<TriggerVolume>().SetCapsule(Vec3{0.0f}, 0.3f, 1.0f, 2);
+        h.eat->sceneObject().AddComponent<SoundSource>();
+        SceneObject& leafObject = engine.scenes().activeScene()->CreateObject("StunLeaf");
+        leafObject.node().SetPosition(Vec3{50.0f, 0.0f, 0.0f});
+        leafObject.AddComponent<TriggerVolume>().SetSphere(Vec3{0.0f}, 0.2f);
+        Leaf& leaf = leafObject.AddComponent<Leaf>();
+        leaf.foodType = FoodType::StunEffect;
+        leaf.foodAttributes = {0, 0, 2.0f, 1.0f};
+        engine.StepFrames(3, frame);
+        Score(h.character, 10);  // cheeks 50, body 0.4
+        std::vector<float> start;
+        for (const Shape& shape : kShapes) start.push_back(shape.value(h));
+
+        leafObject.node().SetPosition(h.eat->node().position());
+        std::vector<float> inTheFrame;
+        h.hook->once = [&] {
+            for (const Shape& shape : kShapes) inTheFrame.push_back(shape.value(h));
+        };
+        engine.Step(frame);
+        ASSERT_FALSE(leaf.GetComponent<TriggerVolume>()->enabled()) << "the physics step ate the leaf";
+        for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+            SCOPED_TRACE(kShapes[i].name);
+            EXPECT_NEAR(start[i] - inTheFrame[i], start[i] * static_cast<float>(frame), 1e-4f * start[i]);
+        }
+    }
+}
+
+// A bite during a deflation shows its size for the rest of that frame; the deflation goes on from
+// its own value at the frame's end, as if the bite had not happened, and still ends at zero.
+TEST(InflationTest, AScoreDuringADeflationIsOverwrittenByItsNextStep) {
+    Engine engine;
+    Hamster h = BuildHamster(engine);
+    Score(h.character, 10);                                          // cheeks 50, body 0.4
+    InFrame(engine, h, [&] { h.eat->StunEventLocal.Raise(true); });  // stunned at 10: two steps, 48
+    engine.StepFrames(8, kFrame);                                    // ten steps: 40, body 0.32
+    std::vector<float> atScore, deflating;
+    for (const Shape& shape : kShapes) deflating.push_back(shape.value(h));
+    InFrame(engine, h, [&] {
+        Score(h.character, 18);  // (18 - 10) / 40 = 0.2: cheeks 40 · 0.8 = 32, body 0.256
+        for (const Shape& shape : kShapes) atScore.push_back(shape.value(h));
+    });
+    for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+        SCOPED_TRACE(kShapes[i].name);
+        EXPECT_NEAR(atScore[i], kShapes[i].perUnitT * 0.2f, 1e-4f) << "the bite's size, at once";
+        const float perFrame = deflating[i] / 40.0f * 50.0f * static_cast<float>(kFrame);
+        EXPECT_NEAR(kShapes[i].value(h), deflating[i] - perFrame, 1e-3f * deflating[i])
+            << "the deflation's next step, from its own value";
+    }
+    engine.StepFrames(45, kFrame);
+    for (std::size_t i = 0; i < std::size(kShapes); ++i)
+        EXPECT_LE(kShapes[i].value(h), 1e-3f) << kShapes[i].name << " deflated all the same";
+    EXPECT_EQ(h.cheek->runningSequenceCount() + h.body->runningSequenceCount(), 0u);
 }
 
 TEST(InflationTest, OvershootBelowZeroStaysUntilTheNextScore) {

@@ -15,6 +15,26 @@ using namespace munch;
 
 namespace {
 
+// Sets its handles in its own copy constructor, every way a component might: by assignment, by a
+// move from a temporary, and by building a list that grows (and so moves its handles) as it goes.
+class HandSetCopy : public Component {
+    MUNCH_COMPONENT(HandSetCopy)
+public:
+    Ref<Node> assigned;
+    Ref<Node> movedIn;
+    std::vector<Ref<Node>> grown;
+    Ref<Node> toOutside;
+
+    HandSetCopy() = default;
+    HandSetCopy(const HandSetCopy& other) : Component(other) {
+        assigned = other.assigned;
+        Ref<Node> temporary = other.movedIn;
+        movedIn = std::move(temporary);
+        for (const Ref<Node>& ref : other.grown) grown.push_back(ref);
+        toOutside = other.toOutside;
+    }
+};
+
 // What every watched handle reports at one moment, in the order they were added.
 using Reports = std::vector<bool>;
 
@@ -190,6 +210,35 @@ TEST_F(NodeHandleTest, ACopysInsideNodeHandlesPointAtItsOwnNodes) {
         EXPECT_TRUE(secondRefs[i]);
         EXPECT_EQ(secondRefs[i].Get(), cases[i].counterpart ? cases[i].counterpart(second) : &outside.node());
     }
+}
+
+// A copy constructor that sets the handles itself gets them remapped like copied ones: each points at
+// the copy's own node, never back into the template, and a handle to outside stays where it was.
+TEST_F(NodeHandleTest, HandlesSetInACopyConstructorPointIntoTheCopy) {
+    SceneObject& outside = scene().CreateObject("Outside");
+    SceneObject& tmpl = engine.scenes().templates().CreateObject("Vine");
+    SceneObject& stem = tmpl.CreateChild("Stem");
+    SceneObject& bud = stem.CreateChild("Bud");
+    auto& hands = tmpl.AddComponent<HandSetCopy>();
+    hands.assigned = &stem.node();
+    hands.movedIn = &bud.node();
+    for (int i = 0; i < 9; ++i) hands.grown.emplace_back(i % 2 ? &stem.node() : &bud.node());
+    hands.toOutside = &outside.node();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SceneObject& copy = Clone(tmpl);
+        const auto* copied = copy.GetComponent<HandSetCopy>();
+        Node& copyStem = copy.node().child(0);
+        Node& copyBud = copyStem.child(0);
+        EXPECT_EQ(copied->assigned.Get(), &copyStem);
+        EXPECT_EQ(copied->movedIn.Get(), &copyBud);
+        ASSERT_EQ(copied->grown.size(), 9u);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(copied->grown[i].Get(), i % 2 ? &copyStem : &copyBud) << i;
+        EXPECT_EQ(copied->toOutside.Get(), &outside.node());
+    }
+    EXPECT_EQ(hands.assigned.Get(), &stem.node()) << "the template keeps its own";
+    EXPECT_EQ(hands.movedIn.Get(), &bud.node());
 }
 
 }  // namespace

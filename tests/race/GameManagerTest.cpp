@@ -62,9 +62,12 @@ protected:
             scoreboard->SetActive(false);
             recorder->scoreboardContent = content;
 
+            // Under a moved holder, as a scene may group them: what counts is where they are in the world.
             spawnPoints.clear();
+            SceneObject& spawnHolder = s.CreateObject("SpawnPoints");
+            spawnHolder.node().SetPosition({0.5f, 0.0f, 3.0f});
             for (std::size_t i = 0; i < layout.spawnXs.size(); ++i) {
-                Node& spawn = s.CreateObject("Spawn " + std::to_string(i)).node();
+                Node& spawn = spawnHolder.CreateChild("Spawn " + std::to_string(i)).node();
                 spawn.SetPosition({layout.spawnXs[i], 0.0f, 4.0f});
                 spawnPoints.push_back(&spawn);
             }

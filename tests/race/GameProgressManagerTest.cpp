@@ -8,6 +8,7 @@
 #include "platform/Prefs.h"
 #include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
+#include "screens/CutoutHole_UITransition.h"
 #include "screens/CutoutMaskUI_Manager.h"
 
 namespace munch::test {
@@ -32,7 +33,16 @@ protected:
         player = &s.CreateObject("Player").AddComponent<QuietPlayer>();
         rival = &s.CreateObject("Rival").AddComponent<QuietOpponent>();
         // An overlay without holes closes at once, so its follow-up runs within the call.
-        if (withOverlay) s.CreateObject("Overlay").AddComponent<CutoutMaskUI_Manager>();
+        if (!withOverlay) return;
+        SceneObject& overlay = s.CreateObject("Overlay");
+        auto& manager = overlay.AddComponent<CutoutMaskUI_Manager>();
+        if (!withHole) return;
+        // A hole that takes its time to close, as the game's does.
+        SceneObject& holeObject = overlay.CreateChild("Hole");
+        holeObject.AddComponent<UIRect>();
+        auto& hole = holeObject.AddComponent<CutoutHole_UITransition>();
+        hole.transitionTime = 0.5f;
+        manager.cutouts.emplace_back(&hole);
     }
     void OpenRace() {
         engine.scenes().OpenScene([this](Scene& s) { Build(s); }, kRaceScene, "Race");
@@ -53,6 +63,7 @@ protected:
 
     Engine engine;
     bool withOverlay = false;
+    bool withHole = false;
     int menuLoads = 0;
     int raceLoads = 0;
     GameProgressManager* progress = nullptr;
@@ -102,7 +113,7 @@ TEST_F(GameProgressManagerTest, TheRaceResultIsReportedAndAWinAdvancesTheLevels)
     }
 }
 
-TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnceTheOverlayHasClosed) {
+TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnlyOnceTheOverlayHasClosed) {
     enum class Action { Continue, Retry, Menu };
     struct Case {
         const char* what;
@@ -121,7 +132,8 @@ TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnceTheOverlayHa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        withOverlay = c.overlay;
+        // The overlay, where there is one, takes half a second to close, as the game's does.
+        withOverlay = withHole = c.overlay;
         Store(3, 3);
         OpenRace();
         EndRace(c.win);
@@ -138,10 +150,34 @@ TEST_F(GameProgressManagerTest, TheEndPanelActionsLoadTheirSceneOnceTheOverlayHa
                 break;
         }
         EXPECT_EQ(Stored(), c.stored);
+        if (c.overlay) {
+            engine.StepFrames(20, 1.0 / 60);
+            EXPECT_EQ(menuLoads + raceLoads, 0) << "nothing loads while the overlay is closing";
+            engine.StepFrames(12, 1.0 / 60);
+        }
         engine.Step(1.0 / 60);
         EXPECT_EQ(engine.scenes().activeBuildIndex(), c.loadedScene);
         EXPECT_EQ(menuLoads + raceLoads, 1);
     }
+}
+
+// Two taps on retry 50 ms apart both get in while the overlay is still closing; the win's advance is
+// undone once, so a win at level 3 followed by a double tap replays level 3, not level 2.
+TEST_F(GameProgressManagerTest, RetryTappedTwiceBeforeTheOverlayClosesStepsBackOnce) {
+    withOverlay = withHole = true;
+    Store(3, 3);
+    OpenRace();
+    EndRace(true);
+    ASSERT_EQ(Stored(), std::make_pair(4, 4));
+    raceLoads = 0;
+    progress->RetryLevel();
+    engine.StepFrames(3, 1.0 / 60);
+    ASSERT_EQ(raceLoads, 0) << "the overlay is still closing";
+    progress->RetryLevel();
+    EXPECT_EQ(Stored(), std::make_pair(3, 4));
+    engine.StepFrames(60, 1.0 / 60);
+    EXPECT_GE(raceLoads, 1);
+    EXPECT_EQ(Stored(), std::make_pair(3, 4));
 }
 
 }  // namespace

@@ -120,6 +120,37 @@ TEST(CutoutTest, TwoQuickClosesEachRunTheirOwnFollowUpOnce) {
     EXPECT_NEAR(second[0] - first[0], 6 * kFrame, 1e-6);
 }
 
+// A close while the overlay is still opening runs beside the opening: the opening is not stopped,
+// the follow-up runs once, when hole 0's own close completes (its time after the call, not after the
+// opening), and the hole is shut at that moment; the opening, still running, then takes the hole on
+// to its open size in its own time.
+TEST(CutoutTest, ACloseDuringTheOpeningRunsBesideItAndFollowsUpWhenItsOwnTweenEnds) {
+    Engine engine;
+    Overlay o;
+    engine.scenes().OpenScene([&](Scene& s) { o = BuildOverlay(s, {0.5f}); });
+    o.manager->SetClose();
+    const double openStart = Time::time();
+    bool opened = false;
+    o.manager->OnOpenAction([&] { opened = true; });
+    engine.StepSeconds(0.3);
+    ASSERT_GT(SizeOf(o.holes[0]).x, 0.0f);
+    ASSERT_LT(SizeOf(o.holes[0]).x, o.holes[0]->OpenSizeOnScreen().x);
+
+    std::vector<double> closedAt;
+    const double closeStart = Time::time();
+    o.manager->OnCloseAction([&] { closedAt.push_back(Time::time()); });
+    RunUntil(engine, [&] { return !closedAt.empty(); });
+    ASSERT_EQ(closedAt.size(), 1u);
+    EXPECT_NEAR(closedAt[0] - closeStart, 0.5, kFrame * 1.01);
+    EXPECT_EQ(SizeOf(o.holes[0]), Vec2(0.0f)) << "shut when the follow-up runs";
+    EXPECT_FALSE(opened);
+
+    const double done = RunUntil(engine, [&] { return opened; });
+    EXPECT_NEAR(done - openStart, 1.5, kFrame * 1.01) << "the opening was not stopped";
+    EXPECT_EQ(SizeOf(o.holes[0]), o.holes[0]->OpenSizeOnScreen());
+    EXPECT_EQ(closedAt.size(), 1u);
+}
+
 TEST(CutoutTest, EmptyOverlayStillRunsTheFollowUp) {
     Engine engine;
     Overlay o;

@@ -115,11 +115,44 @@ TEST(BGMManagerTest, BoosterReplacesTheRaceMusicWithItsCurveDrivenVolume) {
     engine.StepFrames(60);
     EXPECT_NEAR(Source(*bgm).volume(), m.curve.Evaluate(0.25f), 1e-4f);
 
-    // The ranking music ends the curve and keeps the volume it left.
+    // The ranking music ends the curve and plays at the music's own volume, as does the next race.
     CutoutMaskUI_Manager::OnGameEndBoosterEnd.Raise();
-    const float left = Source(*bgm).volume();
+    EXPECT_EQ(Playing(*bgm), "loser");
+    EXPECT_EQ(Source(*bgm).volume(), 1.0f);
     engine.StepFrames(60);
-    EXPECT_EQ(Source(*bgm).volume(), left);
+    EXPECT_EQ(Source(*bgm).volume(), 1.0f);
+    GameManager::OnGameStart.Raise();
+    EXPECT_EQ(Source(*bgm).volume(), 1.0f);
+}
+
+// The booster's volume is the roar's alone: whatever volume the music had before is what it gets back,
+// also when the race is left before the ranking music (a menu load or a new race while it roars).
+TEST(BGMManagerTest, TheMusicGetsItsVolumeBackWhenTheBoosterEnds) {
+    struct Case {
+        const char* what;
+        void (*end)();
+    };
+    const Case cases[] = {
+        {"ranking music", [] { CutoutMaskUI_Manager::OnGameEndBoosterEnd.Raise(); }},
+        {"next race", [] { GameManager::OnGameStart.Raise(); }},
+        {"start menu", [] { StartScreenManager::OnStartMenuLoadEvent.Raise(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        Music m;
+        BGMManager* bgm = nullptr;
+        engine.scenes().OpenScene([&](Scene& s) { bgm = &AddMusic(s, m); });
+        Source(*bgm).SetVolume(0.6f);
+        GameManager::OnGameStart.Raise();
+        ScoreManager::OnTargetScoreReached.Raise();
+        engine.StepFrames(30);
+        ASSERT_NE(Source(*bgm).volume(), 0.6f) << "the curve drives the roar";
+        c.end();
+        EXPECT_FLOAT_EQ(Source(*bgm).volume(), 0.6f);
+        engine.StepFrames(30);
+        EXPECT_FLOAT_EQ(Source(*bgm).volume(), 0.6f) << "the curve has stopped";
+    }
 }
 
 struct RankingCase {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,78 @@ TEST_F(ConveyorTest, EachVineLoopsBackAtThreeStemsByTheWholeLengthKeepingTheSpac
     }
     EXPECT_GE(loops[0], 3);
     EXPECT_GE(loops[1], 3);
+}
+
+// Which spawn point each leaf of a vine stands on, in the vine's leaf order ("0,2": the first leaf on
+// point 0, the second on point 2); "?" for a leaf on no point.
+std::string Arrangement(const Vine& vine) {
+    std::string out;
+    for (const Ref<LeafParent>& leaf : vine.spawnedLeaves) {
+        if (!out.empty()) out += ",";
+        std::string at = "?";
+        for (std::size_t i = 0; i < vine.leafSpawnData.size(); ++i)
+            if (glm::length(leaf->node().localPosition() - vine.leafSpawnData[i].position) < 1e-5f)
+                at = std::to_string(i);
+        out += at;
+    }
+    return out;
+}
+
+// Two leaves on three points can stand in six ways; every hamster's copy of the same vine draws its
+// own, so across the conveyors of a race every way turns up, each leaf on a point of its own.
+TEST_F(ConveyorTest, EveryConveyorShufflesItsOwnCopyOfTheSameVine) {
+    const Ref<Vine> initialized = NewInitializedVine(5.0f);
+    std::set<std::string> seen;
+    for (int hamster = 0; hamster < 60; ++hamster) {
+        VineController& conveyor = NewConveyor();
+        conveyor.Initialize(level, {initialized});
+        const std::string arrangement = Arrangement(*conveyor.spawnedVines.at(0));
+        ASSERT_EQ(arrangement.size(), 3u) << arrangement;
+        EXPECT_EQ(arrangement.find('?'), std::string::npos) << arrangement;
+        EXPECT_NE(arrangement[0], arrangement[2]) << "two leaves on one point";
+        seen.insert(arrangement);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"0,1", "0,2", "1,0", "1,2", "2,0", "2,1"}));
+}
+
+// Each loop-back deals the vine's leaves out again, so the same vine comes round differently.
+TEST_F(ConveyorTest, EveryLoopBackShufflesTheVinesLeavesAgain) {
+    level.maxSpeed = 200.0f;  // 6.4 units a frame: a loop-back every few frames
+    VineController& conveyor = NewConveyor();
+    conveyor.Initialize(level, {NewInitializedVine(5.0f)});
+    CountdownTimer::OnCountdownEnd.Raise();
+    std::set<std::string> seen;
+    int loops = 0;
+    for (int frame = 0; frame < 2000 && loops < 60; ++frame) {
+        const float before = Z(conveyor, 0);
+        engine.Step(kFrame);
+        if (Z(conveyor, 0) >= before) continue;
+        ++loops;
+        const std::string arrangement = Arrangement(*conveyor.spawnedVines[0]);
+        EXPECT_EQ(arrangement.find('?'), std::string::npos) << arrangement;
+        EXPECT_NE(arrangement[0], arrangement[2]) << "two leaves on one point";
+        seen.insert(arrangement);
+    }
+    ASSERT_EQ(loops, 60);
+    EXPECT_EQ(seen.size(), 6u) << "every way of standing comes round";
+}
+
+// Steps of exactly half a unit (1/64 s frames at 20 units a second, no boost: 20/64 × 1.6) take the
+// vine from -20 onto its threshold of 15 exactly: reaching three stems is enough to loop back.
+TEST_F(ConveyorTest, AVineThatLandsExactlyOnItsThresholdLoopsBackInThatStep) {
+    level.maxSpeed = 20.0f;
+    VineController& conveyor = NewConveyor();
+    conveyor.Initialize(level, {NewInitializedVine(5.0f)});
+    CountdownTimer::OnCountdownEnd.Raise();
+    std::vector<float> zs;
+    for (int frame = 0; frame < 100 && (zs.empty() || zs.back() <= Z(conveyor, 0)); ++frame) {
+        zs.push_back(Z(conveyor, 0));
+        engine.Step(1.0 / 64.0);
+    }
+    ASSERT_GE(zs.size(), 2u);
+    EXPECT_EQ(zs.back() - zs[zs.size() - 2], 0.5f) << "the steps are exact";
+    EXPECT_EQ(zs.back(), 14.5f) << "the last place before the loop-back";
+    EXPECT_EQ(Z(conveyor, 0), 5.0f) << "15 reached and looped back by the conveyor's 10";
 }
 
 TEST_F(ConveyorTest, LoopBackRestoresEatenLeavesOfThatVine) {

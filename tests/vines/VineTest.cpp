@@ -219,6 +219,22 @@ INSTANTIATE_TEST_SUITE_P(ZeroTotal, VineNothingTest,
                                            EmptyCase{"no_entries", {}}),
                          CaseName{});
 
+// A share must beat r, not just equal it: a draw of exactly 1 leaves the point empty even for the one
+// entry of a level, whose share is 1.
+TEST_F(VineTest, ADrawOfExactlyOnePlacesNothingEvenForAWholeShare) {
+    constexpr uint32_t kSeedDrawingOne = 57211712;  // its first pass over four points draws r = 1
+    ASSERT_EQ(PeekPasses(kSeedDrawingOne, 4, 1)[0].r, 1.0f);
+    for (const std::vector<Entry>& entries :
+         {std::vector<Entry>{{"Only", 5}}, std::vector<Entry>{{"Rare", 2}, {"Common", 8}}}) {
+        SCOPED_TRACE(entries.size());
+        Vine& vine = NewVine(4);
+        engine.random().Seed(kSeedDrawingOne);
+        vine.Initialize(Entries(entries), 1);
+        EXPECT_TRUE(vine.spawnedLeaves.empty());
+        EXPECT_EQ(vine.node().childCount(), 1u) << "the stem alone";
+    }
+}
+
 // ---- RegisterLeaves, RandomizeLeafPositions, ResetLeaves ----
 
 TEST_F(VineTest, RegisterLeavesCollectsActiveLeafParentsDepthFirst) {

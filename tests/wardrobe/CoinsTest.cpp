@@ -208,7 +208,8 @@ TEST_F(CoinsTest, OnlyThePlayersEatsPayAndVibrateWhenVibrationIsOn) {
         {"vibration on", 1, true, 3, 13, 1},
         {"vibration off", 0, true, 3, 13, 0},
         {"a stored 2 reads as off", 2, true, 3, 13, 0},
-        {"no clamp", 1, true, -4, 6, 1},
+        {"a food that costs coins lowers the purse", 1, true, -4, 6, 1},
+        {"down to empty and never below", 1, true, -14, 0, 1},
         {"an opponent's eat", 1, false, 3, 10, 0},
     };
     for (const Case& c : cases) {
