@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "app/AutoplayBot.h"
-#include "app/RaceWatch.h"
+#include "app/EyesBot.h"
 #include "app/KeyboardControls.h"
+#include "app/RaceWatch.h"
 #include "app/SessionBot.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
@@ -92,6 +93,12 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     // Without --race, autoplay plays whole sessions: splash, menu, races and end panels.
     if (options.autoplay && !options.race) return RunSession(engine, options, problems);
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
+    std::unique_ptr<EyesBot> eyes = options.autoplayEyes ? MakeEyesBot(options) : nullptr;
+    std::string eyesError;
+    if (eyes && !eyes->Start(engine, eyesError)) {
+        std::fprintf(stderr, "munch-lanes: --autoplay-eyes: %s\n", eyesError.c_str());
+        return 1;
+    }
     Ref<RaceWatch> watch;
     engine.SetSceneLoadedHook([&watch](Scene& scene) {
         if (scene.buildIndex() == kRaceScene)
@@ -105,6 +112,11 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
         engine.Step(kFrame);
         problems.ReportNew(engine.prefs());
         if (bot) bot->AfterFrame(engine);
+        if (eyes && !eyes->AfterFrame(engine, eyesError)) {
+            std::fprintf(stderr, "munch-lanes: --autoplay-eyes: cannot draw a frame: %s\n",
+                         eyesError.c_str());
+            return 1;
+        }
         if (!watch) {
             raceLoadedAt = engine.time().gameTime;
             continue;
@@ -170,12 +182,13 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
         std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
         return 1;
     }
-    std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width, options.height,
-                engine.time().gameTime);
+    std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width,
+                options.height, engine.time().gameTime);
     return 0;
 #else
     (void)engine;
-    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n", options.screenshot.c_str());
+    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n",
+                 options.screenshot.c_str());
     return 1;
 #endif
 }
@@ -184,7 +197,8 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
 
 void StoreProblemReporter::ReportNew(const PreferenceStore& store) {
     const std::vector<std::string>& problems = store.Diagnostics();
-    for (; shown_ < problems.size(); ++shown_) std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
+    for (; shown_ < problems.size(); ++shown_)
+        std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
 }
 
 fs::path FindAssets(const fs::path& given, const fs::path& executable) {
@@ -223,7 +237,7 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
 
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return RunScreenshot(engine, options);
-    if (!options.headless) {
+    if (!options.headless && !options.autoplayEyes) {
         std::unique_ptr<Backend> window = CreateWindowBackend();
         std::string why;
         BackendConfig windowConfig;
@@ -250,6 +264,14 @@ int RunApp(int argc, char** argv) {
     auto* seed =
         cli.add_option("--seed", options.seed, "seed of the game's random generator (same seed, same race)");
     cli.add_flag("--autoplay", options.autoplay, "let the bot play the player's hamster");
+    cli.add_flag(
+        "--autoplay-eyes", options.autoplayEyes,
+        "headless race played by a bot that only sees the drawn frames (540x960, offscreen) and taps the "
+        "on-screen buttons");
+    cli.add_option("--reaction", options.reaction,
+                   "with --autoplay-eyes: seconds between a frame being drawn and the bot acting on it "
+                   "(default 0.25)")
+        ->check(CLI::Range(0.0, 5.0));
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::PositiveNumber);
     cli.add_flag("--report-events", options.reportEvents,
@@ -264,7 +286,8 @@ int RunApp(int argc, char** argv) {
     cli.add_option("--screenshot", options.screenshot, "render one frame offscreen into this PNG and quit");
     cli.add_option("--at", options.screenshotAt, "with --screenshot: game seconds to run first (default 3)")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--scene", options.scene, "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
+    cli.add_option("--scene", options.scene,
+                   "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
         ->check(CLI::Range(0, 2));
     CLI11_PARSE(cli, argc, argv);
     if (!windowSize.empty()) {
@@ -279,6 +302,13 @@ int RunApp(int argc, char** argv) {
         options.height = h;
     }
     options.seedGiven = seed->count() > 0;
+    if (options.autoplayEyes && options.autoplay) {
+        std::fprintf(stderr,
+                     "munch-lanes: --autoplay-eyes and --autoplay are two different players: pick one\n");
+        return 2;
+    }
+    // The eyes bot plays races, headless, looking at offscreen frames.
+    if (options.autoplayEyes) options.race = options.headless = true;
     // A session shows a few races, the menu's shop and the end panel's choices unless told otherwise.
     if (options.autoplay && !options.race && races->count() == 0) options.races = kSessionRaces;
     options.dataDir = dataDir;

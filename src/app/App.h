@@ -12,10 +12,12 @@ class PreferenceStore;
 
 struct AppOptions {
     bool headless = false;
-    bool race = false;       // straight into the race scene, skipping splash and menu
-    bool autoplay = false;   // the bot plays the player's side
-    bool hasWindow = false;  // only answer whether this build can open a window
-    int32_t level = 0;       // counted from 1; 0 plays the stored current level
+    bool race = false;          // straight into the race scene, skipping splash and menu
+    bool autoplay = false;      // the bot plays the player's side
+    bool autoplayEyes = false;  // the bot that sees only the drawn frames plays the player's side
+    double reaction = 0.25;     // its reaction time, seconds
+    bool hasWindow = false;     // only answer whether this build can open a window
+    int32_t level = 0;          // counted from 1; 0 plays the stored current level
     bool seedGiven = false;
     uint32_t seed = 1;
     int32_t races = 1;
