@@ -10,7 +10,6 @@
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
-#include "backend/sdl/Png.h"
 #endif
 
 namespace munch {
@@ -123,11 +122,10 @@ double Median(std::vector<double> v) {
 }
 
 // How a bite goes, as a player learns it: the mouth is open from a little after the press until a
-// little before the hamster starts back, and it can lean again about a second after the press.
+// little before the hamster starts back.
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kMouthOpens = 0.17;
 constexpr double kMouthShuts = 0.45;
-constexpr double kLeanAgain = 1.0;
 
 }  // namespace
 
@@ -157,7 +155,7 @@ bool EyesBot::AfterFrame(Engine& engine, std::string& error) {
             spare_.pop_back();
         }
         frame.time = now;
-        if (!RenderFrameToPixels(engine, options_.width, options_.height, frame.rgba, error)) return false;
+        if (!RenderWindowFrameToPixels(engine, options_.width, options_.height, frame.rgba, error)) return false;
         queue_.push_back(std::move(frame));
 #else
         error = "this build has no renderer";
@@ -300,27 +298,6 @@ void EyesBot::FindLeaves(const EyesFrame& f, EyesPercept& out) const {
     }
     std::vector<Region> regions;
     Regions(mask, cols, rows, x0, y0, 1, regions);
-#ifdef MUNCH_HAVE_WINDOW
-    if (const char* dump = std::getenv("MUNCH_EYES_DUMP");
-        dump && std::abs(std::atof(dump) - out.time) < 0.017) {
-        std::vector<std::uint8_t> img(f.rgba, f.rgba + static_cast<std::size_t>(W) * H * 4);
-        for (int j = 0; j < rows; ++j)
-            for (int i = 0; i < cols; ++i) {
-                const std::uint8_t m = mask[static_cast<std::size_t>(j * cols + i)];
-                std::uint8_t* p = &img[(static_cast<std::size_t>(y0 + j) * W + x0 + i) * 4];
-                if (m == kLeafGreen) p[0] = 255, p[1] = 0, p[2] = 0;
-                if (m == kStunPurple) p[0] = 0, p[1] = 0, p[2] = 255;
-                if (m == kBoostGold) p[0] = 255, p[1] = 255, p[2] = 255;
-            }
-        for (int y = y0; y <= y1; ++y) {
-            const int x = static_cast<int>(stemX(static_cast<float>(y)));
-            if (x >= 0 && x < W) img[(static_cast<std::size_t>(y) * W + x) * 4 + 2] = 255;
-        }
-        for (std::size_t i = 3; i < img.size(); i += 4) img[i] = 255;
-        std::string e;
-        WritePng("/tmp/eyes/dump.png", W, H, img, e);
-    }
-#endif
     for (const Region& r : regions) {
         const float cy = r.cy();
         const float sc = scale(cy);
@@ -582,14 +559,12 @@ void EyesBot::UpdateTracks(const EyesPercept& seen) {
             const Track& tr = tracks_[i];
             if (taken[i] || tr.side != b->side) continue;
             const Sample& last = tr.samples.back();
-            double at = 0.0;
             float predicted = last.y;
             // Where the track's leaf should be now, if the conveyor's speed is known.
             if (rate_ < 0.0) {
                 const double u = 1.0 / (last.y - vanishY_) + rate_ * (t - last.t);
                 if (u > 1e-6) predicted = static_cast<float>(vanishY_ + 1.0 / u);
             }
-            (void)at;
             // Leaves only come down the screen.
             if (b->y < last.y - 0.05f * S * sc - 2.0f) continue;
             const float gap = std::abs(b->y - predicted);
@@ -652,8 +627,7 @@ void EyesBot::UpdateRate() {
     }
 }
 
-bool EyesBot::TimeAtRow(const Track& track, float fromRow, double fromTime, float row, double& at) const {
-    (void)track;
+bool EyesBot::TimeAtRow(float fromRow, double fromTime, float row, double& at) const {
     if (rate_ >= 0.0) return false;
     const double u0 = 1.0 / std::max(1.0, static_cast<double>(fromRow - vanishY_));
     const double u1 = 1.0 / std::max(1.0, static_cast<double>(row - vanishY_));
@@ -664,7 +638,7 @@ bool EyesBot::TimeAtRow(const Track& track, float fromRow, double fromTime, floa
 void EyesBot::Decide(Engine& engine, double now) {
     if (!seen_.buttons || seen_.columns.empty()) return;
     const double press = now + kFrame;  // a touch queued now lands in the next frame
-    if (press < lastPress_ + std::max(options_.minPressGap, kLeanAgain)) return;
+    if (press < lastPress_ + std::max(options_.minPressGap, options_.leanAgain)) return;
 
     if (player_ < 0) {
         // The probe: lean once before the leaves come, and watch which hamster moves.
@@ -693,8 +667,8 @@ void EyesBot::Decide(Engine& engine, double now) {
             const Sample& last = tr.samples.back();
             double enter = 0.0, leave = 0.0;
             // The leaf coming into the mouth's reach, and leaving it.
-            if (!TimeAtRow(tr, last.y, last.t, mouthRow - reach, enter)) continue;
-            if (!TimeAtRow(tr, last.y, last.t, mouthRow + reach, leave)) continue;
+            if (!TimeAtRow(last.y, last.t, mouthRow - reach, enter)) continue;
+            if (!TimeAtRow(last.y, last.t, mouthRow + reach, leave)) continue;
             // Presses that would have the mouth open while it is there.
             if (tr.stun()) {
                 stun.push_back({enter - kMouthShuts - kStunMargin, leave - kMouthOpens + kStunMargin});
@@ -714,13 +688,14 @@ void EyesBot::Decide(Engine& engine, double now) {
             target = both;
             ++count;
         }
-        target.lo = std::max(target.lo, press);
         // Never into a stun leaf.
         bool blocked = false;
         for (const Window& s : stun)
             if (press >= s.lo && press <= s.hi) blocked = true;
         if (blocked) continue;
-        const double aim = 0.5 * (target.lo + target.hi);
+        // Early in the window, with room for a misjudged speed either way: the sooner the bite, the
+        // sooner the next one. A leaf first seen late is taken at once.
+        const double aim = target.lo + options_.aim * (target.hi - target.lo);
         if (press + 0.5 * kFrame < aim) continue;
         if (pick < 0 || count > pickCount || (count == pickCount && target.hi < pickHi)) {
             pick = side;
@@ -750,9 +725,6 @@ std::unique_ptr<EyesBot> MakeEyesBot(const AppOptions& app) {
     options.reaction = app.reaction;
     if (const char* path = std::getenv("MUNCH_EYES_TRACE"); path && *path)
         options.trace = std::fopen(path, "w");
-    if (const char* tune = std::getenv("MUNCH_EYES_TUNE"); tune && *tune)
-        std::sscanf(tune, "%lf,%lf,%lf,%lf", &options.mouthRowShift, &options.mouthReach, &options.goodMargin,
-                    &options.stunMargin);
     return std::make_unique<EyesBot>(options);
 }
 

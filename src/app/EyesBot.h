@@ -58,6 +58,10 @@ public:
         double mouthReach = 0.11;
         double goodMargin = 0.05;
         double stunMargin = 0.08;
+        // Where in the window of good tap times to tap (0 its start, 1 its end), and how long after a
+        // tap the hamster is back and leans again.
+        double aim = 0.25;
+        double leanAgain = 0.97;
         std::FILE* trace = nullptr;  // a line per seen frame and per press, for tuning
     };
 
@@ -107,8 +111,9 @@ private:
     void Probe(const Stored& frame, const EyesPercept& seen);
     void UpdateTracks(const EyesPercept& seen);
     void UpdateRate();
-    // The time at which a track's row reaches `row`, from its last sample; false without a speed.
-    bool TimeAtRow(const Track& track, float fromRow, double fromTime, float row, double& at) const;
+    // When a leaf seen at `fromRow` at `fromTime` reaches `row`, at the conveyor's speed as seen; false
+    // while that speed is not known yet.
+    bool TimeAtRow(float fromRow, double fromTime, float row, double& at) const;
     void Decide(Engine& engine, double now);
     void Press(Engine& engine, int side, double now);
 
