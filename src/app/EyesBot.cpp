@@ -155,7 +155,7 @@ bool EyesBot::AfterFrame(Engine& engine, std::string& error) {
             spare_.pop_back();
         }
         frame.time = now;
-        if (!RenderWindowFrameToPixels(engine, options_.width, options_.height, frame.rgba, error)) return false;
+        if (!RenderFrameToPixels(engine, options_.width, options_.height, frame.rgba, error)) return false;
         queue_.push_back(std::move(frame));
 #else
         error = "this build has no renderer";
@@ -521,7 +521,6 @@ void EyesBot::Probe(const Stored& stored, const EyesPercept& seen) {
                 }
             energy.push_back(changed);
         }
-        probeEnergy_ = energy;
         std::vector<double> sorted = energy;
         std::sort(sorted.rbegin(), sorted.rend());
         if (sorted[0] >= 20.0 && sorted[0] >= 2.0 * sorted[1]) {
@@ -539,7 +538,6 @@ void EyesBot::Probe(const Stored& stored, const EyesPercept& seen) {
         // Try again with a fresh picture once the hamster is back.
         probePress_ = -1.0;
         probeBefore_.clear();
-        ++probeTries_;
     }
 }
 
@@ -583,10 +581,7 @@ void EyesBot::UpdateTracks(const EyesPercept& seen) {
         taken[static_cast<std::size_t>(best)] = true;
         tr.samples.push_back(Sample{t, b->y, b->top, b->bottom});
         if (tr.samples.size() > 40) tr.samples.erase(tr.samples.begin());
-        if (b->stun)
-            ++tr.stunSeen;
-        else
-            ++tr.goodSeen;
+        if (b->stun) ++tr.stunSeen;
     }
     // A leaf not seen for a while has been eaten, has passed, or was never one.
     std::erase_if(tracks_, [&](const Track& tr) {
@@ -623,7 +618,6 @@ void EyesBot::UpdateRate() {
     }
     if (!slopes.empty()) {
         rate_ = Median(slopes);
-        rateTime_ = t;
     }
 }
 

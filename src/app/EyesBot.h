@@ -45,6 +45,14 @@ struct EyesFrame {
     std::uint8_t r(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
+// It knows what a player learns from the first race: the two big arrows lean, the hamsters stand in a
+// row on their platforms, the leaves come down either side of one's own hamster along its vine, a
+// green leaf or a gold star is good to eat and a purple burr stuns, and roughly when the mouth is open
+// after a tap. Which hamster is its own it finds out as a new player does: one tap during the
+// countdown, and the hamster that moves is the one. Everything else it measures in the frames: where
+// the arrows and the platforms are, the vines' stems and the point they run to, and how fast the leaves
+// come. It acts on frames at least `reaction` seconds old, taps at most every `leanAgain` seconds (the
+// lean and the way back) and never twice within `minPressGap`.
 class EyesBot {
 public:
     struct Options {
@@ -77,7 +85,6 @@ public:
     void See(const EyesFrame& frame, double time, EyesPercept& out) const;
 
     int presses() const { return presses_; }
-    int playerColumn() const { return player_; }
 
 private:
     struct Sample {
@@ -86,7 +93,7 @@ private:
     };
     struct Track {
         int side = 0;
-        int stunSeen = 0, goodSeen = 0;
+        int stunSeen = 0;  // frames it looked like a stun leaf in; once is enough to keep clear of it
         std::vector<Sample> samples;
         bool stun() const { return stunSeen > 0; }
     };
@@ -133,12 +140,9 @@ private:
     std::vector<std::uint8_t> probeBefore_;
     std::vector<EyesPercept::Column> probeColumns_;
     double probePress_ = -1.0, probeBeforeTime_ = -1.0;
-    int probeTries_ = 0;
-    std::vector<double> probeEnergy_;
     // Leaves on the player's conveyor, per side.
     std::vector<Track> tracks_;
     double rate_ = 0.0;  // d(1 / (row - vanishing row)) / dt, shared by every leaf of the conveyor
-    double rateTime_ = -1.0;
     double lastPress_ = -1e9;
     double lastSeenTime_ = -1.0;
     int presses_ = 0;

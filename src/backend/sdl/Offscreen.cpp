@@ -47,8 +47,7 @@ public:
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
             draw_ = resolve_;
         }
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  drawBuffers_[1]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, drawBuffers_[1]);
         complete_ = resolveComplete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     FrameTarget(const FrameTarget&) = delete;
@@ -128,18 +127,17 @@ void DrawInto(GlDevice& device, Engine& engine, int width, int height) {
 
 }  // namespace
 
-bool OffscreenAvailable(std::string& why) {
-    return GlDevice::ForOffscreen(why) != nullptr;
-}
+bool OffscreenAvailable(std::string& why) { return GlDevice::ForOffscreen(why) != nullptr; }
 
-namespace {
-
-bool DrawToPixels(Engine& engine, int width, int height, int samples, std::vector<std::uint8_t>& rgba,
-                  std::string& error, FrameStats* stats) {
+bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba, std::string& error,
+                         FrameStats* stats) {
     GlDevice* device = GlDevice::ForOffscreen(error);
     if (!device) return false;
+    // Pictures are multisampled wherever the driver can (a still frame is not in a hurry), unless
+    // MUNCH_MSAA asks for a number, to see a frame as the window on this machine shows it.
     device->MakeCurrent();
-    FrameTarget* target = TargetFor(device, width, height, samples, error);
+    const char* forced = std::getenv("MUNCH_MSAA");
+    FrameTarget* target = TargetFor(device, width, height, forced && *forced ? gl::FrameSamples() : -1, error);
     if (!target) return false;
     DrawInto(*device, engine, width, height);
     target->Read(rgba);
@@ -147,29 +145,6 @@ bool DrawToPixels(Engine& engine, int width, int height, int samples, std::vecto
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (stats) *stats = device->renderer().lastFrame();
     return glGetError() == GL_NO_ERROR || !rgba.empty();
-}
-
-}  // namespace
-
-bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba,
-                         std::string& error, FrameStats* stats) {
-    // Pictures are multisampled wherever the driver can (a still frame is not in a hurry), unless
-    // MUNCH_MSAA asks for a number, to see a frame as the window on this machine shows it.
-    const char* forced = std::getenv("MUNCH_MSAA");
-    GlDevice* device = GlDevice::ForOffscreen(error);
-    if (!device) return false;
-    device->MakeCurrent();
-    return DrawToPixels(engine, width, height, forced && *forced ? gl::FrameSamples() : -1, rgba, error,
-                        stats);
-}
-
-bool RenderWindowFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba,
-                               std::string& error) {
-    // The rasteriser is known once a device is open and current.
-    GlDevice* device = GlDevice::ForOffscreen(error);
-    if (!device) return false;
-    device->MakeCurrent();
-    return DrawToPixels(engine, width, height, gl::FrameSamples(), rgba, error, nullptr);
 }
 
 bool RenderFrameOffscreen(Engine& engine, int width, int height, std::string& error, FrameStats* stats) {

@@ -17,19 +17,13 @@ bool OffscreenAvailable(std::string& why);
 
 // Draws the loaded scene at width × height pixels, the UI laid out for a screen of that size, into
 // RGBA pixels with rows from the top. Uses the game's window context when one is open.
-bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba,
-                         std::string& error, FrameStats* stats = nullptr);
-
-// The same, multisampled as the game's window on this machine is (none on a software rasteriser): the
-// picture a player of this machine sees, and quicker to draw where the rasteriser is software.
-bool RenderWindowFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba,
-                               std::string& error);
+bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba, std::string& error,
+                         FrameStats* stats = nullptr);
 
 // Draws the frame like RenderFrameToPixels into a framebuffer kept from the last call, resolves it as
 // a window's swap would, and waits for the driver to finish it; nothing is read back. What the render
 // benchmark times.
-bool RenderFrameOffscreen(Engine& engine, int width, int height, std::string& error,
-                          FrameStats* stats = nullptr);
+bool RenderFrameOffscreen(Engine& engine, int width, int height, std::string& error, FrameStats* stats = nullptr);
 
 // The driver that draws offscreen frames, for the record: renderer, version and multisampling.
 std::string OffscreenDriver();
