@@ -582,6 +582,7 @@ void EyesBot::UpdateTracks(const EyesPercept& seen) {
         tr.samples.push_back(Sample{t, b->y, b->top, b->bottom});
         if (tr.samples.size() > 40) tr.samples.erase(tr.samples.begin());
         if (b->stun) ++tr.stunSeen;
+        if (b->boost) ++tr.boostSeen;
     }
     // A leaf not seen for a while has been eaten, has passed, or was never one.
     std::erase_if(tracks_, [&](const Track& tr) {
@@ -650,6 +651,7 @@ void EyesBot::Decide(Engine& engine, double now) {
     const double kGoodMargin = options_.goodMargin, kStunMargin = options_.stunMargin;
     struct Window {
         double lo, hi;
+        int worth = 1;  // a star is worth two: it speeds the conveyor and the bites up
     };
     int pick = -1;
     int pickCount = 0;
@@ -665,9 +667,10 @@ void EyesBot::Decide(Engine& engine, double now) {
             if (!TimeAtRow(last.y, last.t, mouthRow + reach, leave)) continue;
             // Presses that would have the mouth open while it is there.
             if (tr.stun()) {
-                stun.push_back({enter - kMouthShuts - kStunMargin, leave - kMouthOpens + kStunMargin});
+                stun.push_back({enter - kMouthShuts - kStunMargin, leave - kMouthOpens + kStunMargin, 0});
             } else {
-                Window w{enter - kMouthShuts + kGoodMargin, leave - kMouthOpens - kGoodMargin};
+                Window w{enter - kMouthShuts + kGoodMargin, leave - kMouthOpens - kGoodMargin,
+                         tr.boostSeen > 0 ? 2 : 1};
                 if (w.hi >= press && w.lo <= w.hi) good.push_back(w);
             }
         }
@@ -675,12 +678,12 @@ void EyesBot::Decide(Engine& engine, double now) {
         std::sort(good.begin(), good.end(), [](const Window& a, const Window& b) { return a.lo < b.lo; });
         // As many of the side's leaves as one bite can take, starting with the next one.
         Window target = good.front();
-        int count = 1;
+        int count = target.worth;
         for (std::size_t i = 1; i < good.size(); ++i) {
             const Window both{std::max(target.lo, good[i].lo), std::min(target.hi, good[i].hi)};
             if (both.lo > both.hi) break;
             target = both;
-            ++count;
+            count += good[i].worth;
         }
         // Never into a stun leaf.
         bool blocked = false;

@@ -94,6 +94,7 @@ private:
     struct Track {
         int side = 0;
         int stunSeen = 0;  // frames it looked like a stun leaf in; once is enough to keep clear of it
+        int boostSeen = 0;
         std::vector<Sample> samples;
         bool stun() const { return stunSeen > 0; }
     };
