@@ -13,8 +13,8 @@
 
 #include "app/AutoplayBot.h"
 #include "app/EyesBot.h"
-#include "app/KeyboardControls.h"
 #include "app/RaceWatch.h"
+#include "app/KeyboardControls.h"
 #include "app/SessionBot.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
@@ -182,13 +182,12 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
         std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
         return 1;
     }
-    std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width,
-                options.height, engine.time().gameTime);
+    std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width, options.height,
+                engine.time().gameTime);
     return 0;
 #else
     (void)engine;
-    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n",
-                 options.screenshot.c_str());
+    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n", options.screenshot.c_str());
     return 1;
 #endif
 }
@@ -197,8 +196,7 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
 
 void StoreProblemReporter::ReportNew(const PreferenceStore& store) {
     const std::vector<std::string>& problems = store.Diagnostics();
-    for (; shown_ < problems.size(); ++shown_)
-        std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
+    for (; shown_ < problems.size(); ++shown_) std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
 }
 
 fs::path FindAssets(const fs::path& given, const fs::path& executable) {
@@ -264,14 +262,13 @@ int RunApp(int argc, char** argv) {
     auto* seed =
         cli.add_option("--seed", options.seed, "seed of the game's random generator (same seed, same race)");
     cli.add_flag("--autoplay", options.autoplay, "let the bot play the player's hamster");
-    cli.add_flag(
-        "--autoplay-eyes", options.autoplayEyes,
-        "headless race played by a bot that only sees the drawn frames (540x960, offscreen) and taps the "
-        "on-screen buttons");
-    cli.add_option("--reaction", options.reaction,
-                   "with --autoplay-eyes: seconds between a frame being drawn and the bot acting on it "
-                   "(default 0.25)")
-        ->check(CLI::Range(0.0, 5.0));
+    cli.add_flag("--autoplay-eyes", options.autoplayEyes,
+                 "headless race played by a bot that only sees the drawn frames (540x960, offscreen) "
+                 "and taps the on-screen buttons");
+    auto* reaction = cli.add_option("--reaction", options.reaction,
+                                    "with --autoplay-eyes: seconds between a frame being drawn and the bot "
+                                    "acting on it (default 0.25)")
+                         ->check(CLI::Range(0.0, 5.0));
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::PositiveNumber);
     cli.add_flag("--report-events", options.reportEvents,
@@ -286,8 +283,7 @@ int RunApp(int argc, char** argv) {
     cli.add_option("--screenshot", options.screenshot, "render one frame offscreen into this PNG and quit");
     cli.add_option("--at", options.screenshotAt, "with --screenshot: game seconds to run first (default 3)")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--scene", options.scene,
-                   "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
+    cli.add_option("--scene", options.scene, "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
         ->check(CLI::Range(0, 2));
     CLI11_PARSE(cli, argc, argv);
     if (!windowSize.empty()) {
@@ -302,6 +298,11 @@ int RunApp(int argc, char** argv) {
         options.height = h;
     }
     options.seedGiven = seed->count() > 0;
+    if (reaction->count() > 0 && !options.autoplayEyes) {
+        std::fprintf(stderr, "munch-lanes: --reaction is the eyes bot's reaction time: "
+                             "it goes with --autoplay-eyes\n");
+        return 2;
+    }
     if (options.autoplayEyes && options.autoplay) {
         std::fprintf(stderr,
                      "munch-lanes: --autoplay-eyes and --autoplay are two different players: pick one\n");

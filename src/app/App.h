@@ -12,17 +12,19 @@ class PreferenceStore;
 
 struct AppOptions {
     bool headless = false;
-    bool race = false;          // straight into the race scene, skipping splash and menu
-    bool autoplay = false;      // the bot plays the player's side
-    bool autoplayEyes = false;  // the bot that sees only the drawn frames plays the player's side
-    double reaction = 0.25;     // its reaction time, seconds
-    bool hasWindow = false;     // only answer whether this build can open a window
-    int32_t level = 0;          // counted from 1; 0 plays the stored current level
+    bool race = false;       // straight into the race scene, skipping splash and menu
+    bool autoplay = false;   // the bot plays the player's side
+    bool hasWindow = false;  // only answer whether this build can open a window
+    int32_t level = 0;       // counted from 1; 0 plays the stored current level
     bool seedGiven = false;
     uint32_t seed = 1;
     int32_t races = 1;
     // Each race's line also gives the entries of the class-wide event lists (leak checks, scripts/soak).
     bool reportEvents = false;
+    // `--autoplay-eyes`: the bot that sees only the drawn frames plays the player's side, acting on
+    // frames `reaction` seconds old.
+    bool autoplayEyes = false;
+    double reaction = 0.25;
     std::filesystem::path dataDir;
     std::filesystem::path assets;
     // The window.

@@ -648,7 +648,7 @@ void EyesBot::Decide(Engine& engine, double now) {
     const float S = spacing_;
     const float mouthRow = playerY_ + static_cast<float>(options_.mouthRowShift) * S;
     const float reach = static_cast<float>(options_.mouthReach) * S;
-    const double kGoodMargin = options_.goodMargin, kStunMargin = options_.stunMargin;
+    const double goodMargin = options_.goodMargin, stunMargin = options_.stunMargin;
     struct Window {
         double lo, hi;
         int worth = 1;  // a star is worth two: it speeds the conveyor and the bites up
@@ -667,9 +667,9 @@ void EyesBot::Decide(Engine& engine, double now) {
             if (!TimeAtRow(last.y, last.t, mouthRow + reach, leave)) continue;
             // Presses that would have the mouth open while it is there.
             if (tr.stun()) {
-                stun.push_back({enter - kMouthShuts - kStunMargin, leave - kMouthOpens + kStunMargin, 0});
+                stun.push_back({enter - kMouthShuts - stunMargin, leave - kMouthOpens + stunMargin, 0});
             } else {
-                Window w{enter - kMouthShuts + kGoodMargin, leave - kMouthOpens - kGoodMargin,
+                Window w{enter - kMouthShuts + goodMargin, leave - kMouthOpens - goodMargin,
                          tr.boostSeen > 0 ? 2 : 1};
                 if (w.hi >= press && w.lo <= w.hi) good.push_back(w);
             }

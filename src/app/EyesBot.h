@@ -42,7 +42,6 @@ struct EyesFrame {
     const std::uint8_t* rgba = nullptr;
     int width = 0;
     int height = 0;
-    std::uint8_t r(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
 // It knows what a player learns from the first race: the two big arrows lean, the hamsters stand in a

@@ -54,7 +54,8 @@ TEST(EyesBotOptions, AreRefusedWithAClearMessage) {
     };
     for (const Case& c :
          {Case{"--autoplay-eyes --autoplay", "pick one"}, Case{"--autoplay-eyes --reaction -1", "reaction"},
-          Case{"--autoplay-eyes --reaction soon", "reaction"}}) {
+          Case{"--autoplay-eyes --reaction soon", "reaction"},
+          Case{"--headless --race --reaction 0.3", "--autoplay-eyes"}}) {
         const munch::testing::ProgramResult r =
             RunProgram(std::string(c.args) + " --data-dir '" + dir.path().string() + "'", dir.path());
         EXPECT_NE(r.exitCode, 0) << c.args;
