@@ -41,6 +41,23 @@ TEST_F(EyesBotProgram, WinsTheFirstLevelFromWhatIsDrawn) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "prefs.json"));
 }
 
+// What the bot sees must be the same picture in every run of the same race: a frame of the same moment
+// is the same file, sparkles and crumbs included.
+TEST_F(EyesBotProgram, TheSameMomentDrawsTheSamePictureInEveryRun) {
+    std::string pictures[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::filesystem::path png = dir_.path() / ("moment" + std::to_string(run) + ".png");
+        const munch::testing::ProgramResult r =
+            RunProgram("--screenshot '" + png.string() +
+                           "' --scene 2 --level 2 --seed 4 --at 12 --data-dir '" + dir_.path().string() + "'",
+                       dir_.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        pictures[run] = munch::testing::Slurp(png);
+        ASSERT_FALSE(pictures[run].empty());
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "two runs drew the same moment differently";
+}
+
 }  // namespace
 
 namespace {
