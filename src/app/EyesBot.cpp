@@ -637,7 +637,8 @@ void EyesBot::Decide(Engine& engine, double now) {
 
     if (player_ < 0) {
         // The probe: lean once before the leaves come, and watch which hamster moves.
-        if (probePress_ < 0.0 && !probeBefore_.empty() && now - probeBeforeTime_ < 0.5) {
+        // The picture to compare with must still show the hamsters as they stand when the tap lands.
+        if (probePress_ < 0.0 && !probeBefore_.empty() && now - probeBeforeTime_ < options_.reaction + 0.25) {
             Press(engine, 0, now);
             probePress_ = press;
         }
