@@ -180,12 +180,16 @@ private:
         Pattern& operator=(const Pattern&) { return *this; }
     };
     static std::uint32_t NextPattern();
-    Pattern pattern_;
 
 public:
     ParticleKind kind = ParticleKind::Sparkles;
     bool playOnActivate = false;
 
+private:
+    // Here, after the last small fields, it takes what was the object's tail padding.
+    Pattern pattern_;
+
+public:
     // Restarts from the beginning, even while playing.
     void Play();
     void Stop();
