@@ -267,8 +267,8 @@ int RunApp(int argc, char** argv) {
                  "and taps the on-screen buttons");
     auto* reaction = cli.add_option("--reaction", options.reaction,
                                     "with --autoplay-eyes: seconds between a frame being drawn and the bot "
-                                    "acting on it (default 0.25)")
-                         ->check(CLI::Range(0.0, 5.0));
+                                    "acting on it (default 0.25, at most 2: the frames wait in memory)")
+                         ->check(CLI::Range(0.0, 2.0));
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::PositiveNumber);
     cli.add_flag("--report-events", options.reportEvents,

@@ -71,6 +71,7 @@ TEST(EyesBotOptions, AreRefusedWithAClearMessage) {
     };
     for (const Case& c :
          {Case{"--autoplay-eyes --autoplay", "pick one"}, Case{"--autoplay-eyes --reaction -1", "reaction"},
+          Case{"--autoplay-eyes --reaction 3", "reaction"},
           Case{"--autoplay-eyes --reaction soon", "reaction"},
           Case{"--headless --race --reaction 0.3", "--autoplay-eyes"}}) {
         const munch::testing::ProgramResult r =
