@@ -59,8 +59,9 @@ public:
         double minPressGap = 0.25;  // at most four presses a second
         int captureEvery = 2;       // game frames between two captured frames
         int width = 540, height = 960;
-        // What practice teaches: where the mouth is below the hamster's middle, how far along the
-        // conveyor it reaches (both in hamster spacings), and the slack kept around good and stun leaves.
+        // What practice teaches: the mouth's row from the middle of its hamster's tan region (negative:
+        // higher up the screen), how far along the conveyor it reaches (both in hamster spacings), and
+        // the slack, in seconds, kept inside the window for good leaves and outside it for stun leaves.
         double mouthRowShift = -0.33;
         double mouthReach = 0.11;
         double goodMargin = 0.05;
