@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AutoplayBot.h"
+#include "app/EyesBot.h"
 #include "app/KeyboardControls.h"
 #include "app/PressScript.h"
 #include "app/RaceStallGuard.h"
@@ -130,6 +131,12 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     // Without --race, autoplay plays whole sessions: splash, menu, races and end panels.
     if (options.autoplay && !options.race) return RunSession(engine, options, problems);
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
+    std::unique_ptr<EyesBot> eyes = options.autoplayEyes ? MakeEyesBot(options) : nullptr;
+    std::string eyesError;
+    if (eyes && !eyes->Start(engine, eyesError)) {
+        std::fprintf(stderr, "munch-lanes: --autoplay-eyes: %s\n", eyesError.c_str());
+        return 1;
+    }
     Ref<RaceWatch> watch;
     engine.SetSceneLoadedHook([&watch, &options](Scene& scene) {
         if (scene.buildIndex() != kRaceScene) return;
@@ -151,6 +158,11 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
         if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
             std::fprintf(stderr, "munch-lanes: race %d: %s\n", finished + 1, stalled.c_str());
             return 3;
+        }
+        if (eyes && !eyes->AfterFrame(engine, eyesError)) {
+            std::fprintf(stderr, "munch-lanes: --autoplay-eyes: cannot draw a frame: %s\n",
+                         eyesError.c_str());
+            return 1;
         }
         if (!watch) {
             raceLoadedAt = engine.time().gameTime;
@@ -302,7 +314,7 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
 
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return RunScreenshot(engine, options);
-    if (!options.headless) {
+    if (!options.headless && !options.autoplayEyes) {
         std::unique_ptr<Backend> window = CreateWindowBackend();
         std::string why;
         BackendConfig windowConfig;
@@ -346,6 +358,13 @@ int RunApp(int argc, char** argv) {
     auto* seed =
         cli.add_option("--seed", options.seed, "seed of the game's random generator (same seed, same race)");
     cli.add_flag("--autoplay", options.autoplay, "let the bot play the player's hamster");
+    cli.add_flag("--autoplay-eyes", options.autoplayEyes,
+                 "headless race played by a bot that only sees the drawn frames (540x960, offscreen) "
+                 "and taps the on-screen buttons");
+    auto* reaction = cli.add_option("--reaction", options.reaction,
+                                    "with --autoplay-eyes: seconds between a frame being drawn and the bot "
+                                    "acting on it (default 0.25, at most 2: the frames wait in memory)")
+                         ->check(CLI::Range(0.0, 2.0));
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::Range(1, kMaxRaces));
     cli.add_flag("--report-events", options.reportEvents,
@@ -404,11 +423,27 @@ int RunApp(int argc, char** argv) {
         options.width = w;
         options.height = h;
     }
+    // The eyes bot plays races, headless, looking at offscreen frames.
+    if (options.autoplayEyes) options.race = options.headless = true;
     if (options.headless && !options.autoplay && !options.race && options.screenshot.empty()) {
         std::fprintf(stderr, "munch-lanes: %s\n", kHeadlessNeedsAPlayer);
         return 2;
     }
     options.seedGiven = seed->count() > 0;
+    if (!(options.reaction >= 0.0 && options.reaction <= 2.0)) {
+        std::fprintf(stderr, "munch-lanes: --reaction must be a number of seconds from 0 to 2\n");
+        return 2;
+    }
+    if (reaction->count() > 0 && !options.autoplayEyes) {
+        std::fprintf(stderr, "munch-lanes: --reaction is the eyes bot's reaction time: "
+                             "it goes with --autoplay-eyes\n");
+        return 2;
+    }
+    if (options.autoplayEyes && options.autoplay) {
+        std::fprintf(stderr,
+                     "munch-lanes: --autoplay-eyes and --autoplay are two different players: pick one\n");
+        return 2;
+    }
     // A session shows a few races, the menu's shop and the end panel's choices unless told otherwise.
     if (options.autoplay && !options.race && races->count() == 0) options.races = kSessionRaces;
     options.dataDir = dataDir;

@@ -26,6 +26,10 @@ struct AppOptions {
     // Each race's line also gives the entries of the class-wide event lists (leak checks, scripts/soak).
     bool reportEvents = false;
     bool reportPacing = false;
+    // `--autoplay-eyes`: the bot that sees only the drawn frames plays the player's side, acting on
+    // frames `reaction` seconds old.
+    bool autoplayEyes = false;
+    double reaction = 0.25;
     std::filesystem::path dataDir;
     std::filesystem::path assets;
     // The window.

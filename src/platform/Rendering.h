@@ -171,11 +171,25 @@ private:
     ResetOnCopy<Clock> elapsed_;
     bool loop_ = false;
     ResetOnCopy<State> state_;
+    // What scatters this emitter's particles: a number of its own, drawn in the order emitters are
+    // made (a copy draws a new one), so the same scene scatters them alike in every run.
+    struct Pattern {
+        std::uint32_t value = NextPattern();
+        Pattern() = default;
+        Pattern(const Pattern&) : value(NextPattern()) {}
+        Pattern& operator=(const Pattern&) { return *this; }
+    };
+    static std::uint32_t NextPattern();
 
 public:
     ParticleKind kind = ParticleKind::Sparkles;
     bool playOnActivate = false;
 
+private:
+    // Here, after the last small fields, it takes what was the object's tail padding.
+    Pattern pattern_;
+
+public:
     // Restarts from the beginning, even while playing.
     void Play();
     void Stop();
@@ -184,6 +198,8 @@ public:
     float elapsed() const { return static_cast<float>(elapsedSeconds()); }
     double elapsedSeconds() const;
     int playCount() const { return count_.value; }
+    // The renderer's seed for where this emitter's particles go; fixed for the emitter's life.
+    std::uint32_t pattern() const { return pattern_.value; }
 
     // Effect time per game second; a change while playing applies from now on.
     float simulationSpeed() const { return simulationSpeed_; }

@@ -50,8 +50,8 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
     const float s = fx.size * scale;
     const float t = fx.elapsed();
     const float duration = std::max(fx.duration, 0.05f);
-    // The effect's address is stable while it lives, so its particles keep their paths frame to frame.
-    const auto seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&fx) >> 4);
+    // The effect's own pattern: its particles keep their paths frame to frame, and run to run.
+    const std::uint32_t seed = fx.pattern();
     const Color tint = fx.color;
 
     switch (fx.kind) {
