@@ -238,11 +238,12 @@ SceneObject& BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole rol
     return feedback;
 }
 
-// A gold "YOU" tag with a point, on a world canvas turned to the camera.
-Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, bool pointsUp) {
+// A gold "YOU" tag with a point, on a world canvas turned to the camera; `unit` is its world units
+// per canvas unit.
+Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, float unit, bool pointsUp) {
     SceneObject& marker = parent.CreateChild(name);
     marker.node().SetLocalPosition(at);
-    marker.node().SetLocalScale(Vec3(kCanvasUnit));
+    marker.node().SetLocalScale(Vec3(unit));
     auto& canvas = marker.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
     marker.AddComponent<UIRect>().sizeDelta = {230.0f, 200.0f};
@@ -260,13 +261,18 @@ Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, bool pointsUp) {
     return canvas;
 }
 
-// The player's own hamster: in the race a tag under its platform points up at it, where nothing
-// else on the screen needs the room (the leaves come from above, the points pop up above it); on
-// the podium a tag over its head points down at it.
-void BuildPlayerMarker(SceneObject& feedback, SceneObject& body) {
+// The player's own hamster: in the race a tag under its score display points up at it, where
+// nothing else on the screen needs the room (the leaves come from above, the points pop up over it);
+// on the podium a tag over its head points down at it.
+// The race tag hangs from the lane node, so it leans with the hamster. The camera sees the hamster
+// from behind and above, its display in front of it and the vines' stems running on under the
+// display towards the camera: the tag stands nearer the camera than the display, just high enough
+// that the stems pass under it rather than over its text, and small, as it is that much nearer.
+// The lane faces down the conveyor, so its -z points towards the camera.
+void BuildPlayerMarker(SceneObject& feedback, SceneObject& lane, SceneObject& body) {
     auto& marker = feedback.AddComponent<PlayerMarker>();
-    marker.raceTag = &YouTag(feedback, "YouTagRace", {0.0f, 0.3f, layout::kMouthZ + 1.45f}, true);
-    marker.podiumTag = &YouTag(body, "YouTagPodium", {0.0f, 1.55f, 0.0f}, false);
+    marker.raceTag = &YouTag(lane, "YouTagRace", {0.0f, 0.85f, -3.65f}, 0.0025f, true);
+    marker.podiumTag = &YouTag(body, "YouTagPodium", {0.0f, 1.55f, 0.0f}, kCanvasUnit, false);
 }
 
 // The eat volume: a short capsule along the conveyor at mouth height, shut until a bite opens it.
@@ -420,7 +426,7 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
     BuildPlatform(root, library.palette, character->disableOnBoosterEnd);
     // After the platform, so that the points popping up are drawn over its display.
     SceneObject& feedback = BuildFeedback(root, body, role);
-    if (player) BuildPlayerMarker(feedback, body);
+    if (player) BuildPlayerMarker(feedback, laneObject, body);
     return *character;
 }
 
