@@ -183,10 +183,15 @@ Text& Label(SceneObject& parent, const char* name, Vec2 anchorMin, Vec2 anchorMa
 SceneObject& BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
     SceneObject& feedback = root.CreateChild("Feedback");
     // The player's pops are the ones to read; the opponents' are smaller, for a glance at the race.
+    // The race camera is close behind the player, so a pop over its head stands where the leaves
+    // come in: it stays small and rises little, and "+1" is still the biggest type on the screen. It
+    // starts clear of the ring of stars a stun puts round the head.
     const bool player = role == HamsterRole::Player;
     auto& pops = feedback.AddComponent<BitePop>();
     pops.from = &body.node();
-    pops.scale = kCanvasUnit * (player ? 1.2f : 0.8f);
+    pops.scale = kCanvasUnit * (player ? 0.85f : 0.6f);
+    pops.offset = {0.0f, 1.4f, 0.0f};
+    pops.rise = 1.0f;
     for (int i = 0; i < 3; ++i) {
         SceneObject& pop = feedback.CreateChild("Pop" + std::to_string(i + 1));
         auto& canvas = pop.AddComponent<Canvas>();
