@@ -183,10 +183,15 @@ Text& Label(SceneObject& parent, const char* name, Vec2 anchorMin, Vec2 anchorMa
 SceneObject& BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole role) {
     SceneObject& feedback = root.CreateChild("Feedback");
     // The player's pops are the ones to read; the opponents' are smaller, for a glance at the race.
+    // The race camera is close behind the player, so a pop over its head stands where the leaves
+    // come in: it stays small and rises little, and "+1" is still the biggest type on the screen. It
+    // starts clear of the ring of stars a stun puts round the head.
     const bool player = role == HamsterRole::Player;
     auto& pops = feedback.AddComponent<BitePop>();
     pops.from = &body.node();
-    pops.scale = kCanvasUnit * (player ? 1.2f : 0.8f);
+    pops.scale = kCanvasUnit * (player ? 0.85f : 0.6f);
+    pops.offset = {0.0f, 1.4f, 0.0f};
+    pops.rise = 1.0f;
     for (int i = 0; i < 3; ++i) {
         SceneObject& pop = feedback.CreateChild("Pop" + std::to_string(i + 1));
         auto& canvas = pop.AddComponent<Canvas>();
@@ -238,11 +243,12 @@ SceneObject& BuildFeedback(SceneObject& root, SceneObject& body, HamsterRole rol
     return feedback;
 }
 
-// A gold "YOU" tag with a point, on a world canvas turned to the camera.
-Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, bool pointsUp) {
+// A gold "YOU" tag with a point, on a world canvas turned to the camera; `unit` is its world units
+// per canvas unit.
+Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, float unit, bool pointsUp) {
     SceneObject& marker = parent.CreateChild(name);
     marker.node().SetLocalPosition(at);
-    marker.node().SetLocalScale(Vec3(kCanvasUnit));
+    marker.node().SetLocalScale(Vec3(unit));
     auto& canvas = marker.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
     marker.AddComponent<UIRect>().sizeDelta = {230.0f, 200.0f};
@@ -260,13 +266,18 @@ Canvas& YouTag(SceneObject& parent, const char* name, Vec3 at, bool pointsUp) {
     return canvas;
 }
 
-// The player's own hamster: in the race a tag under its platform points up at it, where nothing
-// else on the screen needs the room (the leaves come from above, the points pop up above it); on
-// the podium a tag over its head points down at it.
-void BuildPlayerMarker(SceneObject& feedback, SceneObject& body) {
+// The player's own hamster: in the race a tag under its score display points up at it, where
+// nothing else on the screen needs the room (the leaves come from above, the points pop up over it);
+// on the podium a tag over its head points down at it.
+// The race tag hangs from the lane node, so it leans with the hamster. The camera sees the hamster
+// from behind and above, its display in front of it and the vines' stems running on under the
+// display towards the camera: the tag stands nearer the camera than the display, just high enough
+// that the stems pass under it rather than over its text, and small, as it is that much nearer.
+// The lane faces down the conveyor, so its -z points towards the camera.
+void BuildPlayerMarker(SceneObject& feedback, SceneObject& lane, SceneObject& body) {
     auto& marker = feedback.AddComponent<PlayerMarker>();
-    marker.raceTag = &YouTag(feedback, "YouTagRace", {0.0f, 0.3f, layout::kMouthZ + 1.45f}, true);
-    marker.podiumTag = &YouTag(body, "YouTagPodium", {0.0f, 1.55f, 0.0f}, false);
+    marker.raceTag = &YouTag(lane, "YouTagRace", {0.0f, 0.85f, -3.65f}, 0.0025f, true);
+    marker.podiumTag = &YouTag(body, "YouTagPodium", {0.0f, 1.55f, 0.0f}, kCanvasUnit, false);
 }
 
 // The eat volume: a short capsule along the conveyor at mouth height, shut until a bite opens it.
@@ -420,7 +431,7 @@ Character& BuildHamster(Scene& where, HamsterRole role, const std::string& name,
     BuildPlatform(root, library.palette, character->disableOnBoosterEnd);
     // After the platform, so that the points popping up are drawn over its display.
     SceneObject& feedback = BuildFeedback(root, body, role);
-    if (player) BuildPlayerMarker(feedback, body);
+    if (player) BuildPlayerMarker(feedback, laneObject, body);
     return *character;
 }
 

@@ -94,8 +94,14 @@ void BitePop::OnEatEventListener(Character* eater, FoodAttributes food) {
     Show(latest_, FoodType::Normal, true);
 }
 
+// A bite that took a stun leaf and a boost leaf says "DIZZY!" whichever came first: the stun is what
+// the hamster feels at once (its lanes shut, the stars over its head), and a boost it still has once
+// the stun is over shows then by its glow.
 void BitePop::OnAnimSpeedModifierListener(float speed) {
-    if (speed > 1.0f && latestFrame_ == Time::frameCount()) Show(latest_, FoodType::SpeedBoost, false);
+    if (speed <= 1.0f || latestFrame_ != Time::frameCount()) return;
+    if (latest_ < live_.size() && live_[latest_].age >= 0.0f && live_[latest_].kind == FoodType::StunEffect)
+        return;
+    Show(latest_, FoodType::SpeedBoost, false);
 }
 
 void BitePop::StunEventLocalListener(bool stunned) {

@@ -217,10 +217,12 @@ TEST(FeedbackTest, ABoostAndAStunEachHaveTheirLookForAsLongAsTheyLastAndLeaveThe
             auto* eat = hamster->node().root().sceneObject().GetComponentInChildren<EatController>();
             auto* lanes = hamster->node().root().sceneObject().GetComponentInChildren<LaneSwitcher>();
             // The look follows the eater: stunned while the lanes are shut by a stun, boosted while
-            // the boost's time runs.
-            const EffectLook::Look expected = lanes->isStunned                 ? EffectLook::Look::Stunned
-                                              : eat->animSpeedBoostTime > 0.0f ? EffectLook::Look::Boosted
-                                                                               : EffectLook::Look::Plain;
+            // the boost's time runs. The race's end ends both at once, with the boost's time left
+            // as it was.
+            const bool boosting = eat->animSpeedBoostTime > 0.0f && !race.watch->ended();
+            const EffectLook::Look expected = lanes->isStunned ? EffectLook::Look::Stunned
+                                              : boosting       ? EffectLook::Look::Boosted
+                                                               : EffectLook::Look::Plain;
             ASSERT_EQ(look->look(), expected) << hamster->displayName() << " at frame " << frame;
             for (const Ref<ParticleEffect>& fx : look->boostEffects)
                 ASSERT_EQ(fx->isPlaying(), expected == EffectLook::Look::Boosted);
