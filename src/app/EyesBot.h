@@ -50,9 +50,9 @@ struct EyesFrame {
 // after a tap. Which hamster is its own it finds out as a new player does: one tap during the
 // countdown, and the hamster that moves is the one. Everything else it measures in the frames: where
 // the arrows and its hamster are, its vine's stem, the row the vines run to (from how far the leaves
-// ride from the stem at each row) and how fast the leaves come. It acts on frames at least `reaction` seconds
-// old, taps at most every `leanAgain` seconds (the lean and the way back) and never twice within
-// `minPressGap`.
+// ride from the stem at each row) and how fast the leaves come. It acts on frames at least `reaction`
+// seconds old, taps at most every `leanAgain` seconds (the lean and the way back) and never twice
+// within `minPressGap`.
 class EyesBot {
 public:
     struct Options {
