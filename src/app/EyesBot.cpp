@@ -45,8 +45,9 @@ PixelLook Classify(int r, int g, int b) {
     // as dark but greyer.
     if (h >= 75.0f && h <= 150.0f && s >= 0.62f && mx <= 170) return kLeafGreen;
     if (h >= 75.0f && h <= 150.0f && s >= 0.42f && mx >= 95 && mx <= 175) return kStemGreen;
-    // The stun leaf: a dark purple burr.
-    if (h >= 250.0f && h <= 320.0f && s >= 0.2f && mx <= 140) return kStunPurple;
+    // The stun leaf: a dark, deep purple burr (the dark outline of the score pops is greyer and
+    // pinker).
+    if (h >= 250.0f && h <= 300.0f && s >= 0.45f && mx <= 150) return kStunPurple;
     // The boost leaf: a golden star.
     if (h >= 38.0f && h <= 60.0f && s >= 0.6f && mx >= 150) return kBoostGold;
     // Fur and the platforms the hamsters stand on; the arrows are a brighter, more saturated orange.
@@ -126,6 +127,12 @@ double Median(std::vector<double> v) {
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kMouthOpens = 0.17;
 constexpr double kMouthShuts = 0.45;
+
+// The slopes a stem line may have on the screen (pixels across per pixel down) the bot tries.
+constexpr int kStemSlopes = 81;
+float StemSlope(int k) {
+    return 0.01f * static_cast<float>(k - kStemSlopes / 2);
+}
 
 }  // namespace
 
@@ -271,25 +278,25 @@ void EyesBot::See(const EyesFrame& f, double time, EyesPercept& out) const {
 
 void EyesBot::FindLeaves(const EyesFrame& f, EyesPercept& out) const {
     const int W = f.width, H = f.height;
-    const float S = spacing_;
-    // Everything along the conveyor draws towards one vanishing point; a thing at row y is drawn at
-    // this scale of its size at the hamsters' row.
-    auto scale = [&](float y) { return Scale(y); };
-    auto stemX = [&](float y) { return StemX(player_, y); };
-
-    const int y0 = std::max(H / 8, static_cast<int>(playerY_ - 3.2f * S));
-    const int y1 = std::min(H - 1, static_cast<int>(playerY_ + 0.25f * S));
-    const int x0 = std::max(0, static_cast<int>(playerX_ - 0.6f * S));
-    const int x1 = std::min(W - 1, static_cast<int>(playerX_ + 0.6f * S));
+    const float U = unit_;
+    // Leaves come from above, down either side of the stem, and are eaten at the hamster's head: the
+    // look below the mouth (the hamster's own tag, its score, pops and halos) is never searched.
+    const float mouthRow = playerTop_ + static_cast<float>(options_.mouthRowShift) * U;
+    const int y0 = std::max(H / 8, static_cast<int>(vanishY_) + 1);
+    const int y1 = std::min(H - 1, static_cast<int>(mouthRow + 0.18f * U));
+    const int x0 = std::max(0, static_cast<int>(playerX_ - 1.2f * U));
+    const int x1 = std::min(W - 1, static_cast<int>(playerX_ + 1.2f * U));
     if (y1 <= y0 || x1 <= x0) return;
     const int cols = x1 - x0 + 1, rows = y1 - y0 + 1;
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(cols * rows), 0);
     for (int j = 0; j < rows; ++j) {
         const int y = y0 + j;
-        const float sc = scale(static_cast<float>(y));
-        const float mid = stemX(static_cast<float>(y));
-        const int from = std::max(x0, static_cast<int>(mid - 0.5f * S * sc));
-        const int to = std::min(x1, static_cast<int>(mid + 0.5f * S * sc));
+        const float off = LeafOffset(static_cast<float>(y));
+        const float mid = StemX(static_cast<float>(y));
+        // A leaf of this conveyor lies about one offset from the stem; the neighbours' leaves are five
+        // or more away.
+        const int from = std::max(x0, static_cast<int>(mid - 2.0f * off));
+        const int to = std::min(x1, static_cast<int>(mid + 2.0f * off));
         for (int x = from; x <= to; ++x) {
             const PixelLook look = LookAt(f, x, y);
             if (look == kLeafGreen || look == kStunPurple || look == kBoostGold)
@@ -300,8 +307,9 @@ void EyesBot::FindLeaves(const EyesFrame& f, EyesPercept& out) const {
     Regions(mask, cols, rows, x0, y0, 1, regions);
     for (const Region& r : regions) {
         const float cy = r.cy();
-        const float sc = scale(cy);
-        if (r.area < std::max(4.0f, 0.004f * S * S * sc * sc)) continue;
+        const float off = LeafOffset(cy);
+        // A leaf is about as wide as its offset from the stem; specks and sparkles are far smaller.
+        if (r.area < std::max(6.0f, 0.08f * off * off)) continue;
         EyesPercept::Blob b;
         b.x = r.cx();
         b.y = cy;
@@ -310,90 +318,113 @@ void EyesBot::FindLeaves(const EyesFrame& f, EyesPercept& out) const {
         b.area = r.area;
         b.stun = r.looks[kStunPurple] >= std::max(2, r.area / 10);
         b.boost = !b.stun && r.looks[kBoostGold] >= r.area / 5;
-        b.side = b.x < stemX(cy) ? 0 : 1;
+        b.side = b.x < StemX(cy) ? 0 : 1;
         out.blobs.push_back(b);
     }
 }
 
-float EyesBot::Scale(float y) const {
-    const float depth = playerY_ - vanishY_;
-    return depth > 1.0f ? std::max(0.05f, (y - vanishY_) / depth) : 1.0f;
+float EyesBot::LeafOffset(float y) const {
+    return std::max(2.0f, offsetSlope_ * (y - vanishY_));
 }
 
-// A stem is about a twentieth of the hamsters' spacing across: anything much wider is not one.
-float EyesBot::StemRun(float scale) const {
-    return 0.12f * spacing_ * scale + 2.0f;
+float EyesBot::StemX(float y) const {
+    return static_cast<float>(stem_.a + stem_.b * (y - playerY_));
 }
 
-float EyesBot::StemX(int column, float y) const {
-    const Stem& stem = stems_[static_cast<std::size_t>(column)];
-    return static_cast<float>(stem.a + stem.b * (y - playerY_));
+void EyesBot::Line::Fade(double keep) {
+    w *= keep;
+    sy *= keep;
+    sx *= keep;
+    syy *= keep;
+    sxy *= keep;
 }
 
-void EyesBot::FitStems(const EyesFrame& f) {
-    const float S = spacing_;
+void EyesBot::Line::Add(double y, double x) {
+    w += 1.0;
+    sy += y;
+    sx += x;
+    syy += y * y;
+    sxy += x * y;
+}
+
+bool EyesBot::Line::Fit(double minWeight) {
+    const double den = w * syy - sy * sy;
+    if (w < minWeight || den <= 1e-6 * w * w) return false;
+    b = (w * sxy - sy * sx) / den;
+    a = (sx - b * sy) / w;
+    return true;
+}
+
+void EyesBot::FitStem(const EyesFrame& f) {
     const int H = f.height, W = f.width;
-    const int y0 = std::max(H / 8, static_cast<int>(playerY_ - 3.2f * S));
-    const int y1 = std::min(H - 1, static_cast<int>(playerY_ - 0.3f * S));
-    for (std::size_t c = 0; c < stems_.size(); ++c) {
-        Stem& stem = stems_[c];
-        // Old sightings count less and less, so the line follows a camera that moves.
-        stem.w *= 0.97;
-        stem.sy *= 0.97;
-        stem.sx *= 0.97;
-        stem.syy *= 0.97;
-        stem.sxy *= 0.97;
-        const float gate = stem.w > 150.0 ? 0.08f : 0.2f;
-        for (int y = y0; y <= y1; y += 2) {
-            const float sc = Scale(static_cast<float>(y));
-            const float mid = StemX(static_cast<int>(c), static_cast<float>(y));
-            const int from = std::max(0, static_cast<int>(mid - gate * S * sc));
-            const int to = std::min(W - 1, static_cast<int>(mid + gate * S * sc));
-            const float maxRun = StemRun(sc);
-            int run = 0;
-            for (int x = from; x <= to + 1; ++x) {
-                if (x <= to && LookAt(f, x, y) == kStemGreen) {
-                    ++run;
-                    continue;
-                }
-                // A short green run is the stem crossing this row; a long one is a leaf.
-                if (run > 0 && static_cast<float>(run) < maxRun && x - run > from && x <= to) {
-                    const double px = x - 0.5 * run - 0.5, py = y - playerY_;
-                    stem.w += 1.0;
-                    stem.sy += py;
-                    stem.sx += px;
-                    stem.syy += py * py;
-                    stem.sxy += px * py;
-                }
-                run = 0;
+    const int y0 = std::max(H / 8, static_cast<int>(vanishY_) + 1);
+    const int y1 = std::min(H - 1, static_cast<int>(playerTop_ - 0.1f * unit_));
+    const int from = std::max(0, static_cast<int>(playerX_ - 0.6f * unit_));
+    const int to = std::min(W - 1, static_cast<int>(playerX_ + 0.6f * unit_));
+    // Every short grey-green run votes for the lines through it; the stem is the one line that many
+    // runs of many frames agree on, whatever twigs and leaf edges add around it. Old votes count less
+    // and less, so the line follows a camera that moves.
+    if (stemVotes_.empty()) stemVotes_.assign(static_cast<std::size_t>(kStemSlopes * W), 0.0f);
+    for (float& v : stemVotes_) v *= 0.97f;
+    for (int y = y0; y <= y1; y += 2) {
+        const float off = LeafOffset(static_cast<float>(y));
+        // A stem is a third of a leaf's offset across or less: a longer green run is a leaf or a twig.
+        const float maxRun = 0.3f * off + 3.0f;
+        int run = 0;
+        for (int x = from; x <= to + 1; ++x) {
+            if (x <= to && LookAt(f, x, y) == kStemGreen) {
+                ++run;
+                continue;
             }
-        }
-        const double den = stem.w * stem.syy - stem.sy * stem.sy;
-        if (stem.w > 20.0 && den > 1e-6 * stem.w * stem.w) {
-            stem.b = (stem.w * stem.sxy - stem.sy * stem.sx) / den;
-            stem.a = (stem.sx - stem.b * stem.sy) / stem.w;
-        }
-    }
-    // Every conveyor's stem runs towards the same vanishing point: where the lines meet.
-    double n = 0, sb = 0, sa = 0, sbb = 0, sab = 0;
-    for (const Stem& stem : stems_) {
-        if (stem.w < 60.0) continue;
-        n += 1;
-        sb += stem.b;
-        sa += stem.a;
-        sbb += stem.b * stem.b;
-        sab += stem.a * stem.b;
-    }
-    const double den = n * sbb - sb * sb;
-    if (n >= 2 && den > 1e-6) {
-        // a = vanishX - d * b, with d the vanishing point's height above the hamsters' row.
-        const double d = -(n * sab - sb * sa) / den;
-        const double vx = (sa + d * sb) / n;
-        if (d < -0.5 * S) {
-            vanishX_ = static_cast<float>(vx);
-            vanishY_ = static_cast<float>(playerY_ + d);
+            if (run > 0 && static_cast<float>(run) < maxRun && x - run > from && x <= to) {
+                const float px = static_cast<float>(x) - 0.5f * static_cast<float>(run) - 0.5f;
+                const float py = static_cast<float>(y) - playerY_;
+                for (int k = 0; k < kStemSlopes; ++k) {
+                    const int a = static_cast<int>(std::lround(px - StemSlope(k) * py));
+                    if (a >= 0 && a < W) stemVotes_[static_cast<std::size_t>(k * W + a)] += 1.0f;
+                }
+            }
+            run = 0;
         }
     }
+    const auto best = std::max_element(stemVotes_.begin(), stemVotes_.end()) - stemVotes_.begin();
+    if (stemVotes_[static_cast<std::size_t>(best)] < 10.0f) return;
+    const int k = static_cast<int>(best) / W, a = static_cast<int>(best) % W;
+    // The line's place to within a pixel: the votes' middle around the best one.
+    double sum = 0.0, at = 0.0;
+    for (int d = -2; d <= 2; ++d) {
+        if (a + d < 0 || a + d >= W) continue;
+        const float v = stemVotes_[static_cast<std::size_t>(k * W + a + d)];
+        sum += v;
+        at += v * (a + d);
+    }
+    stem_.a = at / sum;
+    stem_.b = StemSlope(k);
+    stem_.w = stemVotes_[static_cast<std::size_t>(best)];
+}
+
+void EyesBot::FitVanishing(const EyesPercept& seen) {
+    // The leaves ride at one distance from the stem, so on the screen that distance shrinks in
+    // proportion to the height above the vanishing row: the row where it would be zero.
+    offsets_.Fade(0.995);
+    for (const auto& b : seen.blobs) firstRow_ = std::min(firstRow_, b.top);
+    for (const auto& b : seen.blobs) {
+        // Only whole leaves: not those still coming out from behind what covers the top of the
+        // picture, and not those the hamster may hide part of.
+        if (b.top < firstRow_ + 3.0f || b.bottom > playerTop_) continue;
+        offsets_.Add(b.y - playerY_, std::abs(b.x - StemX(b.y)));
+    }
+    Line fit = offsets_;
+    if (!fit.Fit(40.0) || fit.b <= 0.0) return;
+    const double row = playerY_ - fit.a / fit.b;
+    if (row < playerTop_ - 1.0 * unit_) {
+        vanishY_ = static_cast<float>(row);
+        offsetSlope_ = static_cast<float>(fit.b);
+    }
+}
+
+bool EyesBot::IsPlayer(const EyesPercept::Column& c) const {
+    return std::abs(c.x - playerX_) < 0.5f * unit_ && std::abs(c.top - playerTop_) < 0.5f * unit_;
 }
 
 void EyesBot::Look(const Stored& stored) {
@@ -403,56 +434,39 @@ void EyesBot::Look(const Stored& stored) {
     lastSeenTime_ = stored.time;
 
     if (player_ < 0) {
-        if (seen.columns.size() >= 2) {
-            std::vector<double> gaps;
-            for (std::size_t i = 1; i < seen.columns.size(); ++i)
-                gaps.push_back(seen.columns[i].x - seen.columns[i - 1].x);
-            spacing_ = static_cast<float>(Median(gaps));
-        } else if (seen.columns.size() == 1) {
-            spacing_ = 1.6f * (seen.columns[0].right - seen.columns[0].left);
-        }
         Probe(stored, seen);
-        if (player_ >= 0) Lock(seen);
-    } else if (!seen.columns.empty()) {
-        // The hamsters stand where they stood: match what is seen to them, and follow a slow drift.
-        int matched = 0;
-        bool playerSeen = false;
-        for (std::size_t i = 0; i < layoutX_.size(); ++i) {
-            for (const auto& c : seen.columns) {
-                if (std::abs(c.x - layoutX_[i]) > 0.2f * spacing_ ||
-                    std::abs(c.y - playerY_) > 0.3f * spacing_)
-                    continue;
-                ++matched;
-                layoutX_[i] += 0.05f * (c.x - layoutX_[i]);
-                if (static_cast<int>(i) == player_) playerSeen = true;
-                break;
-            }
-        }
-        // The arrows must be where they were too: anything else on screen is not the race.
-        const bool arrows = seen.buttons && std::abs(seen.buttonX[0] - lockedButtonX_[0]) < 0.2f * spacing_ &&
-                            std::abs(seen.buttonX[1] - lockedButtonX_[1]) < 0.2f * spacing_;
+        if (player_ >= 0) Lock(seen);  // the arrows as seen now, the hamster as it stood before the probe
+    } else {
+        // The hamster stands where it stood, and the arrows are where they were: anything else on
+        // screen is not the race.
+        const bool playerSeen =
+            std::any_of(seen.columns.begin(), seen.columns.end(), [&](const auto& c) { return IsPlayer(c); });
+        const bool arrows = seen.buttons && std::abs(seen.buttonX[0] - lockedButtonX_[0]) < 0.2f * unit_ &&
+                            std::abs(seen.buttonX[1] - lockedButtonX_[1]) < 0.2f * unit_;
         if (!arrows) seen.buttons = false;
-        if (arrows && playerSeen && 2 * matched >= static_cast<int>(layoutX_.size())) {
-            FitStems(frame);
+        if (arrows && playerSeen) {
+            FitStem(frame);
             FindLeaves(frame, seen);
+            FitVanishing(seen);
             UpdateTracks(seen);
         } else {
             seen.columns.clear();
             tracks_.clear();
         }
-    } else {
-        tracks_.clear();
     }
     seen_ = std::move(seen);
     haveSeen_ = true;
 
     if (options_.trace) {
         std::fprintf(options_.trace,
-                     "see %.4f buttons %d cols %zu player %d px %.1f py %.1f S %.1f rate %.6f blobs",
+                     "see %.4f buttons %d cols %zu player %d px %.1f py %.1f top %.1f U %.1f rate %.6f",
                      seen_.time, seen_.buttons ? 1 : 0, seen_.columns.size(), player_, playerX_, playerY_,
-                     spacing_, rate_);
-        std::fprintf(options_.trace, " vp %.1f %.1f stems", vanishX_, vanishY_);
-        for (const Stem& st : stems_) std::fprintf(options_.trace, " (%.1f %.3f %.0f)", st.a, st.b, st.w);
+                     playerTop_, unit_, rate_);
+        std::fprintf(options_.trace, " vy %.1f k %.4f stem (%.1f %.4f %.0f) blobs", vanishY_, offsetSlope_,
+                     stem_.a, stem_.b, stem_.w);
+        for (const auto& c : seen_.columns)
+            std::fprintf(options_.trace, " {%.0f %.0f %.0f-%.0f %.0f-%.0f %d}", c.x, c.y, c.left, c.right,
+                         c.top, c.bottom, c.area);
         for (const auto& b : seen_.blobs)
             std::fprintf(options_.trace, " [%d %s %.1f %.1f %.0f-%.0f %d]", b.side,
                          b.stun    ? "S"
@@ -466,24 +480,18 @@ void EyesBot::Look(const Stored& stored) {
 void EyesBot::Lock(const EyesPercept& seen) {
     lockedButtonX_[0] = seen.buttonX[0];
     lockedButtonX_[1] = seen.buttonX[1];
-    layoutX_.clear();
-    std::vector<double> ys;
-    for (const auto& c : seen.columns) {
-        layoutX_.push_back(c.x);
-        ys.push_back(c.y);
-    }
-    playerX_ = layoutX_[static_cast<std::size_t>(player_)];
-    playerY_ = static_cast<float>(Median(ys));
-    double sum = 0.0;
-    for (const float x : layoutX_) sum += x;
-    // Until the stems are seen: the conveyors drawn as a camera above and behind them would draw them.
-    vanishX_ = layoutX_.size() >= 2 ? static_cast<float>(sum / layoutX_.size()) : 0.5f * options_.width;
-    vanishY_ = playerY_ - 5.0f * spacing_;
-    stems_.assign(layoutX_.size(), Stem{});
-    for (std::size_t i = 0; i < layoutX_.size(); ++i) {
-        stems_[i].a = layoutX_[i];
-        stems_[i].b = (layoutX_[i] - vanishX_) / (playerY_ - vanishY_);
-    }
+    const EyesPercept::Column& c =
+        (probeColumns_.empty() ? seen.columns : probeColumns_)[static_cast<std::size_t>(player_)];
+    playerX_ = c.x;
+    playerY_ = c.y;
+    playerTop_ = c.top;
+    unit_ = std::max(8.0f, c.right - c.left);
+    // Until the leaves are seen: a camera a little above and behind the hamster, looking down its
+    // conveyor.
+    vanishY_ = playerTop_ - 3.0f * unit_;
+    offsetSlope_ = 0.3f * unit_ / (playerTop_ - vanishY_);
+    stem_ = Line{};
+    stem_.a = playerX_;
 }
 
 void EyesBot::Probe(const Stored& stored, const EyesPercept& seen) {
@@ -502,13 +510,14 @@ void EyesBot::Probe(const Stored& stored, const EyesPercept& seen) {
     if (stored.time < probePress_ + 0.3) return;
     // Which hamster moved: count the pixels that changed around each one.
     bool decided = false;
-    if (seen.columns.size() == probeColumns_.size() && probeBefore_.size() == stored.rgba.size()) {
+    // (A leaning hamster may be seen in two pieces, so the hamsters as they stood are the ones compared.)
+    if (probeColumns_.size() >= 2 && probeBefore_.size() == stored.rgba.size()) {
         std::vector<double> energy;
         for (const auto& c : probeColumns_) {
-            const float S = spacing_;
-            const int xa = std::max(0, static_cast<int>(c.left - 0.1f * S));
-            const int xb = std::min(options_.width - 1, static_cast<int>(c.right + 0.1f * S));
-            const int ya = std::max(0, static_cast<int>(c.top - 0.3f * S));
+            const float S = c.right - c.left;
+            const int xa = std::max(0, static_cast<int>(c.left - 0.2f * S));
+            const int xb = std::min(options_.width - 1, static_cast<int>(c.right + 0.2f * S));
+            const int ya = std::max(0, static_cast<int>(c.top - 0.2f * S));
             const int yb = std::min(options_.height - 1, static_cast<int>(c.bottom));
             int changed = 0;
             for (int y = ya; y <= yb; ++y)
@@ -543,16 +552,15 @@ void EyesBot::Probe(const Stored& stored, const EyesPercept& seen) {
 
 void EyesBot::UpdateTracks(const EyesPercept& seen) {
     const double t = seen.time;
-    const float S = spacing_;
     std::vector<bool> taken(tracks_.size(), false);
     // Nearest to the hamster first: those matter most.
     std::vector<const EyesPercept::Blob*> blobs;
     for (const auto& b : seen.blobs) blobs.push_back(&b);
     std::sort(blobs.begin(), blobs.end(), [](auto* a, auto* b) { return a->y > b->y; });
     for (const EyesPercept::Blob* b : blobs) {
-        const float sc = Scale(b->y);
+        const float off = LeafOffset(b->y);
         int best = -1;
-        float bestGap = 0.12f * S * sc + 3.0f;
+        float bestGap = 0.4f * off + 3.0f;
         for (std::size_t i = 0; i < tracks_.size(); ++i) {
             const Track& tr = tracks_[i];
             if (taken[i] || tr.side != b->side) continue;
@@ -564,7 +572,7 @@ void EyesBot::UpdateTracks(const EyesPercept& seen) {
                 if (u > 1e-6) predicted = static_cast<float>(vanishY_ + 1.0 / u);
             }
             // Leaves only come down the screen.
-            if (b->y < last.y - 0.05f * S * sc - 2.0f) continue;
+            if (b->y < last.y - 0.15f * off - 2.0f) continue;
             const float gap = std::abs(b->y - predicted);
             if (gap < bestGap) {
                 bestGap = gap;
@@ -587,7 +595,7 @@ void EyesBot::UpdateTracks(const EyesPercept& seen) {
     // A leaf not seen for a while has been eaten, has passed, or was never one.
     std::erase_if(tracks_, [&](const Track& tr) {
         const Sample& last = tr.samples.back();
-        return t - last.t > 0.8 || last.y > playerY_ + 0.6f * S;
+        return t - last.t > 0.8;
     });
     UpdateRate();
 }
@@ -646,9 +654,9 @@ void EyesBot::Decide(Engine& engine, double now) {
     }
     if (tracks_.empty() || rate_ >= 0.0) return;
 
-    const float S = spacing_;
-    const float mouthRow = playerY_ + static_cast<float>(options_.mouthRowShift) * S;
-    const float reach = static_cast<float>(options_.mouthReach) * S;
+    const float U = unit_;
+    const float mouthRow = playerTop_ + static_cast<float>(options_.mouthRowShift) * U;
+    const float reach = static_cast<float>(options_.mouthReach) * U;
     const double goodMargin = options_.goodMargin, stunMargin = options_.stunMargin;
     struct Window {
         double lo, hi;

@@ -34,7 +34,7 @@ struct EyesPercept {
     float buttonX[2] = {0.0f, 0.0f}, buttonY[2] = {0.0f, 0.0f};  // centres of the left and right arrows
     float buttonsTop = 0.0f;
     std::vector<Column> columns;  // hamsters on their platforms, left to right
-    std::vector<Blob> blobs;      // leaves on the player's conveyor (only once the player's column is known)
+    std::vector<Blob> blobs;      // leaves on the player's conveyor (only once the player's hamster is known)
 };
 
 // A frame as the bot sees it: RGBA, rows from the top.
@@ -44,14 +44,15 @@ struct EyesFrame {
     int height = 0;
 };
 
-// It knows what a player learns from the first race: the two big arrows lean, the hamsters stand in a
-// row on their platforms, the leaves come down either side of one's own hamster along its vine, a
-// green leaf or a gold star is good to eat and a purple burr stuns, and roughly when the mouth is open
+// It knows what a player learns from the first race: the two big arrows lean, the hamsters stand on
+// tan platforms, the leaves come down the screen either side of one's own hamster's vine, a green leaf
+// or a gold star is good to eat and a purple burr stuns, and roughly where and when the mouth is open
 // after a tap. Which hamster is its own it finds out as a new player does: one tap during the
 // countdown, and the hamster that moves is the one. Everything else it measures in the frames: where
-// the arrows and the platforms are, the vines' stems and the point they run to, and how fast the leaves
-// come. It acts on frames at least `reaction` seconds old, taps at most every `leanAgain` seconds (the
-// lean and the way back) and never twice within `minPressGap`.
+// the arrows and its hamster are, its vine's stem, the row the vines run to (from how far the leaves
+// ride from the stem at each row) and how fast the leaves come. It acts on frames at least `reaction`
+// seconds old, taps at most every `leanAgain` seconds (the lean and the way back) and never twice
+// within `minPressGap`.
 class EyesBot {
 public:
     struct Options {
@@ -59,11 +60,12 @@ public:
         double minPressGap = 0.25;  // at most four presses a second
         int captureEvery = 2;       // game frames between two captured frames
         int width = 540, height = 960;
-        // What practice teaches: the mouth's row from the middle of its hamster's tan region (negative:
-        // higher up the screen), how far along the conveyor it reaches (both in hamster spacings), and
-        // the slack, in seconds, kept inside the window for good leaves and outside it for stun leaves.
-        double mouthRowShift = -0.33;
-        double mouthReach = 0.11;
+        // What practice teaches: the mouth's row below the top of its hamster's head, how far up and down
+        // the screen from that row it reaches (both in widths of the hamster and its platform as first
+        // seen), and the slack, in seconds, kept inside the window for good leaves and outside it for
+        // stun leaves.
+        double mouthRowShift = 0.2;
+        double mouthReach = 0.13;
         double goodMargin = 0.05;
         double stunMargin = 0.08;
         // Where in the window of good tap times to tap (0 its start, 1 its end), and how long after a
@@ -103,18 +105,23 @@ private:
         std::vector<std::uint8_t> rgba;
     };
 
-    // A conveyor's stem as a line on the screen: x = a + b * (y - the hamsters' row).
-    struct Stem {
+    // A line fitted to points (y, x) with old points counting less and less: x = a + b * (y - the
+    // hamster's row).
+    struct Line {
         double a = 0.0, b = 0.0;
         double w = 0.0, sy = 0.0, sx = 0.0, syy = 0.0, sxy = 0.0;  // the fit's sums
+        void Fade(double keep);
+        void Add(double y, double x);
+        bool Fit(double minWeight);
     };
 
     void Look(const Stored& frame);
     void Lock(const EyesPercept& seen);
-    void FitStems(const EyesFrame& frame);
-    float Scale(float y) const;
-    float StemX(int column, float y) const;
-    float StemRun(float scale) const;
+    void FitStem(const EyesFrame& frame);
+    void FitVanishing(const EyesPercept& seen);
+    float StemX(float y) const;
+    // How far from the stem a leaf at row y is drawn.
+    float LeafOffset(float y) const;
     void FindLeaves(const EyesFrame& frame, EyesPercept& out) const;
     void Probe(const Stored& frame, const EyesPercept& seen);
     void UpdateTracks(const EyesPercept& seen);
@@ -124,6 +131,7 @@ private:
     bool TimeAtRow(float fromRow, double fromTime, float row, double& at) const;
     void Decide(Engine& engine, double now);
     void Press(Engine& engine, int side, double now);
+    bool IsPlayer(const EyesPercept::Column& c) const;
 
     Options options_;
     int frames_ = 0;
@@ -132,11 +140,16 @@ private:
     // The scene as last seen.
     EyesPercept seen_;
     bool haveSeen_ = false;
-    int player_ = -1;             // index of the player's hamster among the columns, left to right
-    std::vector<float> layoutX_;  // the hamsters' columns, as first seen and slowly followed
-    std::vector<Stem> stems_;
+    int player_ = -1;  // index of the player's hamster among the columns, left to right
     float lockedButtonX_[2] = {0.0f, 0.0f};
-    float playerX_ = 0.0f, playerY_ = 0.0f, spacing_ = 0.0f, vanishX_ = 0.0f, vanishY_ = 0.0f;
+    // The player's hamster as it stands: its middle, the top of its head and its width (the bot's
+    // unit of length at the hamster's row).
+    float playerX_ = 0.0f, playerY_ = 0.0f, playerTop_ = 0.0f, unit_ = 0.0f;
+    Line stem_;                     // the player's conveyor's stem: x against y
+    std::vector<float> stemVotes_;  // votes for the stem's line, by slope and place
+    Line offsets_;  // how far the leaves are from the stem, against y: zero at the vanishing row
+    float vanishY_ = 0.0f, offsetSlope_ = 0.0f;
+    float firstRow_ = 1e9f;  // the highest row a leaf was seen at: above it something covers them
     // Finding the player's hamster: a press, then which hamster moved.
     std::vector<std::uint8_t> probeBefore_;
     std::vector<EyesPercept::Column> probeColumns_;

@@ -7,9 +7,11 @@
 
 #include "app/EyesBot.h"
 #include "content/Content.h"
+#include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
+#include "platform/ScreenProjection.h"
 #include "platform/UI.h"
 #include "race/GameProgressManager.h"
 
@@ -45,7 +47,7 @@ std::vector<std::uint8_t> RaceFrame(Engine& engine, double seconds) {
     return rgba;
 }
 
-TEST(EyesVision, TapsLandOnTheArrowsAndEveryHamsterIsFound) {
+TEST(EyesVision, FindsItsHamsterAndTheArrowsAndATapReachesTheButton) {
 #ifndef MUNCH_HAVE_WINDOW
     GTEST_SKIP() << "this build has no window backend";
 #else
@@ -74,16 +76,22 @@ TEST(EyesVision, TapsLandOnTheArrowsAndEveryHamsterIsFound) {
     EXPECT_LT(seen.buttonX[0], 0.5f * kWidth);
     EXPECT_GT(seen.buttonX[1], 0.5f * kWidth);
 
-    // Four hamsters on their platforms, in one row above the arrows, evenly spaced.
-    ASSERT_EQ(seen.columns.size(), 4u);
-    const float gap = seen.columns[1].x - seen.columns[0].x;
-    for (std::size_t i = 0; i < seen.columns.size(); ++i) {
-        EXPECT_LT(seen.columns[i].bottom, seen.buttonsTop);
-        EXPECT_NEAR(seen.columns[i].y, seen.columns[0].y, 0.1f * gap);
-        if (i > 0) {
-            EXPECT_NEAR(seen.columns[i].x - seen.columns[i - 1].x, gap, 0.1f * gap);
-        }
+    // Among the hamsters it finds, above the arrows, is the player's own, where the camera draws it:
+    // the region around the point the hamster's body is drawn at.
+    const PlayerController* player = engine.scenes().FindObjectOfType<PlayerController>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetHamsterTransform(), nullptr);
+    const auto body = ProjectToScreen(engine.scenes(), player->GetHamsterTransform()->position(),
+                                      Vec2{static_cast<float>(kWidth), static_cast<float>(kHeight)});
+    ASSERT_TRUE(body && body->inFront());
+    const float bodyX = static_cast<float>(body->Column());
+    const float bodyRow = static_cast<float>(body->RowFromTop(kHeight));
+    int holding = 0;
+    for (const auto& c : seen.columns) {
+        EXPECT_LT(c.bottom, seen.buttonsTop);
+        if (c.left <= bodyX && bodyX <= c.right && c.top <= bodyRow && bodyRow <= c.bottom) ++holding;
     }
+    EXPECT_EQ(holding, 1) << "the player's hamster is drawn at " << bodyX << ", " << bodyRow;
 #endif
 }
 
