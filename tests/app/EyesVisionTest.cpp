@@ -14,6 +14,7 @@
 #include "platform/ScreenProjection.h"
 #include "platform/UI.h"
 #include "race/GameProgressManager.h"
+#include "support/OffscreenSkip.h"
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
@@ -25,10 +26,10 @@ namespace {
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 
+#ifdef MUNCH_HAVE_WINDOW
 // A race of the tenth level (all three kinds of leaf) run for some seconds, drawn at the bot's size.
 std::vector<std::uint8_t> RaceFrame(Engine& engine, double seconds) {
     std::vector<std::uint8_t> rgba;
-#ifdef MUNCH_HAVE_WINDOW
     const auto error = RegisterContent(engine, ContentOptions{MUNCH_SOURCE_ASSETS});
     if (error) {
         ADD_FAILURE() << error->Message();
@@ -40,19 +41,13 @@ std::vector<std::uint8_t> RaceFrame(Engine& engine, double seconds) {
     while (engine.time().gameTime < seconds) engine.Step(1.0 / 60.0);
     std::string why;
     EXPECT_TRUE(RenderFrameToPixels(engine, kWidth, kHeight, rgba, why)) << why;
-#else
-    (void)engine;
-    (void)seconds;
-#endif
     return rgba;
 }
+#endif
 
 TEST(EyesVision, FindsItsHamsterAndTheArrowsAndATapReachesTheButton) {
-#ifndef MUNCH_HAVE_WINDOW
-    GTEST_SKIP() << "this build has no window backend";
-#else
-    std::string why;
-    if (!OffscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
+    MUNCH_SKIP_WITHOUT_OFFSCREEN();
+#ifdef MUNCH_HAVE_WINDOW
     EngineConfig config;
     config.seed = 3;
     Engine engine(config);

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "e2e/RunProgram.h"
+#include "support/OffscreenSkip.h"
 #include "support/ScratchDir.h"
-
-#ifdef MUNCH_HAVE_WINDOW
-#include "backend/sdl/Offscreen.h"
-#endif
 
 namespace {
 
@@ -17,14 +14,7 @@ using munch::testing::RunProgram;
 
 class EyesBotProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-#ifndef MUNCH_HAVE_WINDOW
-        GTEST_SKIP() << "this build has no window backend";
-#else
-        std::string why;
-        if (!munch::OffscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
-#endif
-    }
+    void SetUp() override { MUNCH_SKIP_WITHOUT_OFFSCREEN(); }
     munch::testing::ScratchDir dir_{"eyes"};
 };
 
