@@ -54,15 +54,8 @@ protected:
         engine.Step(kFrame);
     }
 
-    // Far from the mouth, so the physics never reports it on its own.
     TestFood& MakeFood(FoodType type, FoodAttributes attributes) {
-        SceneObject& object = engine.scenes().activeScene()->CreateObject("Food");
-        object.node().SetPosition(Vec3{100.0f + static_cast<float>(foods++) * 10.0f, 0.0f, 0.0f});
-        object.AddComponent<TriggerVolume>();
-        auto& food = object.AddComponent<TestFood>();
-        food.type = type;
-        food.attributes = attributes;
-        return food;
+        return munch::test::MakeFarFood(*engine.scenes().activeScene(), foods, type, attributes);
     }
 
     // Both leaves reach the mouth in the same frame, in this order.

@@ -13,6 +13,8 @@
 #include "hamsters/LaneSwitcher.h"
 #include "platform/Animator.h"
 #include "platform/Component.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
 #include "platform/Time.h"
 #include "vines/FoodTypes.h"
 
@@ -33,6 +35,18 @@ public:
         return {attributes, type};
     }
 };
+
+// A stand-in food in `scene`, far from any mouth (each one 10 further along x), so the physics never
+// reports it on its own: the test hands it to the mouth when it wants the bite.
+inline TestFood& MakeFarFood(Scene& scene, int& made, FoodType type, FoodAttributes attributes) {
+    SceneObject& object = scene.CreateObject("Food");
+    object.node().SetPosition(Vec3{100.0f + static_cast<float>(made++) * 10.0f, 0.0f, 0.0f});
+    object.AddComponent<TriggerVolume>();
+    auto& food = object.AddComponent<TestFood>();
+    food.type = type;
+    food.attributes = attributes;
+    return food;
+}
 
 // Writes the events of one hamster, and every eat, as short lines with the game time they came at.
 class EventRecorder : public Component {
