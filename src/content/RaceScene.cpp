@@ -51,10 +51,11 @@ constexpr float kRaceFieldOfView = 35.0f;
 
 // The podium stands where the conveyors ran (they are switched off by then), its step numbers and
 // the hamsters facing -z, so the ranking view looks at it from that side. The camera keeps turning
-// to the winner on the top step; from here, 16.5 units off and a little above, all four places and
-// their hamsters fit across even a portrait phone screen with the race's narrow field.
+// to the winner on the top step; from here, about 22 units off and above, all four places and their
+// hamsters fit across even a portrait phone screen with the race's narrow field, and the steps stay
+// above the end panel that rises under them.
 constexpr Vec3 kPodiumAt{1.5f, 0.0f, 2.0f};
-constexpr Vec3 kRankingCameraAt{1.5f, 5.6f, -14.5f};
+constexpr Vec3 kRankingCameraAt{1.5f, 7.4f, -19.5f};
 // The admiration shot frames the winner from this far: with the race camera's narrow field, as
 // much of the picture as 7.5 units gave a 55-degree lens, so the booster's lift-off stays in it.
 constexpr float kWinnerShotDistance = 12.0f;
