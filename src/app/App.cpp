@@ -253,7 +253,8 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
 
 void StoreProblemReporter::ReportNew(Engine& engine) {
     const std::vector<std::string>& problems = engine.prefs().Diagnostics();
-    for (; shown_ < problems.size(); ++shown_) std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
+    for (; shown_ < problems.size(); ++shown_)
+        std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
     const std::vector<std::string>& analytics = engine.analytics().Diagnostics();
     for (; analyticsShown_ < analytics.size(); ++analyticsShown_)
         std::fprintf(stderr, "munch-lanes: %s\n", analytics[analyticsShown_].c_str());
@@ -275,8 +276,9 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     const fs::path storeDir = options.dataDir.empty() ? PreferenceStore::DefaultDataDir() : options.dataDir;
     const bool levelOverride = options.level > 0;
     if (storeDir.empty())
-        std::fprintf(stderr, "munch-lanes: neither HOME nor XDG_DATA_HOME is set, so progress is kept for this "
-                             "session only (--data-dir DIR keeps it in DIR)\n");
+        std::fprintf(stderr,
+                     "munch-lanes: neither HOME nor XDG_DATA_HOME is set, so progress is kept for this "
+                     "session only (--data-dir DIR keeps it in DIR)\n");
 
     // The content first: a broken level must stop the start before anything could touch the store.
     // It is checked on an engine without a data directory, so not even the directory's lock is taken.
@@ -389,7 +391,8 @@ int RunApp(int argc, char** argv) {
                 return "must be a number of seconds from 0 to 3600";
             },
             "0 to 3600"));
-    cli.add_option("--scene", options.scene, "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
+    cli.add_option("--scene", options.scene,
+                   "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
         ->check(CLI::Range(0, 2));
     std::vector<std::string> presses;
     cli.add_option("--press", presses,
@@ -415,8 +418,8 @@ int RunApp(int argc, char** argv) {
         int w = 0, h = 0, end = 0;
         char x = 0;
         if (std::sscanf(windowSize.c_str(), "%d%c%d%n", &w, &x, &h, &end) != 3 ||
-            static_cast<std::size_t>(end) != windowSize.size() || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
-            w > 16384 || h > 16384) {
+            static_cast<std::size_t>(end) != windowSize.size() || (x != 'x' && x != 'X') || w < 64 ||
+            h < 64 || w > 16384 || h > 16384) {
             std::fprintf(stderr, "munch-lanes: --window wants WxH, for example 540x960\n");
             return 2;
         }
@@ -435,8 +438,9 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
     if (reaction->count() > 0 && !options.autoplayEyes) {
-        std::fprintf(stderr, "munch-lanes: --reaction is the eyes bot's reaction time: "
-                             "it goes with --autoplay-eyes\n");
+        std::fprintf(stderr,
+                     "munch-lanes: --reaction is the eyes bot's reaction time: "
+                     "it goes with --autoplay-eyes\n");
         return 2;
     }
     if (options.autoplayEyes && options.autoplay) {

@@ -25,7 +25,6 @@ constexpr double kStallSeconds = 15.0 * 60.0;
 // Between two presses in the same scene: the first one's effect (a purchase, a price update) lands.
 constexpr int kPressCooldownFrames = 6;
 
-
 void PrintRace(const SessionRace& race, bool reportEvents) {
     std::printf("race %d: level %d:", race.number, race.level);
     int place = 1;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -245,10 +245,10 @@ bool CheckFinishable(Checker& c, const LevelDataSO& level) {
         if (k.time >= 0.0f) sample(k.time);
     const float slowest = lowest * level.maxSpeed;
     if (!(slowest >= LevelLoader::kMinSpeed))
-        return c.Fail("speedOverLevelDuration",
-                      "the conveyor slows to " + Number(slowest) + " units a second (a factor of " +
-                          Number(lowest) + " at progress " + Number(lowestAt) +
-                          "); below 0.1 the race can stand still for ever");
+        return c.Fail("speedOverLevelDuration", "the conveyor slows to " + Number(slowest) +
+                                                    " units a second (a factor of " + Number(lowest) +
+                                                    " at progress " + Number(lowestAt) +
+                                                    "); below 0.1 the race can stand still for ever");
 
     double total = 0.0;
     for (const LeavesLevelData& entry : level.leavesLevelDataToSpawn) total += entry.spawnPriority;
@@ -259,17 +259,20 @@ bool CheckFinishable(Checker& c, const LevelDataSO& level) {
         const LeafParent* parent = entry.leafParent.Get();
         const Leaf* leaf = parent ? parent->GetLeaf() : nullptr;
         const int32_t score = leaf ? leaf->foodAttributes.foodScoreCount : 0;
-        if (score > 0 && total > 0.0) scorePerPoint += static_cast<double>(entry.spawnPriority) / total * score;
+        if (score > 0 && total > 0.0)
+            scorePerPoint += static_cast<double>(entry.spawnPriority) / total * score;
     }
     if (!(scorePerPoint > 0.0))
-        return c.Fail("leaves", "none of the leaves that can grow gives a score, so no hamster could reach the target");
+        return c.Fail("leaves",
+                      "none of the leaves that can grow gives a score, so no hamster could reach the target");
 
     const Vine* vine = level.vinePrefab.Get();
     const double stem = vine ? vine->vineStemLength() : 0.0;
     const std::size_t points = vine ? vine->leafSpawnData.size() : 0;
     if (!(stem > 0.0) || points == 0)
         return c.Fail("vinePrefab", "the vine template has no places for leaves, so no hamster could score");
-    const double leaves = static_cast<double>(std::min<std::size_t>(static_cast<std::size_t>(level.leavesPerVine), points));
+    const double leaves =
+        static_cast<double>(std::min<std::size_t>(static_cast<std::size_t>(level.leavesPerVine), points));
     // Vines follow one another two stem lengths apart; a bite at the normal speed moves them 1.6 times
     // the conveyor's speed.
     const double vinesPerSecond = static_cast<double>(slowest) * 1.6 / (2.0 * stem);

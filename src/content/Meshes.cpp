@@ -35,15 +35,23 @@ struct Paint {
     float gloss = 0.0f;
 };
 
-Paint Fixed(Vec3 color, float gloss = 0.0f) { return Paint{color, 0.0f, 0, gloss}; }
-Paint Tinted(int slot, Vec3 shade = Vec3(1.0f), float gloss = 0.0f) { return Paint{shade, 1.0f, slot, gloss}; }
+Paint Fixed(Vec3 color, float gloss = 0.0f) {
+    return Paint{color, 0.0f, 0, gloss};
+}
+Paint Tinted(int slot, Vec3 shade = Vec3(1.0f), float gloss = 0.0f) {
+    return Paint{shade, 1.0f, slot, gloss};
+}
 Paint Shaded(Paint p, float factor) {
     p.color *= factor;
     return p;
 }
 
-Vec3 Ellipsoid(Vec3 center, Vec3 radii, Vec3 unit) { return center + radii * unit; }
-Vec3 EllipsoidNormal(Vec3 radii, Vec3 unit) { return glm::normalize(unit / radii); }
+Vec3 Ellipsoid(Vec3 center, Vec3 radii, Vec3 unit) {
+    return center + radii * unit;
+}
+Vec3 EllipsoidNormal(Vec3 radii, Vec3 unit) {
+    return glm::normalize(unit / radii);
+}
 Vec3 UnitFromAngles(float theta, float phi) {
     // theta 0 at the bottom pole, pi at the top; phi 0 along +x, pi/2 along +z (the front).
     return {std::sin(theta) * std::cos(phi), -std::cos(theta), std::sin(theta) * std::sin(phi)};
@@ -61,7 +69,8 @@ public:
     // the equator) and at least `least`.
     int Segments(int n, int step = 1, int least = 3) const {
         if (detail_ >= 1.0f) return n;
-        const int scaled = static_cast<int>(std::lround(static_cast<float>(n) * detail_ / static_cast<float>(step))) * step;
+        const int scaled =
+            static_cast<int>(std::lround(static_cast<float>(n) * detail_ / static_cast<float>(step))) * step;
         return std::max(scaled, least);
     }
 
@@ -86,14 +95,15 @@ public:
     uint32_t next() const { return static_cast<uint32_t>(m_.vertices.size()); }
 
     // A grid of rows × cols quads whose vertices a function places; returns the first vertex.
-    uint32_t Grid(int rows, int cols, const std::function<void(float u, float v, Vec3& p, Vec3& n, Paint& paint)>& at) {
+    uint32_t Grid(int rows, int cols,
+                  const std::function<void(float u, float v, Vec3& p, Vec3& n, Paint& paint)>& at) {
         const uint32_t first = next();
         for (int i = 0; i <= rows; ++i)
             for (int j = 0; j <= cols; ++j) {
                 Vec3 p, n;
                 Paint paint;
-                at(static_cast<float>(i) / static_cast<float>(rows), static_cast<float>(j) / static_cast<float>(cols), p,
-                   n, paint);
+                at(static_cast<float>(i) / static_cast<float>(rows),
+                   static_cast<float>(j) / static_cast<float>(cols), p, n, paint);
                 Vertex(p, n, paint);
             }
         const auto stride = static_cast<uint32_t>(cols + 1);
@@ -108,35 +118,38 @@ public:
     // A whole ellipsoid, optionally painted per direction.
     uint32_t Ellipsoid(Vec3 center, Vec3 radii, const Paint& paint, int slices = 24, int stacks = 16,
                        const std::function<Paint(Vec3 unit)>& painter = {}) {
-        return Grid(Segments(stacks, 2, 2), Segments(slices, 4, 4), [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
-            const Vec3 unit = UnitFromAngles(u * kPi, v * kTau);
-            p = munch::Ellipsoid(center, radii, unit);
-            n = EllipsoidNormal(radii, unit);
-            out = painter ? painter(unit) : paint;
-        });
+        return Grid(Segments(stacks, 2, 2), Segments(slices, 4, 4),
+                    [&](float u, float v, Vec3& p, Vec3& n, Paint& out) {
+                        const Vec3 unit = UnitFromAngles(u * kPi, v * kTau);
+                        p = munch::Ellipsoid(center, radii, unit);
+                        n = EllipsoidNormal(radii, unit);
+                        out = painter ? painter(unit) : paint;
+                    });
     }
 
     // A band of the ellipsoid between two heights that may change around it (garments on the body).
     // `offset` pushes the surface out along its normal; t runs 0 at the bottom edge to 1 at the top.
     void Band(Vec3 center, Vec3 radii, const std::function<float(float phi)>& bottom,
-              const std::function<float(float phi)>& top, const std::function<float(float t, float phi)>& offset,
+              const std::function<float(float phi)>& top,
+              const std::function<float(float t, float phi)>& offset,
               const std::function<Paint(float t, float phi)>& painter, float phi0 = 0.0f, float phi1 = kTau,
               int rows = 12, int cols = 24) {
-        Grid(Segments(rows, 1, 2), Segments(cols, 4, 4), [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
-            const float phi = phi0 + (phi1 - phi0) * v;
-            const float y = bottom(phi) + (top(phi) - bottom(phi)) * u;
-            const float cy = std::clamp((y - center.y) / radii.y, -0.999f, 0.999f);
-            const float theta = std::acos(-cy);
-            const Vec3 unit = UnitFromAngles(theta, phi);
-            n = EllipsoidNormal(radii, unit);
-            p = munch::Ellipsoid(center, radii, unit) + n * offset(u, phi);
-            paint = painter(u, phi);
-        });
+        Grid(Segments(rows, 1, 2), Segments(cols, 4, 4),
+             [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
+                 const float phi = phi0 + (phi1 - phi0) * v;
+                 const float y = bottom(phi) + (top(phi) - bottom(phi)) * u;
+                 const float cy = std::clamp((y - center.y) / radii.y, -0.999f, 0.999f);
+                 const float theta = std::acos(-cy);
+                 const Vec3 unit = UnitFromAngles(theta, phi);
+                 n = EllipsoidNormal(radii, unit);
+                 p = munch::Ellipsoid(center, radii, unit) + n * offset(u, phi);
+                 paint = painter(u, phi);
+             });
     }
 
     // A surface of revolution about y from (radius, height) points; sx and sz stretch it across.
-    void Lathe(const std::vector<Vec2>& profile, const std::function<Paint(float t, float phi)>& painter, float sx = 1.0f,
-               float sz = 1.0f, int segments = 32) {
+    void Lathe(const std::vector<Vec2>& profile, const std::function<Paint(float t, float phi)>& painter,
+               float sx = 1.0f, float sz = 1.0f, int segments = 32) {
         const int rows = static_cast<int>(profile.size()) - 1;
         Grid(rows, segments, [&](float u, float v, Vec3& p, Vec3& n, Paint& paint) {
             const int i = static_cast<int>(std::lround(u * static_cast<float>(rows)));
@@ -176,7 +189,7 @@ public:
 
     // A box with flat faces.
     void Box(Vec3 center, Vec3 half, const Paint& paint) {
-        static const std::array<Vec3, 6> normals{Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 1, 0),
+        static const std::array<Vec3, 6> normals{Vec3(1, 0, 0),  Vec3(-1, 0, 0), Vec3(0, 1, 0),
                                                  Vec3(0, -1, 0), Vec3(0, 0, 1),  Vec3(0, 0, -1)};
         for (const Vec3& n : normals) {
             const Vec3 a = std::abs(n.x) > 0.5f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
@@ -238,8 +251,10 @@ public:
             if (glm::dot(out, Vec3(a0.x - centre.x, 0.0f, a0.z - centre.y)) < 0.0f) out = -out;
             out = glm::length(out) > 1e-9f ? glm::normalize(out) : Vec3(1, 0, 0);
             const Vec2 at{a0.x, a0.z};
-            const Paint paint = Shaded(painter(at, 1.0f, static_cast<float>(k) / static_cast<float>(count)), 0.8f);
-            Quad(Vertex(a0, out, paint), Vertex(b0, out, paint), Vertex(b1, out, paint), Vertex(a1, out, paint));
+            const Paint paint =
+                Shaded(painter(at, 1.0f, static_cast<float>(k) / static_cast<float>(count)), 0.8f);
+            Quad(Vertex(a0, out, paint), Vertex(b0, out, paint), Vertex(b1, out, paint),
+                 Vertex(a1, out, paint));
         }
     }
 
@@ -275,7 +290,8 @@ void BuildHamsterBody(MeshData& mesh, float detail) {
         p = munch::Ellipsoid(kBodyCenter, kBodyRadii, unit);
         const float back = glm::smoothstep(0.0f, 0.6f, -unit.z);
         n = glm::normalize(EllipsoidNormal(kBodyRadii, unit) + Vec3(0.0f, 0.45f * back, 0.0f));
-        const float streak = 0.95f + 0.05f * Hash(std::floor(std::atan2(unit.z, unit.x) * 14.0f), std::floor(unit.y * 5.0f));
+        const float streak =
+            0.95f + 0.05f * Hash(std::floor(std::atan2(unit.z, unit.x) * 14.0f), std::floor(unit.y * 5.0f));
         const float stripe = (1.0f - glm::smoothstep(0.06f, 0.13f, std::abs(unit.x))) *
                              glm::smoothstep(0.05f, 0.35f, unit.y) * glm::smoothstep(-0.3f, 0.2f, -unit.z);
         // Tint below 1 washes the fur towards white.
@@ -287,18 +303,23 @@ void BuildHamsterBody(MeshData& mesh, float detail) {
     b.Ellipsoid({0.0f, 0.61f, 0.445f}, {0.04f, 0.03f, 0.03f}, Fixed({0.93f, 0.48f, 0.56f}, 0.5f), 8, 6);
     // A tiny mouth line under the nose.
     for (float side : {-1.0f, 1.0f})
-        b.Tube({{0.0f, 0.575f, 0.448f}, {side * 0.025f, 0.56f, 0.442f}, {side * 0.045f, 0.568f, 0.432f}},
-               [](float) { return 0.006f; }, [](float) { return Fixed({0.35f, 0.2f, 0.18f}); }, 4);
+        b.Tube(
+            {{0.0f, 0.575f, 0.448f}, {side * 0.025f, 0.56f, 0.442f}, {side * 0.045f, 0.568f, 0.432f}},
+            [](float) { return 0.006f; },
+            [](float) {
+                return Fixed({0.35f, 0.2f, 0.18f});
+            },
+            4);
     for (float side : {-1.0f, 1.0f}) {
         // Eyes: glossy black with a highlight, set into the face a little above the cheeks.
-        b.Ellipsoid({side * 0.15f, 0.7f, 0.33f}, {0.058f, 0.064f, 0.05f}, Fixed({0.05f, 0.04f, 0.05f}, 1.0f), 10, 8);
+        b.Ellipsoid({side * 0.15f, 0.7f, 0.33f}, {0.058f, 0.064f, 0.05f}, Fixed({0.05f, 0.04f, 0.05f}, 1.0f),
+                    10, 8);
         b.Ellipsoid({side * 0.15f + 0.018f, 0.725f, 0.378f}, Vec3(0.017f), Fixed(Vec3(1.0f), 1.0f), 6, 4);
         // Ears: a fur shell with a pink inside, turned out from the head.
         b.xf = Placement({side * 0.25f, 0.86f, -0.01f}, {-10.0f, side * -20.0f, side * -25.0f});
         // The shell's back is darker than the head, so the ears stand out on it from behind.
-        b.Ellipsoid(Vec3(0.0f), {0.1f, 0.1f, 0.04f}, Tinted(0), 10, 6, [](Vec3 u) {
-            return Tinted(0, Vec3(u.z < 0.0f ? 0.7f : 0.92f));
-        });
+        b.Ellipsoid(Vec3(0.0f), {0.1f, 0.1f, 0.04f}, Tinted(0), 10, 6,
+                    [](Vec3 u) { return Tinted(0, Vec3(u.z < 0.0f ? 0.7f : 0.92f)); });
         b.Ellipsoid({0.0f, 0.005f, 0.022f}, {0.068f, 0.07f, 0.022f}, Fixed({0.96f, 0.66f, 0.7f}), 8, 6);
         b.xf = Mat4(1.0f);
         // Front paws held against the belly, feet peeking out at the bottom.
@@ -320,9 +341,8 @@ void BuildHamsterCheeks(MeshData& mesh, float detail) {
         const Vec3 c0{side * 0.23f, -0.02f, 0.09f}, r0{0.1f, 0.085f, 0.08f};
         const Vec3 c1{side * 0.33f, -0.06f, 0.08f}, r1{0.22f, 0.19f, 0.2f};
         const uint32_t first = b.next();
-        b.Ellipsoid(c0, r0, Tinted(0), 14, 10, [](Vec3 u) {
-            return Tinted(0, Vec3(0.9f + 0.1f * std::max(u.z, 0.0f)));
-        });
+        b.Ellipsoid(c0, r0, Tinted(0), 14, 10,
+                    [](Vec3 u) { return Tinted(0, Vec3(0.9f + 0.1f * std::max(u.z, 0.0f))); });
         for (uint32_t i = first; i < b.next(); ++i) {
             const Vec3 unit = (mesh.vertices[i].position - c0) / r0;
             puff.push_back(munch::Ellipsoid(c1, r1, unit) - mesh.vertices[i].position);
@@ -334,8 +354,12 @@ void BuildHamsterCheeks(MeshData& mesh, float detail) {
 // Garments are bands on the body's ellipsoid made a little bigger, cut lower at the front so the face
 // stays free.
 constexpr float kClothScale = 1.07f;
-Vec3 ClothRadii() { return kBodyRadii * kClothScale; }
-float FrontWeight(float phi) { return std::max(0.0f, std::sin(phi)); }  // 1 at the front (+z)
+Vec3 ClothRadii() {
+    return kBodyRadii * kClothScale;
+}
+float FrontWeight(float phi) {
+    return std::max(0.0f, std::sin(phi));
+}  // 1 at the front (+z)
 float Around(float phi, float towards) {
     float d = std::fmod(std::abs(phi - towards), kTau);
     return std::min(d, kTau - d);
@@ -359,20 +383,24 @@ void Lip(Builder& b, const std::function<float(float phi)>& edge, const Paint& p
 
 void Overalls(Builder& b) {
     const Vec3 r = ClothRadii();
-    b.Band(kBodyCenter, r, [](float) { return 0.02f; }, [](float) { return 0.36f; },
-           [](float t, float) { return t < 0.1f ? 0.006f : 0.0f; },
-           [](float t, float phi) {
-               // Denim: a faint weave and darker seams down the sides.
-               const float seam = Around(phi, 0.0f) < 0.05f || Around(phi, kPi) < 0.05f ? 0.75f : 1.0f;
-               return Tinted(0, Vec3(seam * (0.94f + 0.06f * Hash(t * 20.0f, phi * 10.0f))));
-           });
-    Lip(b, [](float) { return 0.36f; }, Tinted(0, Vec3(0.8f)));
+    b.Band(
+        kBodyCenter, r, [](float) { return 0.02f; }, [](float) { return 0.36f; },
+        [](float t, float) { return t < 0.1f ? 0.006f : 0.0f; },
+        [](float t, float phi) {
+            // Denim: a faint weave and darker seams down the sides.
+            const float seam = Around(phi, 0.0f) < 0.05f || Around(phi, kPi) < 0.05f ? 0.75f : 1.0f;
+            return Tinted(0, Vec3(seam * (0.94f + 0.06f * Hash(t * 20.0f, phi * 10.0f))));
+        });
+    Lip(
+        b, [](float) { return 0.36f; }, Tinted(0, Vec3(0.8f)));
     // The bib over the belly and the straps over the shoulders to the back.
     const float half = 0.55f;
-    b.Band(kBodyCenter, r, [](float) { return 0.34f; }, [](float) { return 0.52f; },
-           [](float, float) { return 0.004f; }, [](float, float) { return Tinted(0); }, kPi / 2 - half, kPi / 2 + half,
-           6, 12);
-    Lip(b, [](float) { return 0.52f; }, Tinted(0, Vec3(0.8f)), kPi / 2 - half, kPi / 2 + half);
+    b.Band(
+        kBodyCenter, r, [](float) { return 0.34f; }, [](float) { return 0.52f; },
+        [](float, float) { return 0.004f; }, [](float, float) { return Tinted(0); }, kPi / 2 - half,
+        kPi / 2 + half, 6, 12);
+    Lip(
+        b, [](float) { return 0.52f; }, Tinted(0, Vec3(0.8f)), kPi / 2 - half, kPi / 2 + half);
     for (float side : {-1.0f, 1.0f}) {
         std::vector<Vec3> strap;
         // Up from the bib's corner, over the shoulder on this side, down to the back of the waist.
@@ -386,7 +414,8 @@ void Overalls(Builder& b) {
             const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
             strap.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.008f);
         }
-        b.Tube(strap, [](float) { return 0.022f; }, [](float) { return Tinted(0, Vec3(0.85f)); }, 6);
+        b.Tube(
+            strap, [](float) { return 0.022f; }, [](float) { return Tinted(0, Vec3(0.85f)); }, 6);
         // Brass buttons where the straps meet the bib.
         const float phi = kPi / 2 - side * (half - 0.12f);
         const float cy = (0.49f - kBodyCenter.y) / r.y;
@@ -395,17 +424,19 @@ void Overalls(Builder& b) {
                     Fixed({1.0f, 0.8f, 0.3f}, 0.9f), 10, 6);
     }
     // A pocket on the bib.
-    b.Band(kBodyCenter, r, [](float) { return 0.38f; }, [](float) { return 0.46f; },
-           [](float, float) { return 0.012f; }, [](float, float) { return Tinted(0, Vec3(0.78f)); }, kPi / 2 - 0.22f,
-           kPi / 2 + 0.22f, 3, 6);
+    b.Band(
+        kBodyCenter, r, [](float) { return 0.38f; }, [](float) { return 0.46f; },
+        [](float, float) { return 0.012f; }, [](float, float) { return Tinted(0, Vec3(0.78f)); },
+        kPi / 2 - 0.22f, kPi / 2 + 0.22f, 3, 6);
 }
 
 void Hoodie(Builder& b) {
     const Vec3 r = ClothRadii();
     auto top = [](float phi) { return 0.66f - 0.22f * FrontWeight(phi); };
-    b.Band(kBodyCenter, r, [](float) { return 0.1f; }, top,
-           [](float t, float) { return t < 0.12f ? 0.01f * (1.0f - t / 0.12f) + 0.004f : 0.0f; },
-           [](float t, float) { return Tinted(0, Vec3(t < 0.12f ? 0.85f : 1.0f)); }, 0.0f, kTau, 10, 28);
+    b.Band(
+        kBodyCenter, r, [](float) { return 0.1f; }, top,
+        [](float t, float) { return t < 0.12f ? 0.01f * (1.0f - t / 0.12f) + 0.004f : 0.0f; },
+        [](float t, float) { return Tinted(0, Vec3(t < 0.12f ? 0.85f : 1.0f)); }, 0.0f, kTau, 10, 28);
     Lip(b, top, Tinted(0, Vec3(0.82f)));
     // The hood lies rolled up behind the neck.
     std::vector<Vec3> hood;
@@ -416,12 +447,14 @@ void Hoodie(Builder& b) {
         const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
         hood.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.03f);
     }
-    b.Tube(hood, [](float t) { return 0.04f + 0.035f * std::sin(t * kPi); },
-           [](float) { return Tinted(0, Vec3(0.92f)); }, 8);
+    b.Tube(
+        hood, [](float t) { return 0.04f + 0.035f * std::sin(t * kPi); },
+        [](float) { return Tinted(0, Vec3(0.92f)); }, 8);
     // The front pocket and the drawstrings.
-    b.Band(kBodyCenter, r, [](float) { return 0.17f; }, [](float) { return 0.3f; },
-           [](float, float) { return 0.012f; }, [](float, float) { return Tinted(0, Vec3(0.82f)); }, kPi / 2 - 0.45f,
-           kPi / 2 + 0.45f, 3, 10);
+    b.Band(
+        kBodyCenter, r, [](float) { return 0.17f; }, [](float) { return 0.3f; },
+        [](float, float) { return 0.012f; }, [](float, float) { return Tinted(0, Vec3(0.82f)); },
+        kPi / 2 - 0.45f, kPi / 2 + 0.45f, 3, 10);
     for (float side : {-1.0f, 1.0f}) {
         const float phi = kPi / 2 + side * 0.18f;
         std::vector<Vec3> cord;
@@ -431,33 +464,36 @@ void Hoodie(Builder& b) {
             const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
             cord.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.012f);
         }
-        b.Tube(cord, [](float) { return 0.008f; }, [](float) { return Fixed(Vec3(0.97f)); }, 5);
+        b.Tube(
+            cord, [](float) { return 0.008f; }, [](float) { return Fixed(Vec3(0.97f)); }, 5);
     }
 }
 
 void Sweater(Builder& b) {
     const Vec3 r = ClothRadii();
     auto top = [](float phi) { return 0.56f - 0.11f * FrontWeight(phi); };
-    b.Band(kBodyCenter, r, [](float) { return 0.12f; }, top,
-           [](float t, float) { return (t < 0.1f || t > 0.9f) ? 0.01f : 0.0f; },
-           [](float t, float phi) {
-               // Rib bands at the hem and the collar, two pale stripes between, a knit speckle.
-               const bool rib = t < 0.1f || t > 0.9f;
-               const bool stripe = (t > 0.32f && t < 0.42f) || (t > 0.58f && t < 0.68f);
-               const float knit = 0.95f + 0.05f * Hash(std::floor(phi * 30.0f), std::floor(t * 24.0f));
-               if (stripe) return Paint{Vec3(knit), 0.3f, 0, 0.0f};
-               return Tinted(0, Vec3((rib ? 0.82f : 1.0f) * knit));
-           },
-           0.0f, kTau, 24, 28);
+    b.Band(
+        kBodyCenter, r, [](float) { return 0.12f; }, top,
+        [](float t, float) { return (t < 0.1f || t > 0.9f) ? 0.01f : 0.0f; },
+        [](float t, float phi) {
+            // Rib bands at the hem and the collar, two pale stripes between, a knit speckle.
+            const bool rib = t < 0.1f || t > 0.9f;
+            const bool stripe = (t > 0.32f && t < 0.42f) || (t > 0.58f && t < 0.68f);
+            const float knit = 0.95f + 0.05f * Hash(std::floor(phi * 30.0f), std::floor(t * 24.0f));
+            if (stripe) return Paint{Vec3(knit), 0.3f, 0, 0.0f};
+            return Tinted(0, Vec3((rib ? 0.82f : 1.0f) * knit));
+        },
+        0.0f, kTau, 24, 28);
     Lip(b, top, Tinted(0, Vec3(0.78f)));
 }
 
 void Raincoat(Builder& b) {
     const Vec3 r = ClothRadii();
     auto top = [](float phi) { return 0.58f - 0.13f * FrontWeight(phi); };
-    b.Band(kBodyCenter, r, [](float) { return 0.0f; }, top,
-           [](float t, float) { return 0.05f * (1.0f - t) * (1.0f - t); },
-           [](float t, float) { return Tinted(0, Vec3(1.0f), 0.7f + 0.0f * t); }, 0.0f, kTau, 10, 28);
+    b.Band(
+        kBodyCenter, r, [](float) { return 0.0f; }, top,
+        [](float t, float) { return 0.05f * (1.0f - t) * (1.0f - t); },
+        [](float t, float) { return Tinted(0, Vec3(1.0f), 0.7f + 0.0f * t); }, 0.0f, kTau, 10, 28);
     Lip(b, top, Tinted(0, Vec3(0.8f), 0.7f));
     // A turned-down collar all round.
     std::vector<Vec3> collar;
@@ -468,7 +504,8 @@ void Raincoat(Builder& b) {
         const Vec3 unit = UnitFromAngles(std::acos(-cy), phi);
         collar.push_back(munch::Ellipsoid(kBodyCenter, r, unit) + EllipsoidNormal(r, unit) * 0.012f);
     }
-    b.Tube(collar, [](float) { return 0.026f; }, [](float) { return Tinted(0, Vec3(0.85f), 0.7f); }, 6);
+    b.Tube(
+        collar, [](float) { return 0.026f; }, [](float) { return Tinted(0, Vec3(0.85f), 0.7f); }, 6);
     // Toggles down the front.
     for (float y : {0.16f, 0.27f, 0.38f}) {
         const float cy = (y - kBodyCenter.y) / r.y;
@@ -492,7 +529,9 @@ void BuildCloth(MeshData& mesh, std::string_view cut, float detail) {
 }
 
 // Hats stand on the hat mount, a little above the crown of the head; y = 0 is the mount.
-Vec3 HeadTopInHat() { return Vec3(kBodyCenter.x, kBodyCenter.y + kBodyRadii.y, kBodyCenter.z) - kHatMount; }
+Vec3 HeadTopInHat() {
+    return Vec3(kBodyCenter.x, kBodyCenter.y + kBodyRadii.y, kBodyCenter.z) - kHatMount;
+}
 
 void BuildCap(MeshData& mesh) {
     Builder b(mesh);
@@ -514,8 +553,9 @@ void BuildCap(MeshData& mesh) {
         peak.push_back({-std::cos(a) * 0.24f, 0.17f + std::sin(a) * 0.26f});
     }
     b.xf = glm::translate(Mat4(1.0f), at);
-    b.Sheet(peak, [](Vec2 q, float) { return -0.03f - 0.18f * std::max(q.y - 0.17f, 0.0f); },
-            [](Vec2, float s, float) { return Tinted(0, Vec3(s > 0.85f ? 0.8f : 0.9f)); }, 0.018f, 4);
+    b.Sheet(
+        peak, [](Vec2 q, float) { return -0.03f - 0.18f * std::max(q.y - 0.17f, 0.0f); },
+        [](Vec2, float s, float) { return Tinted(0, Vec3(s > 0.85f ? 0.8f : 0.9f)); }, 0.018f, 4);
     b.xf = Mat4(1.0f);
     mesh.doubleSided = true;
 }
@@ -545,8 +585,8 @@ void BuildCrown(MeshData& mesh) {
                     Vec3(0.024f, 0.024f, 0.024f), Fixed(gems[static_cast<std::size_t>(k)], 1.0f), 8, 6);
     }
     // Red velvet inside the band.
-    b.Ellipsoid(at + Vec3(0.0f, 0.02f, 0.0f), {radius * 0.97f, 0.06f, radius * 0.97f}, Fixed({0.7f, 0.08f, 0.15f}),
-                20, 10);
+    b.Ellipsoid(at + Vec3(0.0f, 0.02f, 0.0f), {radius * 0.97f, 0.06f, radius * 0.97f},
+                Fixed({0.7f, 0.08f, 0.15f}), 20, 10);
     mesh.doubleSided = true;
 }
 
@@ -559,9 +599,8 @@ void BuildFlower(MeshData& mesh) {
         const Mat4 saved = b.xf;
         b.xf = b.xf * Placement({std::cos(a) * 0.075f, 0.015f, std::sin(a) * 0.075f},
                                 {0.0f, -glm::degrees(a), 18.0f});
-        b.Ellipsoid(Vec3(0.0f), {0.075f, 0.02f, 0.045f}, Tinted(0), 12, 8, [](Vec3 u) {
-            return Tinted(0, Vec3(0.8f + 0.2f * (u.x * 0.5f + 0.5f)));
-        });
+        b.Ellipsoid(Vec3(0.0f), {0.075f, 0.02f, 0.045f}, Tinted(0), 12, 8,
+                    [](Vec3 u) { return Tinted(0, Vec3(0.8f + 0.2f * (u.x * 0.5f + 0.5f))); });
         b.xf = saved;
     }
     b.Ellipsoid({0.0f, 0.04f, 0.0f}, {0.045f, 0.03f, 0.045f}, Fixed({1.0f, 0.82f, 0.2f}), 12, 8);
@@ -573,8 +612,11 @@ void BuildFlower(MeshData& mesh) {
         }
         const Mat4 saved = b.xf;
         b.xf = b.xf * Placement({side * 0.1f, -0.005f, -0.06f}, {0.0f, side * 30.0f, 0.0f});
-        b.Sheet(leaf, [](Vec2 q, float) { return 0.2f * q.x * q.x; },
-                [](Vec2, float, float) { return Fixed({0.3f, 0.65f, 0.25f}); });
+        b.Sheet(
+            leaf, [](Vec2 q, float) { return 0.2f * q.x * q.x; },
+            [](Vec2, float, float) {
+                return Fixed({0.3f, 0.65f, 0.25f});
+            });
         b.xf = saved;
     }
     b.xf = Mat4(1.0f);
@@ -600,13 +642,15 @@ void BuildBeanie(MeshData& mesh) {
         const float phi = kTau * static_cast<float>(i) / 32.0f;
         ring.push_back({std::cos(phi) * r0, y0 + 0.02f, at.z + std::sin(phi) * r0});
     }
-    b.Tube(ring, [](float) { return 0.045f; },
-           [](float t) { return Tinted(0, Vec3(std::fmod(t * 32.0f, 1.0f) < 0.5f ? 0.72f : 0.8f)); }, 6);
+    b.Tube(
+        ring, [](float) { return 0.045f; },
+        [](float t) { return Tinted(0, Vec3(std::fmod(t * 32.0f, 1.0f) < 0.5f ? 0.72f : 0.8f)); }, 6);
     // The pompom: a fluffy ball of bumps, paler than the knit.
-    b.Ellipsoid(at + Vec3(0.0f, radii.y + 0.045f, 0.0f), Vec3(0.075f), Paint{Vec3(1.0f), 0.35f, 0, 0.0f}, 14, 10,
-                [](Vec3 u) {
-                    return Paint{Vec3(0.9f + 0.1f * Hash(u.x * 7.0f, u.y * 7.0f + u.z * 3.0f)), 0.35f, 0, 0.0f};
-                });
+    b.Ellipsoid(
+        at + Vec3(0.0f, radii.y + 0.045f, 0.0f), Vec3(0.075f), Paint{Vec3(1.0f), 0.35f, 0, 0.0f}, 14, 10,
+        [](Vec3 u) {
+            return Paint{Vec3(0.9f + 0.1f * Hash(u.x * 7.0f, u.y * 7.0f + u.z * 3.0f)), 0.35f, 0, 0.0f};
+        });
 }
 
 // ---- Leaves and the vine ----
@@ -626,7 +670,8 @@ void BuildBeanie(MeshData& mesh) {
 // a fan up to stops[0], then one strip per further stop. Each band has vertices of its own, so the
 // colour may jump from band to band: a last narrow band painted dark is a crisp outline.
 void Bands(Builder& b, const std::vector<Vec2>& outline, Vec2 centre, const std::vector<float>& stops,
-           const std::function<float(Vec2 at)>& height, const std::function<Paint(int band, float s, Vec2 at)>& painter) {
+           const std::function<float(Vec2 at)>& height,
+           const std::function<Paint(int band, float s, Vec2 at)>& painter) {
     const int count = static_cast<int>(outline.size());
     if (count < 3 || stops.empty()) return;
     auto vertex = [&](float s, int k, int band) {
@@ -640,7 +685,8 @@ void Bands(Builder& b, const std::vector<Vec2>& outline, Vec2 centre, const std:
     const uint32_t middle = vertex(0.0f, 0, 0);
     std::vector<uint32_t> ring;
     for (int k = 0; k < count; ++k) ring.push_back(vertex(stops[0], k, 0));
-    for (int k = 0; k < count; ++k) b.Tri(middle, ring[static_cast<std::size_t>(k)], ring[static_cast<std::size_t>((k + 1) % count)]);
+    for (int k = 0; k < count; ++k)
+        b.Tri(middle, ring[static_cast<std::size_t>(k)], ring[static_cast<std::size_t>((k + 1) % count)]);
     for (std::size_t band = 1; band < stops.size(); ++band) {
         std::vector<uint32_t> inner, outer;
         for (int k = 0; k < count; ++k) {
@@ -655,27 +701,30 @@ void Bands(Builder& b, const std::vector<Vec2>& outline, Vec2 centre, const std:
 }
 
 // The side of a chunky shape: from its outline down by `depth`, facing out.
-void Wall(Builder& b, const std::vector<Vec2>& outline, Vec2 centre, const std::function<float(Vec2 at)>& height,
-          float depth, const Paint& paint) {
+void Wall(Builder& b, const std::vector<Vec2>& outline, Vec2 centre,
+          const std::function<float(Vec2 at)>& height, float depth, const Paint& paint) {
     const std::size_t count = outline.size();
     for (std::size_t k = 0; k < count; ++k) {
         const Vec2 a = outline[k], c = outline[(k + 1) % count];
         Vec2 out{c.y - a.y, a.x - c.x};
         if (glm::dot(out, (a + c) * 0.5f - centre) < 0.0f) out = -out;
-        const Vec3 n = glm::length(out) > 1e-9f ? glm::normalize(Vec3(out.x, 0.0f, out.y)) : Vec3(1.0f, 0.0f, 0.0f);
+        const Vec3 n =
+            glm::length(out) > 1e-9f ? glm::normalize(Vec3(out.x, 0.0f, out.y)) : Vec3(1.0f, 0.0f, 0.0f);
         b.Quad(b.Vertex({a.x, height(a), a.y}, n, paint), b.Vertex({c.x, height(c), c.y}, n, paint),
-               b.Vertex({c.x, height(c) - depth, c.y}, n, paint), b.Vertex({a.x, height(a) - depth, a.y}, n, paint));
+               b.Vertex({c.x, height(c) - depth, c.y}, n, paint),
+               b.Vertex({a.x, height(a) - depth, a.y}, n, paint));
     }
 }
 
 // A flat mark laid on a surface a little above it: a fan for a star-shaped patch.
-void Patch(Builder& b, const std::vector<Vec2>& outline, const std::function<float(Vec2 at)>& height, float above,
-           const Paint& paint) {
+void Patch(Builder& b, const std::vector<Vec2>& outline, const std::function<float(Vec2 at)>& height,
+           float above, const Paint& paint) {
     Vec2 centre{0.0f};
     for (const Vec2& q : outline) centre += q;
     centre /= static_cast<float>(std::max<std::size_t>(outline.size(), 1));
-    Bands(b, outline, centre, {1.0f}, [&](Vec2 at) { return height(at) + above; },
-          [&](int, float, Vec2) { return paint; });
+    Bands(
+        b, outline, centre, {1.0f}, [&](Vec2 at) { return height(at) + above; },
+        [&](int, float, Vec2) { return paint; });
 }
 
 std::vector<Vec2> Oval(Vec2 centre, Vec2 radii, int points) {
@@ -688,8 +737,8 @@ std::vector<Vec2> Oval(Vec2 centre, Vec2 radii, int points) {
 }
 
 // A thin stroke between two points on a surface, `width` across, tapering to `tipWidth`.
-void Stroke(Builder& b, Vec2 from, Vec2 to, float width, float tipWidth, const std::function<float(Vec2 at)>& height,
-            float above, const Paint& paint) {
+void Stroke(Builder& b, Vec2 from, Vec2 to, float width, float tipWidth,
+            const std::function<float(Vec2 at)>& height, float above, const Paint& paint) {
     const Vec2 along = to - from;
     if (glm::length(along) < 1e-6f) return;
     const Vec2 side = glm::normalize(Vec2(-along.y, along.x));
@@ -705,7 +754,8 @@ void BuildLeafNormal(MeshData& mesh) {
     const float halfLength = 0.22f, halfWidth = 0.15f;
     // Broadest a little below the middle, a rounded base and a pointed tip.
     auto halfWidthAt = [&](float t) {  // t 0 at the base (+z), 1 at the tip (-z)
-        return halfWidth * std::pow(std::max(std::sin(kPi * std::pow(t, 0.8f)), 0.0f), 0.8f) * (1.0f - 0.2f * t);
+        return halfWidth * std::pow(std::max(std::sin(kPi * std::pow(t, 0.8f)), 0.0f), 0.8f) *
+               (1.0f - 0.2f * t);
     };
     std::vector<Vec2> outline;
     const int perSide = 9;
@@ -730,13 +780,14 @@ void BuildLeafNormal(MeshData& mesh) {
     // The cupped face as one fan stands up to a quarter of its rim's height above the curve.
     const float clear = 0.007f;
     const Paint rib = Paint{Vec3(0.86f, 1.0f, 0.62f), 0.35f, 0, 0.0f};
-    Stroke(b, {0.0f, halfLength * 0.95f}, {0.0f, -halfLength * 0.75f}, 0.018f, 0.006f, height, 0.004f + clear, rib);
+    Stroke(b, {0.0f, halfLength * 0.95f}, {0.0f, -halfLength * 0.75f}, 0.018f, 0.006f, height, 0.004f + clear,
+           rib);
     for (int k = 0; k < 3; ++k) {
         const float z = halfLength * (0.45f - 0.38f * static_cast<float>(k));
         const float t = 0.5f * (1.0f - z / halfLength);
         for (float side : {-1.0f, 1.0f})
-            Stroke(b, {0.0f, z}, {side * 0.7f * halfWidthAt(t + 0.12f), z - 0.07f}, 0.01f, 0.003f, height, 0.003f + clear,
-                   rib);
+            Stroke(b, {0.0f, z}, {side * 0.7f * halfWidthAt(t + 0.12f), z - 0.07f}, 0.01f, 0.003f, height,
+                   0.003f + clear, rib);
     }
     // A stub of stalk at the base.
     Stroke(b, {0.0f, halfLength - 0.01f}, {0.0f, halfLength + 0.06f}, 0.026f, 0.016f, height, 0.002f, edge);
@@ -777,8 +828,8 @@ void BuildLeafBoost(MeshData& mesh) {
     Wall(b, star, Vec2(0.0f), height, 0.045f, Shaded(edge, 0.8f));
     // A cream lightning bolt with a red-orange rim across the star. The bolt is not star-shaped
     // about its centre, so each layer is laid as two quads.
-    const std::vector<Vec2> bolt{{0.045f, -0.18f}, {-0.085f, 0.015f}, {-0.01f, 0.015f}, {-0.05f, 0.18f},
-                                 {0.085f, -0.025f}, {0.008f, -0.025f}};
+    const std::vector<Vec2> bolt{{0.045f, -0.18f}, {-0.085f, 0.015f}, {-0.01f, 0.015f},
+                                 {-0.05f, 0.18f},  {0.085f, -0.025f}, {0.008f, -0.025f}};
     const Vec3 up{0.0f, 1.0f, 0.0f};
     auto layer = [&](float grow, float above, const Paint& paint) {
         auto v = [&](Vec2 q) {
@@ -824,23 +875,26 @@ void BuildLeafStun(MeshData& mesh) {
     const Paint bone = Fixed({0.96f, 0.93f, 0.86f});
     const Paint dark = Fixed({0.12f, 0.02f, 0.14f});
     Patch(b, Oval({0.0f, -0.015f}, {0.085f, 0.075f}, 12), height, 0.006f, bone);
-    Patch(b, {{-0.045f, 0.035f}, {0.045f, 0.035f}, {0.042f, 0.085f}, {0.0f, 0.094f}, {-0.042f, 0.085f}}, height, 0.006f,
-          bone);
-    for (float side : {-1.0f, 1.0f}) Patch(b, Oval({side * 0.036f, -0.02f}, {0.026f, 0.029f}, 8), height, 0.012f, dark);
+    Patch(b, {{-0.045f, 0.035f}, {0.045f, 0.035f}, {0.042f, 0.085f}, {0.0f, 0.094f}, {-0.042f, 0.085f}},
+          height, 0.006f, bone);
+    for (float side : {-1.0f, 1.0f})
+        Patch(b, Oval({side * 0.036f, -0.02f}, {0.026f, 0.029f}, 8), height, 0.012f, dark);
     const Vec3 up{0.0f, 1.0f, 0.0f};
     auto v = [&](Vec2 q) { return b.Vertex({q.x, height(q) + 0.012f, q.y}, up, dark); };
     b.Tri(v({0.0f, 0.018f}), v({-0.013f, 0.04f}), v({0.013f, 0.04f}));
     Stroke(b, {-0.037f, 0.06f}, {0.037f, 0.06f}, 0.007f, 0.007f, height, 0.012f, dark);
-    for (float x : {-0.016f, 0.016f}) Stroke(b, {x, 0.054f}, {x, 0.088f}, 0.007f, 0.007f, height, 0.012f, dark);
+    for (float x : {-0.016f, 0.016f})
+        Stroke(b, {x, 0.054f}, {x, 0.088f}, 0.007f, 0.007f, height, 0.012f, dark);
     mesh.doubleSided = true;
     mesh.shadowRadius = 0.18f;
 }
 
 void BuildDew(MeshData& mesh) {
     Builder b(mesh);
-    b.Ellipsoid({0.0f, 0.12f, 0.0f}, {0.24f, 0.16f, 0.24f}, Paint{Vec3(1.0f), 1.0f, 0, 1.0f}, 6, 4, [](Vec3 u) {
-        return Paint{Vec3(0.85f + 0.15f * std::max(u.y, 0.0f)), 1.0f, 0, 1.0f};
-    });
+    b.Ellipsoid({0.0f, 0.12f, 0.0f}, {0.24f, 0.16f, 0.24f}, Paint{Vec3(1.0f), 1.0f, 0, 1.0f}, 6, 4,
+                [](Vec3 u) {
+                    return Paint{Vec3(0.85f + 0.15f * std::max(u.y, 0.0f)), 1.0f, 0, 1.0f};
+                });
 }
 
 // The stem is built in world units and then expressed in the stretched unit space the template
@@ -884,7 +938,8 @@ void BuildVineStem(MeshData& mesh) {
         for (int j = 0; j <= sides; ++j) {
             const float a = kTau * static_cast<float>(j) / static_cast<float>(sides);
             const Vec3 n{std::cos(a), std::sin(a), 0.0f};
-            const float streak = std::fmod(t * 6.0f + static_cast<float>(j) / static_cast<float>(sides), 1.0f);
+            const float streak =
+                std::fmod(t * 6.0f + static_cast<float>(j) / static_cast<float>(sides), 1.0f);
             put(Vec3(0.0f, 0.0f, z) + n * r, n, Tinted(0, Vec3(streak < 0.25f ? 1.15f : 0.92f)));
         }
     }
@@ -934,7 +989,8 @@ void BuildVineStem(MeshData& mesh) {
             for (int k = 0; k < n; ++k)
                 for (int j = 0; j < around; ++j) {
                     const uint32_t a = start + static_cast<uint32_t>(k * (around + 1) + j);
-                    b.Quad(a, a + 1, a + static_cast<uint32_t>(around) + 2, a + static_cast<uint32_t>(around) + 1);
+                    b.Quad(a, a + 1, a + static_cast<uint32_t>(around) + 2,
+                           a + static_cast<uint32_t>(around) + 1);
                 }
             CapRing(b, start, around, false);
             CapRing(b, start + static_cast<uint32_t>(n * (around + 1)), around, true);
@@ -962,12 +1018,18 @@ void BuildPlatform(MeshData& mesh) {
     const std::vector<Vec2> profile{{0.0f, -0.12f}, {0.74f, -0.12f}, {0.78f, -0.1f}, {0.8f, -0.06f},
                                     {0.8f, 0.0f},   {0.78f, 0.03f},  {0.74f, 0.04f}, {0.5f, 0.04f},
                                     {0.25f, 0.04f}, {0.0f, 0.04f}};
-    b.Lathe(profile, [](float t, float phi) {
-        const float radial = t > 0.6f ? (1.0f - t) / 0.4f : 1.0f;  // 1 at the rim of the top, 0 at its centre
-        const float ring = t > 0.6f ? (std::fmod(radial * 5.0f + 0.1f * std::sin(phi * 3.0f), 1.0f) < 0.15f ? 0.85f : 1.0f)
-                                    : (std::fmod(phi * 8.0f, 1.0f) < 0.1f ? 0.82f : 0.92f);
-        return Tinted(0, Vec3(ring));
-    }, 1.0f, 1.0f, 32);
+    b.Lathe(
+        profile,
+        [](float t, float phi) {
+            const float radial =
+                t > 0.6f ? (1.0f - t) / 0.4f : 1.0f;  // 1 at the rim of the top, 0 at its centre
+            const float ring =
+                t > 0.6f
+                    ? (std::fmod(radial * 5.0f + 0.1f * std::sin(phi * 3.0f), 1.0f) < 0.15f ? 0.85f : 1.0f)
+                    : (std::fmod(phi * 8.0f, 1.0f) < 0.1f ? 0.82f : 0.92f);
+            return Tinted(0, Vec3(ring));
+        },
+        1.0f, 1.0f, 32);
 }
 
 // Seven-segment digits for the tower's fronts.
@@ -993,14 +1055,16 @@ constexpr std::array<float, 4> kTowerX{0.0f, -1.05f, 1.05f, 2.1f};
 
 void BuildRankingTower(MeshData& mesh) {
     Builder b(mesh);
-    static const std::array<Vec3, 4> caps{Vec3(1.0f, 0.8f, 0.2f), Vec3(0.82f, 0.85f, 0.9f), Vec3(0.85f, 0.52f, 0.3f),
-                                          Vec3(0.6f, 0.7f, 0.85f)};
+    static const std::array<Vec3, 4> caps{Vec3(1.0f, 0.8f, 0.2f), Vec3(0.82f, 0.85f, 0.9f),
+                                          Vec3(0.85f, 0.52f, 0.3f), Vec3(0.6f, 0.7f, 0.85f)};
     for (std::size_t i = 0; i < 4; ++i) {
         const float h = kTowerHeights[i], x = kTowerX[i];
-        b.Box({x, h * 0.5f - 0.04f, 0.0f}, {0.5f, h * 0.5f - 0.04f, 0.5f}, Tinted(0, Vec3(i % 2 == 0 ? 1.0f : 0.92f)));
+        b.Box({x, h * 0.5f - 0.04f, 0.0f}, {0.5f, h * 0.5f - 0.04f, 0.5f},
+              Tinted(0, Vec3(i % 2 == 0 ? 1.0f : 0.92f)));
         b.Box({x, h - 0.04f, 0.0f}, {0.54f, 0.04f, 0.54f}, Fixed(caps[i], 0.8f));
         // The number faces -z, the way the hamsters face.
-        Digit(b, static_cast<int>(i) + 1, {x, h * 0.5f - 0.04f, -0.52f}, std::min(0.36f, h * 0.5f), Fixed(Vec3(1.0f)));
+        Digit(b, static_cast<int>(i) + 1, {x, h * 0.5f - 0.04f, -0.52f}, std::min(0.36f, h * 0.5f),
+              Fixed(Vec3(1.0f)));
     }
 }
 
@@ -1071,7 +1135,8 @@ void ShareEqualVertices(MeshData& mesh) {
     std::vector<uint32_t> indices;
     indices.reserve(mesh.indices.size());
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-        const uint32_t a = remap[mesh.indices[t]], b = remap[mesh.indices[t + 1]], c = remap[mesh.indices[t + 2]];
+        const uint32_t a = remap[mesh.indices[t]], b = remap[mesh.indices[t + 1]],
+                       c = remap[mesh.indices[t + 2]];
         if (a == b || b == c || c == a) continue;
         indices.insert(indices.end(), {a, b, c});
     }
@@ -1079,7 +1144,6 @@ void ShareEqualVertices(MeshData& mesh) {
     mesh.indices = std::move(indices);
     mesh.blendShapes = std::move(shapes);
 }
-
 
 bool HasDistantVersion(std::string_view id) {
     return id == ids::kHamsterBody || id == ids::kHamsterCheeks || id.starts_with(ids::kHamsterCloth);

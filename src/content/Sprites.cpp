@@ -412,19 +412,26 @@ const std::map<std::string, PictureFn, std::less<>>& Pictures() {
              p.Fill([](Vec2 q) { return Padlock(q * 1.8f) / 1.8f; }, kWhite);
          }},
         {"hamster", [](Painter& p) { Face(p, 0); }},
-        {ids::kSpriteYouTag, [](Painter& p) {
-             p.Sticker([](Vec2 q) {
-                 const float label = Box(q, {0.0f, 0.28f}, {0.82f, 0.5f}, 0.3f);
-                 const float point = Polygon(q, {{-0.32f, -0.15f}, {0.32f, -0.15f}, {0.0f, -0.78f}}) - 0.04f;
-                 return std::min(label, point);
-             }, kGold, 0.07f);
+        {ids::kSpriteYouTag,
+         [](Painter& p) {
+             p.Sticker(
+                 [](Vec2 q) {
+                     const float label = Box(q, {0.0f, 0.28f}, {0.82f, 0.5f}, 0.3f);
+                     const float point =
+                         Polygon(q, {{-0.32f, -0.15f}, {0.32f, -0.15f}, {0.0f, -0.78f}}) - 0.04f;
+                     return std::min(label, point);
+                 },
+                 kGold, 0.07f);
          }},
-        {ids::kSpriteYouTagUp, [](Painter& p) {
-             p.Sticker([](Vec2 q) {
-                 const float label = Box(q, {0.0f, -0.28f}, {0.82f, 0.5f}, 0.3f);
-                 const float point = Polygon(q, {{-0.32f, 0.15f}, {0.0f, 0.78f}, {0.32f, 0.15f}}) - 0.04f;
-                 return std::min(label, point);
-             }, kGold, 0.07f);
+        {ids::kSpriteYouTagUp,
+         [](Painter& p) {
+             p.Sticker(
+                 [](Vec2 q) {
+                     const float label = Box(q, {0.0f, -0.28f}, {0.82f, 0.5f}, 0.3f);
+                     const float point = Polygon(q, {{-0.32f, 0.15f}, {0.0f, 0.78f}, {0.32f, 0.15f}}) - 0.04f;
+                     return std::min(label, point);
+                 },
+                 kGold, 0.07f);
          }},
     };
     return pictures;

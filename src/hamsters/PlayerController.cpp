@@ -9,10 +9,10 @@
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
 #include "platform/Prefs.h"
+#include "screens/SettingsWidget.h"
 #include "wardrobe/CoinManager.h"
 #include "wardrobe/HamsterAccessoryManager.h"
 #include "wardrobe/StoredColor.h"
-#include "screens/SettingsWidget.h"
 
 namespace munch {
 

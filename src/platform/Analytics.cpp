@@ -1,8 +1,5 @@
 #include "platform/Analytics.h"
 
-#include "platform/DataFiles.h"
-#include "platform/FileWrite.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +10,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/DataFiles.h"
+#include "platform/FileWrite.h"
+
 namespace munch {
 
 namespace fs = std::filesystem;
@@ -21,7 +21,6 @@ namespace {
 
 using filewrite::ErrnoText;
 using filewrite::WriteAll;
-
 
 int64_t UnixSeconds() {
     using namespace std::chrono;

@@ -27,8 +27,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     time_.fixedDeltaTime = config_.fixedDeltaTime;
     live_.reserve(1024);
     for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->reserve(1024 / 64);
-    prefs_ = std::make_unique<PreferenceStore>(
-        config_.dataDir, config_.storeCopy ? PreferenceStore::Access::ReadOnlyCopy : PreferenceStore::Access::Writer);
+    prefs_ = std::make_unique<PreferenceStore>(config_.dataDir, config_.storeCopy
+                                                                    ? PreferenceStore::Access::ReadOnlyCopy
+                                                                    : PreferenceStore::Access::Writer);
     // Only the data directory's writer appends to its files.
     analytics_ = std::make_unique<Analytics>(prefs_->isCopy() ? std::filesystem::path() : config_.dataDir);
     haptics_ = std::make_unique<Haptics>();
@@ -53,7 +54,9 @@ Engine::~Engine() {
     Time::current_ = nullptr;
 }
 
-void Engine::NoEngine() { throw std::logic_error("no Engine exists"); }
+void Engine::NoEngine() {
+    throw std::logic_error("no Engine exists");
+}
 
 void Engine::SetLiveBit(std::vector<uint64_t>& bits, std::size_t slot, bool on) {
     const uint64_t bit = uint64_t{1} << (slot & 63);
@@ -88,7 +91,8 @@ void Engine::UnregisterLive(Component* c) {
     if (liveCount_ > 0) --liveCount_;
     const int32_t slot = c->liveSlot_;
     c->liveSlot_ = -1;
-    if (slot >= 0 && static_cast<std::size_t>(slot) < live_.size() && live_[static_cast<std::size_t>(slot)] == c) {
+    if (slot >= 0 && static_cast<std::size_t>(slot) < live_.size() &&
+        live_[static_cast<std::size_t>(slot)] == c) {
         live_[static_cast<std::size_t>(slot)] = nullptr;
         ClearLiveBits(static_cast<std::size_t>(slot));
         liveHasHoles_ = true;
@@ -102,7 +106,9 @@ void Engine::SetFrameWanted(int32_t slot, bool wanted) {
     SetLiveBit(wantedBits_, static_cast<std::size_t>(slot), wanted && c->HasFrameCall());
 }
 
-std::size_t Engine::liveComponentCount() const { return liveCount_; }
+std::size_t Engine::liveComponentCount() const {
+    return liveCount_;
+}
 
 double Engine::EffectTimeAt(const Component& c) const {
     const int64_t slot = c.liveSlot_;

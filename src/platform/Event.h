@@ -29,7 +29,7 @@ namespace detail {
 // A member pointer of an incomplete class has the most general layout an ABI uses (MSVC's "unknown
 // inheritance" form; two words on the Itanium ABI, so 8 bytes on 32-bit Arm and 16 on 64-bit).
 class UnknownClass;
-inline constexpr std::size_t kOpBytes = sizeof(void (UnknownClass::*)());
+inline constexpr std::size_t kOpBytes = sizeof(void(UnknownClass::*)());
 static_assert(kOpBytes >= sizeof(void (*)()), "a free function pointer must fit the operation buffer");
 
 // One distinct address per class whose operation is stored: member pointers of different classes can
@@ -61,7 +61,12 @@ public:
     // Copies made while rebuilding a list must not register handles with a clone in progress: those
     // lists are private values that may be dropped at once.
     Callback(const Callback& o)
-        : owned_(o.owned_), context_(o.context_), invoke_(o.invoke_), tag_(o.tag_), id_(o.id_), bound_(o.bound_) {
+        : owned_(o.owned_),
+          context_(o.context_),
+          invoke_(o.invoke_),
+          tag_(o.tag_),
+          id_(o.id_),
+          bound_(o.bound_) {
         target_.AssignUntracked(o.target_);
         std::memcpy(op_, o.op_, sizeof op_);
     }
@@ -90,7 +95,7 @@ public:
     // `op` may be declared in a base class M of the component's class C; a virtual `op` calls the
     // object's override.
     template <class C, class M>
-        requires std::derived_from<C, Component> && std::derived_from<C, M>
+    requires std::derived_from<C, Component> && std::derived_from<C, M>
     static Callback Member(C* component, void (M::*op)(Args...)) {
         using Op = void (M::*)(Args...);
         static_assert(sizeof(Op) <= detail::kOpBytes, "member pointer larger than the operation buffer");
@@ -169,9 +174,9 @@ private:
         (*static_cast<const std::function<void(Args...)>*>(self))(args...);
     }
 
-    Ref<Component> target_;            // member entries
-    std::shared_ptr<void> owned_;      // general entries: keeps the callable alive
-    void* context_ = nullptr;          // free function entries: the context; general entries: the callable
+    Ref<Component> target_;        // member entries
+    std::shared_ptr<void> owned_;  // general entries: keeps the callable alive
+    void* context_ = nullptr;      // free function entries: the context; general entries: the callable
     Invoker invoke_ = nullptr;
     const void* tag_ = nullptr;
     CallbackId id_ = 0;
@@ -280,7 +285,7 @@ public:
 
     // Appends (component, op). The same entry may stand in the list more than once.
     template <class C, class M>
-        requires std::derived_from<C, Component> && std::derived_from<C, M>
+    requires std::derived_from<C, Component> && std::derived_from<C, M>
     void Subscribe(C* component, void (M::*op)(Args...)) {
         const Entry entry = Entry::Member(component, op);
         std::shared_ptr<const List> seen = slot_.Load();
@@ -290,12 +295,13 @@ public:
 
     // Removes the last entry equal to (component, op); an absent entry leaves the list as it is.
     template <class C, class M>
-        requires std::derived_from<C, Component> && std::derived_from<C, M>
+    requires std::derived_from<C, Component> && std::derived_from<C, M>
     void Unsubscribe(C* component, void (M::*op)(Args...)) {
         const Entry entry = Entry::Member(component, op);
         std::shared_ptr<const List> seen = slot_.Load();
         for (;;) {
-            const std::ptrdiff_t at = detail::FindLast(seen.get(), [&](const Entry& e) { return e == entry; });
+            const std::ptrdiff_t at =
+                detail::FindLast(seen.get(), [&](const Entry& e) { return e == entry; });
             if (at < 0) return;
             if (slot_.CompareExchange(seen, detail::Removed(*seen, at))) return;
         }
@@ -339,16 +345,14 @@ public:
 
     // Appends (component, op); `op` may be declared in a base class and may be virtual.
     template <class C, class M>
-        requires std::derived_from<C, Component> && std::derived_from<C, M>
-    CallbackId Add(C* component, void (M::*op)(Args...)) {
+    requires std::derived_from<C, Component> && std::derived_from<C, M> CallbackId
+    Add(C* component, void (M::*op)(Args...)) {
         return Append(Entry::Member(component, op));
     }
     // Removes the last entry equal to (component, op); an absent entry leaves the list as it is.
     template <class C, class M>
-        requires std::derived_from<C, Component> && std::derived_from<C, M>
-    void Remove(C* component, void (M::*op)(Args...)) {
-        RemoveLast(Entry::Member(component, op));
-    }
+    requires std::derived_from<C, Component> && std::derived_from<C, M>
+    void Remove(C* component, void (M::*op)(Args...)) { RemoveLast(Entry::Member(component, op)); }
 
     // A free function (or captureless lambda) called with `context` first.
     CallbackId AddFunction(Function fn, void* context) { return Append(Entry::Free(fn, context)); }

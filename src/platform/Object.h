@@ -205,8 +205,7 @@ public:
     Ref(const Ref& other) = default;
     Ref(Ref&& other) noexcept = default;
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
     Ref& operator=(const Ref& other) = default;
     Ref& operator=(Ref&& other) noexcept = default;
     Ref& operator=(T* p) { return *this = Ref(p); }

@@ -1,7 +1,5 @@
 #include "platform/Prefs.h"
 
-#include "platform/FileWrite.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "platform/FileWrite.h"
 
 namespace munch {
 
@@ -32,7 +31,6 @@ constexpr const char* kFileName = "prefs.json";
 constexpr const char* kSessionOnly = "; changes are kept for this session only";
 // How long a per-frame save may leave its rename without a directory fsync (see PreferenceStore::Write).
 constexpr std::chrono::milliseconds kDirectorySyncInterval{1000};
-
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the JSON writer rejects
 // exactly these, and a string that cannot be written must be refused when it is set, not at the flush.
@@ -307,8 +305,8 @@ bool PreferenceStore::KeepAside(const std::string& reason) {
     if (ec) {
         // The only copy of the player's progress stays where it is, untouched.
         persistent_ = false;
-        Report(filePath_.string() + " is corrupt (" + reason + ") and could not be moved aside: " +
-               ec.message() + kSessionOnly);
+        Report(filePath_.string() + " is corrupt (" + reason +
+               ") and could not be moved aside: " + ec.message() + kSessionOnly);
         return false;
     }
     Report(filePath_.string() + " was corrupt (" + reason + "); kept as " + target.filename().string() +
@@ -339,15 +337,16 @@ bool PreferenceStore::Write(bool batched) {
         const nlohmann::json doc = {{"ints", std::move(ints)}, {"strings", std::move(strings)}};
         const std::string text = doc.dump(2) + "\n";
         if (text.size() > kMaxFileBytes) {
-            Report("cannot save " + filePath_.string() + ": the store would be " + std::to_string(text.size()) +
-                   " bytes, more than the 1 MiB it may hold" + kSessionOnly);
+            Report("cannot save " + filePath_.string() + ": the store would be " +
+                   std::to_string(text.size()) + " bytes, more than the 1 MiB it may hold" + kSessionOnly);
             return false;
         }
 
         // The store's name must hold the store itself: a link planted there is not written through or
         // replaced, and the new file keeps the old one's permissions.
         const datafiles::ReadResult current = datafiles::Examine(filePath_);
-        if (current.status == datafiles::ReadStatus::Link || current.status == datafiles::ReadStatus::NotRegular) {
+        if (current.status == datafiles::ReadStatus::Link ||
+            current.status == datafiles::ReadStatus::NotRegular) {
             persistent_ = false;
             Report(filePath_.string() + " " + datafiles::Describe(current, kMaxFileBytes) + kSessionOnly);
             return false;
@@ -474,7 +473,9 @@ bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
     return true;
 }
 
-bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PreferenceStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void PreferenceStore::DeleteKey(std::string_view key) {
     const auto it = values_.find(key);

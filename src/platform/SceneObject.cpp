@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <new>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -29,9 +29,15 @@ BlockPool& ObjectPool() {
 }
 }  // namespace
 
-void* ObjectAllocate(std::size_t bytes) { return ObjectPool().Allocate(bytes); }
-void ObjectFree(void* p, std::size_t bytes) noexcept { ObjectPool().Free(p, bytes); }
-std::size_t ObjectBlocksTaken() { return ObjectPool().taken(); }
+void* ObjectAllocate(std::size_t bytes) {
+    return ObjectPool().Allocate(bytes);
+}
+void ObjectFree(void* p, std::size_t bytes) noexcept {
+    ObjectPool().Free(p, bytes);
+}
+std::size_t ObjectBlocksTaken() {
+    return ObjectPool().taken();
+}
 
 }  // namespace detail
 
@@ -40,9 +46,13 @@ static_assert(alignof(SceneObject) <= 16, "scene objects come from blocks aligne
 // The token is made up front: tweens take the node's when they start, in the middle of a race (the
 // glow flying off an eaten leaf), and a race frame must not allocate; the object's own is asked for as
 // soon as it is activated. The node is this object, so it is the same token.
-SceneObject::SceneObject(std::string name) : name_(std::move(name)) { MakeToken(); }
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {
+    MakeToken();
+}
 
-SceneObject::SceneObject(const ObjectName& name) : name_(name) { MakeToken(); }
+SceneObject::SceneObject(const ObjectName& name) : name_(name) {
+    MakeToken();
+}
 
 SceneObject::~SceneObject() {
     // Children go first, then the components (whose destructors end their sequences).
@@ -50,7 +60,9 @@ SceneObject::~SceneObject() {
     components_.clear();
 }
 
-bool SceneObject::isTemplate() const { return scene_ && scene_->kind() == Scene::Kind::Templates; }
+bool SceneObject::isTemplate() const {
+    return scene_ && scene_->kind() == Scene::Kind::Templates;
+}
 
 bool SceneObject::activeInHierarchy() const {
     if (!activeSelf_ || !scene_ || !scene_->isLive()) return false;
@@ -174,10 +186,9 @@ public:
     }
     // The copy of `original`, or nullptr for an object outside the original.
     Object* Find(const Object* original) const {
-        const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), original,
-                                         [](const auto& pair, const Object* key) {
-                                             return std::less<const Object*>{}(pair.first, key);
-                                         });
+        const auto it = std::lower_bound(
+            pairs_.begin(), pairs_.end(), original,
+            [](const auto& pair, const Object* key) { return std::less<const Object*>{}(pair.first, key); });
         return it != pairs_.end() && it->first == original ? it->second : nullptr;
     }
 
@@ -276,6 +287,8 @@ SceneObject& Clone(const SceneObject& original, Node* parent) {
     return ref;
 }
 
-void Destroy(SceneObject& object) { Engine::Get().scenes().MarkForDestroy(object); }
+void Destroy(SceneObject& object) {
+    Engine::Get().scenes().MarkForDestroy(object);
+}
 
 }  // namespace munch

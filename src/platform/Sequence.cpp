@@ -27,9 +27,15 @@ BlockPool& SequencePool() {
 }
 }  // namespace
 
-bool SequenceMemoryIsPooled() { return BlockPool::kPooled; }
-void* SequenceAllocate(std::size_t bytes) { return SequencePool().Allocate(bytes); }
-void SequenceFree(void* p, std::size_t bytes) noexcept { SequencePool().Free(p, bytes); }
+bool SequenceMemoryIsPooled() {
+    return BlockPool::kPooled;
+}
+void* SequenceAllocate(std::size_t bytes) {
+    return SequencePool().Allocate(bytes);
+}
+void SequenceFree(void* p, std::size_t bytes) noexcept {
+    SequencePool().Free(p, bytes);
+}
 
 void EnqueueWait(std::coroutine_handle<Sequence::promise_type> h, WakeKind kind, double seconds) {
     Engine::Get().scheduler().Enqueue(h.promise().state, kind, seconds);
@@ -37,7 +43,8 @@ void EnqueueWait(std::coroutine_handle<Sequence::promise_type> h, WakeKind kind,
 }  // namespace detail
 
 Scheduler::Scheduler() {
-    for (auto* q : {&gameTimers_, &realTimers_, &nextFrame_, &endOfFrame_, &physics_, &scratch_}) q->reserve(256);
+    for (auto* q : {&gameTimers_, &realTimers_, &nextFrame_, &endOfFrame_, &physics_, &scratch_})
+        q->reserve(256);
 }
 
 void Scheduler::Enqueue(const std::shared_ptr<SequenceState>& s, WakeKind kind, double seconds) {
@@ -83,7 +90,7 @@ void Scheduler::Resume(const std::shared_ptr<SequenceState>& s) {
 namespace {
 // Slack for deadlines reached by summing frame steps (60 steps of 1/60 s are not exactly 1 s).
 constexpr double kTimeSlack = 1e-7;
-}
+}  // namespace
 
 void Scheduler::RunTimersAndNextFrame() {
     const TimeState& t = Engine::Get().time();
@@ -131,9 +138,13 @@ void Scheduler::RunAll(std::vector<Entry>& queue) {
     if (first) std::rethrow_exception(first);
 }
 
-void Scheduler::RunEndOfFrame() { RunAll(endOfFrame_); }
+void Scheduler::RunEndOfFrame() {
+    RunAll(endOfFrame_);
+}
 
-void Scheduler::RunPhysicsStep() { RunAll(physics_); }
+void Scheduler::RunPhysicsStep() {
+    RunAll(physics_);
+}
 
 std::size_t Scheduler::waitingCount() const {
     return gameTimers_.size() + realTimers_.size() + nextFrame_.size() + endOfFrame_.size() + physics_.size();

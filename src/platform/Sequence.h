@@ -88,15 +88,25 @@ struct WaitAwaiter {
 };
 
 // Waits scaled game seconds; resumes in the first later frame at or past the deadline.
-inline WaitAwaiter<WakeKind::GameSeconds> WaitForSeconds(double s) { return {s}; }
+inline WaitAwaiter<WakeKind::GameSeconds> WaitForSeconds(double s) {
+    return {s};
+}
 // Waits real seconds, unaffected by time scale.
-inline WaitAwaiter<WakeKind::RealSeconds> WaitForRealSeconds(double s) { return {s}; }
+inline WaitAwaiter<WakeKind::RealSeconds> WaitForRealSeconds(double s) {
+    return {s};
+}
 // Resumes in the next frame, after the frame's OnFrame calls.
-inline WaitAwaiter<WakeKind::NextFrame> NextFrame() { return {}; }
+inline WaitAwaiter<WakeKind::NextFrame> NextFrame() {
+    return {};
+}
 // Resumes at the end of this frame (after rendering); from inside an end-of-frame resume, the next one.
-inline WaitAwaiter<WakeKind::EndOfFrame> WaitForEndOfFrame() { return {}; }
+inline WaitAwaiter<WakeKind::EndOfFrame> WaitForEndOfFrame() {
+    return {};
+}
 // Resumes right after the next physics step.
-inline WaitAwaiter<WakeKind::PhysicsStep> WaitForPhysicsStep() { return {}; }
+inline WaitAwaiter<WakeKind::PhysicsStep> WaitForPhysicsStep() {
+    return {};
+}
 
 // Queues of waiting sequences; the frame loop drains them at its fixed points.
 class Scheduler {

@@ -6,10 +6,10 @@
 namespace munch {
 
 struct TimeState {
-    double gameTime = 0.0;       // scaled seconds since start
-    double realTime = 0.0;       // unscaled seconds since start
-    double physicsTime = 0.0;    // game time of the last physics step
-    float deltaTime = 0.0f;      // scaled seconds of this frame
+    double gameTime = 0.0;     // scaled seconds since start
+    double realTime = 0.0;     // unscaled seconds since start
+    double physicsTime = 0.0;  // game time of the last physics step
+    float deltaTime = 0.0f;    // scaled seconds of this frame
     float unscaledDeltaTime = 0.0f;
     float timeScale = 1.0f;
     float fixedDeltaTime = 0.02f;

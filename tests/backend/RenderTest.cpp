@@ -48,8 +48,8 @@ std::shared_ptr<Material> Paint(const char* name, Color color, ShaderKind kind =
 }
 
 template <class R = MeshRenderer>
-R& AddMesh(Scene& scene, const char* mesh, std::shared_ptr<Material> material, Vec3 at, Vec3 euler = Vec3(0.0f),
-           Vec3 scale = Vec3(1.0f), Node* parent = nullptr) {
+R& AddMesh(Scene& scene, const char* mesh, std::shared_ptr<Material> material, Vec3 at,
+           Vec3 euler = Vec3(0.0f), Vec3 scale = Vec3(1.0f), Node* parent = nullptr) {
     SceneObject& object = scene.CreateObject(mesh, parent);
     object.node().SetLocalPosition(at);
     object.node().SetLocalEulerAngles(euler);
@@ -92,15 +92,21 @@ SkinnedMesh& AddHamster(Scene& scene, Vec3 at, float yaw, Color fur, const char*
     auto& mesh = body.AddComponent<SkinnedMesh>();
     mesh.mesh = ids::kHamsterBody;
     const auto furMaterial = Paint("Fur", fur, ShaderKind::Fur);
-    mesh.SetMaterials({furMaterial, furMaterial, Paint("Fur Cream", {0.99f, 0.92f, 0.8f, 1.0f}, ShaderKind::Fur)});
+    mesh.SetMaterials(
+        {furMaterial, furMaterial, Paint("Fur Cream", {0.99f, 0.92f, 0.8f, 1.0f}, ShaderKind::Fur)});
     auto& bubble = body.AddComponent<BubbleDeformer>();
     bubble.center = {0.0f, 0.35f, 0.0f};
     bubble.falloff = 0.6f;
-    auto& cheeks = AddMesh<SkinnedMesh>(scene, ids::kHamsterCheeks, Paint("Cheeks", {0.98f, 0.72f, 0.7f, 1.0f}, ShaderKind::Fur),
+    auto& cheeks = AddMesh<SkinnedMesh>(scene, ids::kHamsterCheeks,
+                                        Paint("Cheeks", {0.98f, 0.72f, 0.7f, 1.0f}, ShaderKind::Fur),
                                         {0.0f, 0.55f, 0.18f}, Vec3(0.0f), Vec3(1.0f), &body.node());
     cheeks.SetBlendShapeWeight(0, 0.0f);
-    if (cloth) AddMesh<SkinnedMesh>(scene, ids::kHamsterCloth, Paint(cloth, clothColour), Vec3(0.0f), Vec3(0.0f), Vec3(1.0f), &body.node());
-    if (hat) AddMesh(scene, hat, Paint("Hat", hatColour), {0.0f, 0.95f, 0.05f}, Vec3(0.0f), Vec3(1.0f), &body.node());
+    if (cloth)
+        AddMesh<SkinnedMesh>(scene, ids::kHamsterCloth, Paint(cloth, clothColour), Vec3(0.0f), Vec3(0.0f),
+                             Vec3(1.0f), &body.node());
+    if (hat)
+        AddMesh(scene, hat, Paint("Hat", hatColour), {0.0f, 0.95f, 0.05f}, Vec3(0.0f), Vec3(1.0f),
+                &body.node());
     return mesh;
 }
 
@@ -122,7 +128,8 @@ protected:
         // MUNCH_TEST_FRAMES=<folder> keeps every frame the tests draw, to look at.
         if (const char* folder = std::getenv("MUNCH_TEST_FRAMES"); folder && *folder && !rgba.empty()) {
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string path = std::string(folder) + "/" + info->name() + "_" + std::to_string(frames_++) + ".png";
+            const std::string path =
+                std::string(folder) + "/" + info->name() + "_" + std::to_string(frames_++) + ".png";
             std::vector<std::uint8_t> opaque = rgba;
             for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
             WritePng(path, width, height, opaque, error);
@@ -134,7 +141,8 @@ protected:
 
     // x from the left, y from the top.
     static Rgb At(const std::vector<std::uint8_t>& f, int x, int y, int width = kWidth) {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
         return {f[i], f[i + 1], f[i + 2]};
     }
     static int Count(const std::vector<std::uint8_t>& f, const std::function<bool(Rgb)>& match) {
@@ -144,7 +152,8 @@ protected:
         return n;
     }
     static bool Near(Rgb c, Rgb want, int tolerance = 12) {
-        return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
+        return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+               std::abs(c.b - want.b) <= tolerance;
     }
 
     Engine engine_;
@@ -154,11 +163,21 @@ protected:
 #endif
 };
 
-bool Greenish(Rgb c) { return c.g > c.r + 25 && c.g > c.b + 25; }
-bool Orange(Rgb c) { return c.r > 150 && c.g > 70 && c.g < c.r - 30 && c.b < c.g - 20; }
-bool Golden(Rgb c) { return c.r > 150 && c.g > 110 && c.b < c.g - 60 && c.r >= c.g; }
-bool Purple(Rgb c) { return c.b > c.g + 25 && c.r > c.g + 10; }
-bool Skyish(Rgb c) { return c.b > c.r + 25 && c.b > 150; }
+bool Greenish(Rgb c) {
+    return c.g > c.r + 25 && c.g > c.b + 25;
+}
+bool Orange(Rgb c) {
+    return c.r > 150 && c.g > 70 && c.g < c.r - 30 && c.b < c.g - 20;
+}
+bool Golden(Rgb c) {
+    return c.r > 150 && c.g > 110 && c.b < c.g - 60 && c.r >= c.g;
+}
+bool Purple(Rgb c) {
+    return c.b > c.g + 25 && c.r > c.g + 10;
+}
+bool Skyish(Rgb c) {
+    return c.b > c.r + 25 && c.b > 150;
+}
 
 // ---- Scenes in 3D ----
 
@@ -166,7 +185,8 @@ TEST_F(RenderTest, SceneShowsSkyGroundAndHamsterInTheirColours) {
     Open([](Scene& s) {
         AddCamera(s, {0.0f, 1.2f, 3.0f}, {0.0f, 0.45f, 0.0f});
         AddSun(s);
-        AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 40.0f});
+        AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f),
+                {40.0f, 1.0f, 40.0f});
         AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
     });
     const auto frame = Draw();
@@ -175,7 +195,8 @@ TEST_F(RenderTest, SceneShowsSkyGroundAndHamsterInTheirColours) {
     EXPECT_TRUE(Greenish(At(frame, 4, kHeight - 4))) << "the bottom corner is meadow";
     const int fur = Count(frame, Orange);
     EXPECT_GT(fur, kWidth * kHeight / 40) << "the hamster's fur fills a good part of the middle";
-    EXPECT_TRUE(Orange(At(frame, kWidth / 2, kHeight / 2 + 20)) || Orange(At(frame, kWidth / 2 + 30, kHeight / 2 + 40)));
+    EXPECT_TRUE(Orange(At(frame, kWidth / 2, kHeight / 2 + 20)) ||
+                Orange(At(frame, kWidth / 2 + 30, kHeight / 2 + 40)));
 }
 
 TEST_F(RenderTest, EachLeafKindDrawsInItsOwnColour) {
@@ -183,9 +204,12 @@ TEST_F(RenderTest, EachLeafKindDrawsInItsOwnColour) {
         // From -z, so +x is on the right of the picture.
         AddCamera(s, {0.0f, 2.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, 55.0f);
         AddSun(s);
-        AddMesh(s, ids::kLeafNormal, Paint("Leaf", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf), {-0.45f, 0.0f, 0.0f});
-        AddMesh(s, ids::kLeafBoost, Paint("Gold", {1.0f, 0.78f, 0.18f, 1.0f}, ShaderKind::Leaf), {0.0f, 0.0f, 0.0f});
-        AddMesh(s, ids::kLeafStun, Paint("Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf), {0.45f, 0.0f, 0.0f});
+        AddMesh(s, ids::kLeafNormal, Paint("Leaf", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf),
+                {-0.45f, 0.0f, 0.0f});
+        AddMesh(s, ids::kLeafBoost, Paint("Gold", {1.0f, 0.78f, 0.18f, 1.0f}, ShaderKind::Leaf),
+                {0.0f, 0.0f, 0.0f});
+        AddMesh(s, ids::kLeafStun, Paint("Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf),
+                {0.45f, 0.0f, 0.0f});
     });
     const auto frame = Draw();
     ASSERT_FALSE(frame.empty());
@@ -199,7 +223,8 @@ TEST_F(RenderTest, EachLeafKindDrawsInItsOwnColour) {
     EXPECT_GT(third(0, Greenish), 300);
     EXPECT_GT(third(1, Golden), 300);
     EXPECT_GT(third(2, Purple), 300);
-    EXPECT_LT(third(0, Purple) + third(0, Golden), 40) << "no other leaf's colour leaks into the normal one's place";
+    EXPECT_LT(third(0, Purple) + third(0, Golden), 40)
+        << "no other leaf's colour leaks into the normal one's place";
 }
 
 // The marks laid on a leaf's face (the normal leaf's pale midrib and veins, the boost's red-rimmed
@@ -215,13 +240,21 @@ TEST_F(RenderTest, MarksOnALeafShowOverItsFace) {
         std::array<int, 2> least;  // pixels of the mark's colour from each view: about half of what shows
     };
     const Case cases[] = {
-        {ids::kLeafNormal, {0.36f, 0.74f, 0.29f, 1.0f},
+        {ids::kLeafNormal,
+         {0.36f, 0.74f, 0.29f, 1.0f},
          [](Rgb c) { return c.g > 120 && c.r * 10 > c.g * 6 && c.r * 10 < c.g * 8 && c.b < c.r; },
-         "pale midrib and veins", {2500, 900}},
-        {ids::kLeafBoost, {1.0f, 0.78f, 0.18f, 1.0f}, [](Rgb c) { return c.r > 120 && c.g * 10 < c.r * 3; },
-         "red bolt rim", {1400, 600}},
-        {ids::kLeafStun, {0.52f, 0.32f, 0.62f, 1.0f}, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; },
-         "bone skull", {6000, 2000}},
+         "pale midrib and veins",
+         {2500, 900}},
+        {ids::kLeafBoost,
+         {1.0f, 0.78f, 0.18f, 1.0f},
+         [](Rgb c) { return c.r > 120 && c.g * 10 < c.r * 3; },
+         "red bolt rim",
+         {1400, 600}},
+        {ids::kLeafStun,
+         {0.52f, 0.32f, 0.62f, 1.0f},
+         [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; },
+         "bone skull",
+         {6000, 2000}},
     };
     struct View {
         Vec3 eye;
@@ -239,7 +272,8 @@ TEST_F(RenderTest, MarksOnALeafShowOverItsFace) {
             });
             const auto frame = Draw();
             ASSERT_FALSE(frame.empty());
-            EXPECT_GT(Count(frame, c.mark), c.least[v]) << c.mesh << ": " << c.what << " seen from " << view.name;
+            EXPECT_GT(Count(frame, c.mark), c.least[v])
+                << c.mesh << ": " << c.what << " seen from " << view.name;
         }
 }
 
@@ -287,7 +321,8 @@ TEST_F(RenderTest, OnlyTheWeightedOfTwoHamstersPuffsItsCheeks) {
             AddCamera(s, {0.0f, 0.6f, -11.0f}, {0.0f, 0.55f, 0.0f}, 30.0f);
             AddSun(s);
             for (const float x : {-0.65f, 0.65f}) {
-                SkinnedMesh& body = AddHamster(s, {x, 0.0f, 0.0f}, 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
+                SkinnedMesh& body =
+                    AddHamster(s, {x, 0.0f, 0.0f}, 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
                 std::vector<SkinnedMesh*> parts;
                 body.sceneObject().GetComponentsInChildren<SkinnedMesh>(parts);
                 for (SkinnedMesh* part : parts)
@@ -320,7 +355,8 @@ TEST_F(RenderTest, MirroredHamsterShowsItsOutside) {
         Open([&](Scene& s) {
             AddCamera(s, {0.0f, 1.0f, 3.0f}, {0.0f, 0.45f, 0.0f}, 40.0f);
             AddSun(s);
-            SkinnedMesh& body = AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
+            SkinnedMesh& body =
+                AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, nullptr, {}, nullptr, {});
             body.node().SetLocalScale({mirror, 1.0f, 1.0f});
         });
         const auto frame = Draw();
@@ -351,11 +387,14 @@ TEST_F(RenderTest, BubbleRadiusSwellsTheBodyAndItsCloth) {
         bubble = body.GetComponent<BubbleDeformer>();
     });
     ASSERT_NE(bubble, nullptr);
-    auto blue = [](Rgb c) { return c.b > c.r + 40 && c.b > c.g + 20 && c.b < 250 && !(c.b > 150 && c.g > 150); };
+    auto blue = [](Rgb c) {
+        return c.b > c.r + 40 && c.b > c.g + 20 && c.b < 250 && !(c.b > 150 && c.g > 150);
+    };
     const auto before = Draw();
     bubble->radius = 0.25f;
     const auto after = Draw();
-    EXPECT_GT(Count(after, [](Rgb c) { return !Skyish(c); }), Count(before, [](Rgb c) { return !Skyish(c); }) + 500);
+    EXPECT_GT(Count(after, [](Rgb c) { return !Skyish(c); }),
+              Count(before, [](Rgb c) { return !Skyish(c); }) + 500);
     EXPECT_GT(Count(after, blue), Count(before, blue)) << "the cloth swells with the body it is worn on";
 }
 
@@ -364,7 +403,8 @@ TEST_F(RenderTest, DisabledRendererDrawsNothing) {
     Open([&](Scene& s) {
         AddCamera(s, {0.0f, 1.2f, 0.4f}, {0.0f, 0.0f, 0.0f}, 40.0f);
         AddSun(s);
-        leaf = &AddMesh(s, ids::kLeafStun, Paint("Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf), Vec3(0.0f));
+        leaf = &AddMesh(s, ids::kLeafStun, Paint("Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf),
+                        Vec3(0.0f));
     });
     const int shown = Count(Draw(), Purple);
     EXPECT_GT(shown, 1000);
@@ -394,14 +434,34 @@ TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
         float bubble;  // the holder's bubble radius; 0 for none
     };
     const Case cases[] = {
-        {"a see-through drop on a tilted, enlarged leaf", {{0.0f, 0.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, Vec3(1.7f)}, ids::kLeafDew,
-         {LeafDewSpot(ids::kLeafNormal), Vec3(0.0f), Vec3(0.6f)}, ShaderKind::Glow, {0.85f, 0.95f, 1.0f, 0.7f}, 0.0f},
-        {"a turned, squashed opaque cap on a turned leaf", {{0.1f, 0.0f, 0.0f}, {10.0f, 30.0f, 0.0f}, Vec3(1.2f)}, ids::kHatCap,
-         {{0.05f, 0.08f, 0.1f}, {0.0f, 45.0f, 20.0f}, {0.5f, 0.3f, 0.4f}}, ShaderKind::Standard, {0.9f, 0.25f, 0.25f, 1.0f}, 0.0f},
-        {"a cap on a mirrored leaf", {{0.0f, 0.0f, 0.0f}, {0.0f, -20.0f, 0.0f}, {-1.3f, 1.3f, 1.3f}}, ids::kHatCap,
-         {{0.12f, 0.05f, 0.0f}, {15.0f, 0.0f, 0.0f}, Vec3(0.4f)}, ShaderKind::Standard, {0.9f, 0.25f, 0.25f, 1.0f}, 0.0f},
-        {"a cap swollen by its holder's bubble", {{0.0f, -0.1f, 0.0f}, Vec3(0.0f), Vec3(1.0f)}, ids::kHatCap,
-         {{0.0f, 0.12f, 0.05f}, {0.0f, 0.0f, 10.0f}, Vec3(0.45f)}, ShaderKind::Standard, {0.9f, 0.25f, 0.25f, 1.0f}, 0.15f},
+        {"a see-through drop on a tilted, enlarged leaf",
+         {{0.0f, 0.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, Vec3(1.7f)},
+         ids::kLeafDew,
+         {LeafDewSpot(ids::kLeafNormal), Vec3(0.0f), Vec3(0.6f)},
+         ShaderKind::Glow,
+         {0.85f, 0.95f, 1.0f, 0.7f},
+         0.0f},
+        {"a turned, squashed opaque cap on a turned leaf",
+         {{0.1f, 0.0f, 0.0f}, {10.0f, 30.0f, 0.0f}, Vec3(1.2f)},
+         ids::kHatCap,
+         {{0.05f, 0.08f, 0.1f}, {0.0f, 45.0f, 20.0f}, {0.5f, 0.3f, 0.4f}},
+         ShaderKind::Standard,
+         {0.9f, 0.25f, 0.25f, 1.0f},
+         0.0f},
+        {"a cap on a mirrored leaf",
+         {{0.0f, 0.0f, 0.0f}, {0.0f, -20.0f, 0.0f}, {-1.3f, 1.3f, 1.3f}},
+         ids::kHatCap,
+         {{0.12f, 0.05f, 0.0f}, {15.0f, 0.0f, 0.0f}, Vec3(0.4f)},
+         ShaderKind::Standard,
+         {0.9f, 0.25f, 0.25f, 1.0f},
+         0.0f},
+        {"a cap swollen by its holder's bubble",
+         {{0.0f, -0.1f, 0.0f}, Vec3(0.0f), Vec3(1.0f)},
+         ids::kHatCap,
+         {{0.0f, 0.12f, 0.05f}, {0.0f, 0.0f, 10.0f}, Vec3(0.45f)},
+         ShaderKind::Standard,
+         {0.9f, 0.25f, 0.25f, 1.0f},
+         0.15f},
     };
     // Child: the reference, the decoration's mesh on a child object of the holder. The others draw it
     // with a decoration: OnNode, on the holder object; OnRenderer, on the holder object's renderer;
@@ -430,8 +490,8 @@ TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
                     leaf = &placed;
                     holder = &leafObject;
                 } else {
-                    MeshRenderer& own = AddMesh(s, ids::kLeafNormal, leafPaint, c.holder.at, c.holder.euler, c.holder.scale,
-                                                &leafObject.node());
+                    MeshRenderer& own = AddMesh(s, ids::kLeafNormal, leafPaint, c.holder.at, c.holder.euler,
+                                                c.holder.scale, &leafObject.node());
                     leaf = &own;
                     holder = &own.sceneObject();
                 }
@@ -440,15 +500,17 @@ TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
                     bubble.radius = c.bubble;
                     bubble.falloff = 0.2f;
                     // The placed renderer's bubble sits on the leaf object, in its space.
-                    bubble.center = kind == Holder::OnPlaced ? Vec3(static_cast<const PlacedMeshRenderer*>(leaf)->LocalMatrix() *
-                                                                    Vec4(kBubbleCentre, 1.0f))
-                                                             : kBubbleCentre;
+                    bubble.center = kind == Holder::OnPlaced
+                                        ? Vec3(static_cast<const PlacedMeshRenderer*>(leaf)->LocalMatrix() *
+                                               Vec4(kBubbleCentre, 1.0f))
+                                        : kBubbleCentre;
                 }
                 leaf->enabled = way != Way::RendererOff;
                 const auto paint = Paint("Decoration", c.color, c.look);
                 if (kind == Holder::Child) {
                     if (way != Way::Without)
-                        AddMesh(s, c.mesh, paint, c.decoration.at, c.decoration.euler, c.decoration.scale, &holder->node());
+                        AddMesh(s, c.mesh, paint, c.decoration.at, c.decoration.euler, c.decoration.scale,
+                                &holder->node());
                 } else if (way != Way::Without) {
                     auto& decoration = holder->AddComponent<MeshDecoration>();
                     decoration.mesh = c.mesh;
@@ -472,15 +534,19 @@ TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
         const auto nothing = draw(Holder::Child, Way::Nothing);
         const auto bareLeaf = draw(Holder::Child, Way::RendererOff);
         for (const Holder kind : {Holder::OnNode, Holder::OnRenderer, Holder::OnPlaced}) {
-            SCOPED_TRACE(kind == Holder::OnNode ? "on the node" : kind == Holder::OnRenderer ? "on the renderer" : "on a placed renderer");
+            SCOPED_TRACE(kind == Holder::OnNode       ? "on the node"
+                         : kind == Holder::OnRenderer ? "on the renderer"
+                                                      : "on a placed renderer");
             const auto decorated = draw(kind, Way::Shown);
 #ifdef MUNCH_HAVE_WINDOW
             const FrameStats decoratedStats = stats_;
 #endif
             int shown = 0, differing = 0;
             for (std::size_t i = 0; i < child.size(); i += 4) {
-                shown += child[i] != without[i] || child[i + 1] != without[i + 1] || child[i + 2] != without[i + 2];
-                differing += child[i] != decorated[i] || child[i + 1] != decorated[i + 1] || child[i + 2] != decorated[i + 2];
+                shown += child[i] != without[i] || child[i + 1] != without[i + 1] ||
+                         child[i + 2] != without[i + 2];
+                differing += child[i] != decorated[i] || child[i + 1] != decorated[i + 1] ||
+                             child[i + 2] != decorated[i + 2];
             }
             ASSERT_GT(shown, 150) << "the child's mesh must show for the comparison to mean anything";
             EXPECT_EQ(differing, 0) << "pixels where the decoration is not drawn as the child was";
@@ -489,10 +555,13 @@ TEST_F(RenderTest, DecorationDrawsAsAChildObjectAtItsPlacementWould) {
             EXPECT_EQ(decoratedStats.meshInstances, childStats.meshInstances);
             EXPECT_EQ(decoratedStats.triangles, childStats.triangles);
 #endif
-            EXPECT_TRUE(draw(kind, Way::Without) == without) << "the holder's own mesh is not drawn as the child object's was";
+            EXPECT_TRUE(draw(kind, Way::Without) == without)
+                << "the holder's own mesh is not drawn as the child object's was";
             EXPECT_TRUE(draw(kind, Way::DecorationOff) == without) << "a disabled decoration draws nothing";
-            EXPECT_TRUE(draw(kind, Way::HolderOff) == nothing) << "switching the holder off hides its decoration with it";
-            // A decoration on the node stays when the holder's mesh is hidden; one on the renderer goes with it.
+            EXPECT_TRUE(draw(kind, Way::HolderOff) == nothing)
+                << "switching the holder off hides its decoration with it";
+            // A decoration on the node stays when the holder's mesh is hidden; one on the renderer goes with
+            // it.
             EXPECT_TRUE(draw(kind, Way::RendererOff) == (kind == Holder::OnNode ? bareLeaf : nothing))
                 << "hiding the holder's renderer does the wrong thing to its decoration";
         }
@@ -510,10 +579,23 @@ TEST_F(RenderTest, PlacedParticlesShowWhereAChildObjectAtTheirPlacementWould) {
         ParticleKind kind;
     };
     const Case cases[] = {
-        {"sparkles beside a plain holder", {-0.2f, 0.0f, 0.0f}, Vec3(0.0f), Vec3(1.0f), {0.5f, 0.2f, 0.0f}, ParticleKind::Sparkles},
-        {"sparkles off a turned, enlarged holder", {0.1f, -0.1f, 0.0f}, {0.0f, 50.0f, 20.0f}, Vec3(1.6f), {-0.4f, 0.3f, 0.1f},
+        {"sparkles beside a plain holder",
+         {-0.2f, 0.0f, 0.0f},
+         Vec3(0.0f),
+         Vec3(1.0f),
+         {0.5f, 0.2f, 0.0f},
          ParticleKind::Sparkles},
-        {"a glow off a mirrored holder", {0.0f, 0.0f, 0.0f}, {0.0f, -20.0f, 0.0f}, {-1.3f, 1.3f, 1.3f}, {0.45f, -0.2f, 0.0f},
+        {"sparkles off a turned, enlarged holder",
+         {0.1f, -0.1f, 0.0f},
+         {0.0f, 50.0f, 20.0f},
+         Vec3(1.6f),
+         {-0.4f, 0.3f, 0.1f},
+         ParticleKind::Sparkles},
+        {"a glow off a mirrored holder",
+         {0.0f, 0.0f, 0.0f},
+         {0.0f, -20.0f, 0.0f},
+         {-1.3f, 1.3f, 1.3f},
+         {0.45f, -0.2f, 0.0f},
          ParticleKind::Glow},
     };
     enum class Way { Placed, Moved, Unplaced, HolderOff, Stopped, Nothing };
@@ -522,7 +604,8 @@ TEST_F(RenderTest, PlacedParticlesShowWhereAChildObjectAtTheirPlacementWould) {
         ParticleDecoration* fx = nullptr;
         SceneObject* holder = nullptr;
         Open([&](Scene& s) {
-            AddCamera(s, {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+            AddCamera(s, {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f,
+                                                                                       1.0f};
             holder = &s.CreateObject("Holder");
             fx = &holder->AddComponent<ParticleDecoration>();
             fx->kind = c.kind;
@@ -541,8 +624,10 @@ TEST_F(RenderTest, PlacedParticlesShowWhereAChildObjectAtTheirPlacementWould) {
             holder->node().SetLocalScale(c.scale);
             holder->node().SetLocalPosition(c.at);
             // Where the child's origin lands, worked out as the renderer places a child.
-            if (way == Way::Moved) holder->node().SetLocalPosition(Vec3(holder->node().LocalMatrix() * Vec4(c.offset, 1.0f)));
-            fx->localPosition = way == Way::Placed || way == Way::HolderOff || way == Way::Stopped ? c.offset : Vec3(0.0f);
+            if (way == Way::Moved)
+                holder->node().SetLocalPosition(Vec3(holder->node().LocalMatrix() * Vec4(c.offset, 1.0f)));
+            fx->localPosition =
+                way == Way::Placed || way == Way::HolderOff || way == Way::Stopped ? c.offset : Vec3(0.0f);
             const auto frame = Draw();
             holder->SetActive(true);
             if (!fx->isPlaying()) fx->Play();
@@ -608,8 +693,8 @@ TEST_F(RenderTest, HamsterSmallOnScreenDrawsItsDistantMeshes) {
         Open([&](Scene& s) {
             AddCamera(s, {0.0f, 0.5f, -c.distance}, {0.0f, 0.5f, 0.0f});
             AddSun(s);
-            AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, "Cloth Hoodie", {0.9f, 0.4f, 0.35f, 1.0f},
-                       ids::kHatCap, {0.2f, 0.5f, 0.9f, 1.0f});
+            AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, "Cloth Hoodie",
+                       {0.9f, 0.4f, 0.35f, 1.0f}, ids::kHatCap, {0.2f, 0.5f, 0.9f, 1.0f});
         });
         const auto frame = Draw();
         ASSERT_FALSE(frame.empty());
@@ -667,7 +752,8 @@ TEST_F(RenderTest, InstancingKeepsDrawCallsFlatAsLeavesMultiply) {
             for (int k = 0; k < 3; ++k)
                 for (int i = 0; i < perKind; ++i)
                     AddMesh(s, kinds[k], Paint("Leaf", {0.4f, 0.7f, 0.3f, 1.0f}, ShaderKind::Leaf),
-                            {static_cast<float>(i % 10) * 0.5f - 2.5f, 0.0f, static_cast<float>(k * 4 + i / 10) * 0.5f - 3.0f});
+                            {static_cast<float>(i % 10) * 0.5f - 2.5f, 0.0f,
+                             static_cast<float>(k * 4 + i / 10) * 0.5f - 3.0f});
         });
         Draw();
         return stats_;
@@ -710,7 +796,8 @@ Image* BuildOverlay(Scene& s, Vec2 holeSize, bool invertByMaterial) {
 void BuildBrightScene(Scene& s) {
     AddCamera(s, {0.0f, 1.2f, 3.0f}, {0.0f, 0.45f, 0.0f}).clearColor = {0.53f, 0.81f, 0.92f, 1.0f};
     AddSun(s);
-    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 40.0f});
+    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f),
+            {40.0f, 1.0f, 40.0f});
 }
 
 TEST_F(RenderTest, ClosedOverlayCoversTheWholeScreenInItsColour) {
@@ -722,7 +809,8 @@ TEST_F(RenderTest, ClosedOverlayCoversTheWholeScreenInItsColour) {
         const auto frame = Draw();
         ASSERT_FALSE(frame.empty());
         const Rgb dark{23, 18, 31};
-        EXPECT_EQ(Count(frame, [&](Rgb c) { return !Near(c, dark, 3); }), 0) << (byMaterial ? "material" : "mask role");
+        EXPECT_EQ(Count(frame, [&](Rgb c) { return !Near(c, dark, 3); }), 0)
+            << (byMaterial ? "material" : "mask role");
     }
 }
 
@@ -970,7 +1058,8 @@ TEST_F(RenderTest, WorldCanvasDrawsInTheSceneReadableFromEitherSide) {
     // A world-space panel whose left half is red, seen by a camera at z on the panel's axis.
     auto openHalfRedPanel = [this](float cameraZ) {
         Open([cameraZ](Scene& s) {
-            AddCamera(s, {0.0f, 0.0f, cameraZ}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+            AddCamera(s, {0.0f, 0.0f, cameraZ}, {0.0f, 0.0f, 0.0f}, 40.0f).clearColor = {0.0f, 0.0f, 0.0f,
+                                                                                         1.0f};
             SceneObject& display = s.CreateObject("Display");
             display.node().SetLocalScale(Vec3(0.005f));
             display.AddComponent<Canvas>().renderMode = Canvas::RenderMode::WorldSpace;
@@ -1025,7 +1114,8 @@ ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color
 [[maybe_unused]] void BuildRaceLikeScene(Scene& s) {
     AddCamera(s, {1.5f, 4.5f, 12.0f}, {1.5f, 0.3f, -1.0f}, 55.0f);
     AddSun(s);
-    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 80.0f});
+    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f),
+            {40.0f, 1.0f, 80.0f});
     const auto stem = Paint("Vine Stem", {0.24f, 0.5f, 0.2f, 1.0f});
     const auto leaves = std::vector<std::pair<const char*, std::shared_ptr<Material>>>{
         {ids::kLeafNormal, Paint("Leaf Fresh", {0.36f, 0.74f, 0.29f, 1.0f}, ShaderKind::Leaf)},
@@ -1040,21 +1130,39 @@ ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color
         const char* hat;
         Color hatColour;
     };
-    const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Overalls", {0.3f, 0.45f, 0.8f, 1.0f}, ids::kHatCap, {0.9f, 0.25f, 0.25f, 1.0f}},
-                          {{0.99f, 0.92f, 0.8f, 1.0f}, "Cloth Hoodie", {0.9f, 0.4f, 0.35f, 1.0f}, ids::kHatBeanie, {0.4f, 0.75f, 0.5f, 1.0f}},
-                          {{0.55f, 0.36f, 0.22f, 1.0f}, "Cloth Sweater", {0.95f, 0.85f, 0.4f, 1.0f}, ids::kHatCrown, {1.0f, 0.84f, 0.2f, 1.0f}},
-                          {{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Raincoat", {1.0f, 0.9f, 0.1f, 1.0f}, ids::kHatFlower, {1.0f, 0.55f, 0.75f, 1.0f}}};
+    const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f},
+                           "Cloth Overalls",
+                           {0.3f, 0.45f, 0.8f, 1.0f},
+                           ids::kHatCap,
+                           {0.9f, 0.25f, 0.25f, 1.0f}},
+                          {{0.99f, 0.92f, 0.8f, 1.0f},
+                           "Cloth Hoodie",
+                           {0.9f, 0.4f, 0.35f, 1.0f},
+                           ids::kHatBeanie,
+                           {0.4f, 0.75f, 0.5f, 1.0f}},
+                          {{0.55f, 0.36f, 0.22f, 1.0f},
+                           "Cloth Sweater",
+                           {0.95f, 0.85f, 0.4f, 1.0f},
+                           ids::kHatCrown,
+                           {1.0f, 0.84f, 0.2f, 1.0f}},
+                          {{0.93f, 0.66f, 0.35f, 1.0f},
+                           "Cloth Raincoat",
+                           {1.0f, 0.9f, 0.1f, 1.0f},
+                           ids::kHatFlower,
+                           {1.0f, 0.55f, 0.75f, 1.0f}}};
     const float lanes[] = {0.0f, -3.0f, 3.0f, 6.0f};
     std::uint32_t seed = 1;
     for (int h = 0; h < 4; ++h) {
         const float x = lanes[h];
         const Look& look = looks[h];
-        SkinnedMesh& body = AddHamster(s, {x, 0.0f, 5.35f}, 180.0f, look.fur, look.cloth, look.clothColour, look.hat, look.hatColour);
+        SkinnedMesh& body = AddHamster(s, {x, 0.0f, 5.35f}, 180.0f, look.fur, look.cloth, look.clothColour,
+                                       look.hat, look.hatColour);
         body.GetComponent<BubbleDeformer>()->radius = 0.04f * static_cast<float>(h);
         std::vector<SkinnedMesh*> parts;
         body.sceneObject().GetComponentsInChildren<SkinnedMesh>(parts);
         for (SkinnedMesh* part : parts)
-            if (part->mesh == ids::kHamsterCheeks) part->SetBlendShapeWeight(0, 30.0f * static_cast<float>(h));
+            if (part->mesh == ids::kHamsterCheeks)
+                part->SetBlendShapeWeight(0, 30.0f * static_cast<float>(h));
         // The platform and its display.
         MeshRenderer& platform = AddMesh(s, ids::kPlatform, wood, {x, 0.0f, 5.6f});
         SceneObject& display = s.CreateObject("Display", &platform.node());
@@ -1084,8 +1192,8 @@ ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color
         for (int v = 0; v < 5; ++v) {
             SceneObject& vine = s.CreateObject("Vine");
             vine.node().SetLocalPosition({x, 0.0f, 3.6f - 6.0f * static_cast<float>(v)});
-            auto& stemRenderer = AddMesh(s, ids::kVineStem, stem, {0.0f, 0.35f, 0.0f}, {90.0f, 0.0f, 0.0f}, {0.12f, 3.0f, 0.12f},
-                                         &vine.node());
+            auto& stemRenderer = AddMesh(s, ids::kVineStem, stem, {0.0f, 0.35f, 0.0f}, {90.0f, 0.0f, 0.0f},
+                                         {0.12f, 3.0f, 0.12f}, &vine.node());
             (void)stemRenderer;
             for (int i = 0; i < 8; ++i)
                 for (const float side : {-1.0f, 1.0f}) {
@@ -1094,12 +1202,15 @@ ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color
                     if (roll > 10) continue;
                     const auto& [mesh, material] = leaves[roll < 8 ? 0 : (roll < 10 ? 1 : 2)];
                     const float z = -1.4f + 0.4f * static_cast<float>(i);
-                    MeshRenderer& leaf = AddMesh(s, mesh, material, {side * 0.5f, 0.5f, z},
-                                                 {0.0f, side * static_cast<float>(10 + 7 * (i % 3)), -side * 30.0f}, Vec3(1.0f),
-                                                 &vine.node());
-                    AddEffect(s, &leaf.node(), ParticleKind::Sparkles, {0.8f, 1.0f, 0.6f, 1.0f}, 0.3f, Vec3(0.0f));
+                    MeshRenderer& leaf =
+                        AddMesh(s, mesh, material, {side * 0.5f, 0.5f, z},
+                                {0.0f, side * static_cast<float>(10 + 7 * (i % 3)), -side * 30.0f},
+                                Vec3(1.0f), &vine.node());
+                    AddEffect(s, &leaf.node(), ParticleKind::Sparkles, {0.8f, 1.0f, 0.6f, 1.0f}, 0.3f,
+                              Vec3(0.0f));
                     if (roll < 8) {
-                        AddMesh(s, ids::kLeafDew, dew, {0.05f, 0.06f, 0.0f}, Vec3(0.0f), Vec3(0.25f), &leaf.node());
+                        AddMesh(s, ids::kLeafDew, dew, {0.05f, 0.06f, 0.0f}, Vec3(0.0f), Vec3(0.25f),
+                                &leaf.node());
                     }
                 }
         }
@@ -1157,9 +1268,11 @@ TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
     EXPECT_LT(stats_.drawCalls, 60);
     EXPECT_GT(stats_.meshInstances, 200);
     EXPECT_GT(stats_.particles, 500);
-    std::printf("busy race frame: %d draw calls, %d mesh instances, %d triangles, %d particles, %d UI quads, %.2f ms CPU\n",
-                stats_.drawCalls, stats_.meshInstances, stats_.triangles, stats_.particles, stats_.uiQuads,
-                stats_.cpuMilliseconds);
+    std::printf(
+        "busy race frame: %d draw calls, %d mesh instances, %d triangles, %d particles, %d UI quads, %.2f ms "
+        "CPU\n",
+        stats_.drawCalls, stats_.meshInstances, stats_.triangles, stats_.particles, stats_.uiQuads,
+        stats_.cpuMilliseconds);
     // For the record only, never asserted: whole frames including the software rasteriser's work.
     const auto started = std::chrono::steady_clock::now();
     constexpr int kFrames = 10;
@@ -1168,9 +1281,11 @@ TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
         Draw(540, 960);
         building += stats_.cpuMilliseconds;
     }
-    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    std::printf("busy race frame: %.1f ms a frame drawn and read back, %.1f ms of it building and submitting\n",
-                total / kFrames, building / kFrames);
+    const double total =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf(
+        "busy race frame: %.1f ms a frame drawn and read back, %.1f ms of it building and submitting\n",
+        total / kFrames, building / kFrames);
     // MUNCH_SCREENSHOT=<file.png> writes this frame at the window's size, for the docs.
     if (const char* path = std::getenv("MUNCH_SCREENSHOT"); path && *path) {
         std::string error;
@@ -1183,7 +1298,8 @@ TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
 [[maybe_unused]] void BuildPodiumScene(Scene& s) {
     AddCamera(s, {0.9f, 2.4f, -5.2f}, {0.9f, 1.0f, 0.0f}, 50.0f);
     AddSun(s);
-    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f), {40.0f, 1.0f, 40.0f});
+    AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f),
+            {40.0f, 1.0f, 40.0f});
     AddMesh(s, "ranking_tower", Paint("Tower", {0.55f, 0.62f, 0.95f, 1.0f}), Vec3(0.0f));
     struct Look {
         Color fur;
@@ -1192,25 +1308,43 @@ TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
         const char* hat;
         Color hatColour;
     };
-    const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Overalls", {0.3f, 0.45f, 0.8f, 1.0f}, ids::kHatCrown, {1.0f, 0.84f, 0.2f, 1.0f}},
-                          {{0.99f, 0.92f, 0.8f, 1.0f}, "Cloth Hoodie", {0.9f, 0.4f, 0.35f, 1.0f}, ids::kHatBeanie, {0.4f, 0.75f, 0.5f, 1.0f}},
-                          {{0.55f, 0.36f, 0.22f, 1.0f}, "Cloth Sweater", {0.95f, 0.85f, 0.4f, 1.0f}, ids::kHatCap, {0.2f, 0.5f, 0.9f, 1.0f}},
-                          {{0.93f, 0.66f, 0.35f, 1.0f}, "Cloth Raincoat", {1.0f, 0.9f, 0.1f, 1.0f}, ids::kHatFlower, {1.0f, 0.55f, 0.75f, 1.0f}}};
+    const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f},
+                           "Cloth Overalls",
+                           {0.3f, 0.45f, 0.8f, 1.0f},
+                           ids::kHatCrown,
+                           {1.0f, 0.84f, 0.2f, 1.0f}},
+                          {{0.99f, 0.92f, 0.8f, 1.0f},
+                           "Cloth Hoodie",
+                           {0.9f, 0.4f, 0.35f, 1.0f},
+                           ids::kHatBeanie,
+                           {0.4f, 0.75f, 0.5f, 1.0f}},
+                          {{0.55f, 0.36f, 0.22f, 1.0f},
+                           "Cloth Sweater",
+                           {0.95f, 0.85f, 0.4f, 1.0f},
+                           ids::kHatCap,
+                           {0.2f, 0.5f, 0.9f, 1.0f}},
+                          {{0.93f, 0.66f, 0.35f, 1.0f},
+                           "Cloth Raincoat",
+                           {1.0f, 0.9f, 0.1f, 1.0f},
+                           ids::kHatFlower,
+                           {1.0f, 0.55f, 0.75f, 1.0f}}};
     for (int rank = 0; rank < 4; ++rank) {
         const Look& look = looks[rank];
-        SkinnedMesh& body = AddHamster(s, RankingTowerPlace(rank), 180.0f, look.fur, look.cloth, look.clothColour, look.hat,
-                                       look.hatColour);
+        SkinnedMesh& body = AddHamster(s, RankingTowerPlace(rank), 180.0f, look.fur, look.cloth,
+                                       look.clothColour, look.hat, look.hatColour);
         std::vector<SkinnedMesh*> parts;
         body.sceneObject().GetComponentsInChildren<SkinnedMesh>(parts);
         for (SkinnedMesh* part : parts)
             if (part->mesh == ids::kHamsterCheeks) part->SetBlendShapeWeight(0, rank == 0 ? 100.0f : 25.0f);
     }
-    ParticleEffect& confetti = AddEffect(s, nullptr, ParticleKind::Confetti, {1.0f, 0.85f, 0.2f, 1.0f}, 1.0f, {0.0f, 2.6f, 0.0f});
+    ParticleEffect& confetti =
+        AddEffect(s, nullptr, ParticleKind::Confetti, {1.0f, 0.85f, 0.2f, 1.0f}, 1.0f, {0.0f, 2.6f, 0.0f});
     confetti.duration = 1.0f;
     AddEffect(s, nullptr, ParticleKind::Stars, {1.0f, 0.9f, 0.3f, 1.0f}, 1.2f, {0.0f, 2.3f, 0.0f});
     AddEffect(s, nullptr, ParticleKind::Flame, {1.0f, 0.6f, 0.2f, 1.0f}, 1.0f, {2.1f, 0.35f, -0.9f});
     const char* leafMeshes[] = {ids::kLeafNormal, ids::kLeafBoost, ids::kLeafStun};
-    const Color leafColours[] = {{0.36f, 0.74f, 0.29f, 1.0f}, {1.0f, 0.78f, 0.18f, 1.0f}, {0.52f, 0.32f, 0.62f, 1.0f}};
+    const Color leafColours[] = {
+        {0.36f, 0.74f, 0.29f, 1.0f}, {1.0f, 0.78f, 0.18f, 1.0f}, {0.52f, 0.32f, 0.62f, 1.0f}};
     for (int i = 0; i < 3; ++i)
         AddMesh(s, leafMeshes[i], Paint("Leaf", leafColours[i], ShaderKind::Leaf),
                 {1.4f - 0.6f * static_cast<float>(i), 0.1f, -1.3f}, {0.0f, 180.0f, 0.0f}, Vec3(1.2f));
@@ -1228,7 +1362,8 @@ TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
     const char* icons[] = {"retry", "home", "next", "trophy", "star", "coin", "gear", "sound_on"};
     for (int i = 0; i < 8; ++i) {
         SceneObject& icon = panel.CreateChild(icons[i]);
-        PlaceRect(icon, {0.0f, 0.0f}, {30.0f + 130.0f * static_cast<float>(i), 40.0f}, {120.0f, 120.0f}).pivot = {0.0f, 0.0f};
+        PlaceRect(icon, {0.0f, 0.0f}, {30.0f + 130.0f * static_cast<float>(i), 40.0f}, {120.0f, 120.0f})
+            .pivot = {0.0f, 0.0f};
         icon.AddComponent<Image>().sprite = icons[i];
     }
 }
@@ -1276,9 +1411,9 @@ TEST(ProceduralAssets, EveryMeshBuildsWithValidGeometry) {
 // The renderer leaves out the far faces of closed pieces; a solid left open somewhere (a tube without
 // its ends, a cap wound the wrong way) would be drawn from both sides again.
 TEST(ProceduralAssets, SolidMeshesAreClosed) {
-    for (const std::string& id : {std::string(ids::kVineStem), std::string(ids::kLeafDew), std::string(ids::kHamsterCheeks),
-                                  std::string(ids::kPlatform), std::string("ranking_tower"),
-                                  DistantMeshFor(ids::kHamsterCheeks)}) {
+    for (const std::string& id :
+         {std::string(ids::kVineStem), std::string(ids::kLeafDew), std::string(ids::kHamsterCheeks),
+          std::string(ids::kPlatform), std::string("ranking_tower"), DistantMeshFor(ids::kHamsterCheeks)}) {
         MeshData mesh;
         ASSERT_TRUE(BuildMesh(id, mesh)) << id;
         // Corners are matched by position: a seam repeats a vertex.
@@ -1308,10 +1443,12 @@ TEST(ProceduralAssets, CheeksPuffOutwardsAndClothCutFollowsTheMaterial) {
     float widest = 0.0f, widestPuffed = 0.0f;
     for (std::size_t i = 0; i < cheeks.vertices.size(); ++i) {
         widest = std::max(widest, std::abs(cheeks.vertices[i].position.x));
-        widestPuffed = std::max(widestPuffed, std::abs(cheeks.vertices[i].position.x + cheeks.blendShapes[0][i].x));
+        widestPuffed =
+            std::max(widestPuffed, std::abs(cheeks.vertices[i].position.x + cheeks.blendShapes[0][i].x));
     }
     EXPECT_GT(widestPuffed, widest + 0.1f);
-    EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "Cloth Overalls (Instance) (Instance)"), "hamster_cloth_overalls");
+    EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "Cloth Overalls (Instance) (Instance)"),
+              "hamster_cloth_overalls");
     EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "Cloth Raincoat"), "hamster_cloth_raincoat");
     EXPECT_EQ(MeshVariantFor(ids::kHamsterCloth, "No Cloths"), ids::kHamsterCloth);
     EXPECT_EQ(MeshVariantFor(ids::kLeafBoost, "Cloth Overalls"), ids::kLeafBoost);
@@ -1321,8 +1458,8 @@ TEST(ProceduralAssets, CheeksPuffOutwardsAndClothCutFollowsTheMaterial) {
 // shapes and sidedness, and every fixed paint (eyes, nose, buttons), material slot and gloss of the full
 // mesh still on it, so no small part and no paint border goes missing.
 TEST(ProceduralAssets, DistantVersionsKeepShapeAndPaintWithFewerTriangles) {
-    for (const char* id : {ids::kHamsterBody, ids::kHamsterCheeks, "hamster_cloth_overalls", "hamster_cloth_hoodie",
-                           "hamster_cloth_sweater", "hamster_cloth_raincoat"}) {
+    for (const char* id : {ids::kHamsterBody, ids::kHamsterCheeks, "hamster_cloth_overalls",
+                           "hamster_cloth_hoodie", "hamster_cloth_sweater", "hamster_cloth_raincoat"}) {
         const std::string far = DistantMeshFor(id);
         ASSERT_FALSE(far.empty()) << id;
         MeshData full, distant;
@@ -1331,8 +1468,10 @@ TEST(ProceduralAssets, DistantVersionsKeepShapeAndPaintWithFewerTriangles) {
         EXPECT_LT(distant.indices.size(), full.indices.size() * 7 / 10) << id;
         const Vec3 size = full.boundsMax - full.boundsMin;
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(distant.boundsMin[k], full.boundsMin[k], 0.04f * size[k] + 1e-4f) << id << " axis " << k;
-            EXPECT_NEAR(distant.boundsMax[k], full.boundsMax[k], 0.04f * size[k] + 1e-4f) << id << " axis " << k;
+            EXPECT_NEAR(distant.boundsMin[k], full.boundsMin[k], 0.04f * size[k] + 1e-4f)
+                << id << " axis " << k;
+            EXPECT_NEAR(distant.boundsMax[k], full.boundsMax[k], 0.04f * size[k] + 1e-4f)
+                << id << " axis " << k;
         }
         EXPECT_EQ(distant.blendShapes.size(), full.blendShapes.size()) << id;
         EXPECT_EQ(distant.doubleSided, full.doubleSided) << id;
@@ -1341,10 +1480,11 @@ TEST(ProceduralAssets, DistantVersionsKeepShapeAndPaintWithFewerTriangles) {
             std::set<std::array<int, 5>> out;
             for (const MeshVertex& v : mesh.vertices) {
                 const bool fixed = v.tint == 0.0f;
-                out.insert(std::array<int, 5>{v.slot, static_cast<int>(std::lround(v.gloss * 100.0f)),
-                            fixed ? static_cast<int>(std::lround(v.color.x * 255.0f)) : -1,
-                            fixed ? static_cast<int>(std::lround(v.color.y * 255.0f)) : -1,
-                            fixed ? static_cast<int>(std::lround(v.color.z * 255.0f)) : -1});
+                out.insert(
+                    std::array<int, 5>{v.slot, static_cast<int>(std::lround(v.gloss * 100.0f)),
+                                       fixed ? static_cast<int>(std::lround(v.color.x * 255.0f)) : -1,
+                                       fixed ? static_cast<int>(std::lround(v.color.y * 255.0f)) : -1,
+                                       fixed ? static_cast<int>(std::lround(v.color.z * 255.0f)) : -1});
             }
             return out;
         };
@@ -1363,7 +1503,8 @@ TEST(ProceduralAssets, LeafKindsHaveDifferentOutlines) {
         EXPECT_TRUE(BuildMesh(id, m));
         return m.boundsMax - m.boundsMin;
     };
-    const Vec3 normal = footprint(ids::kLeafNormal), boost = footprint(ids::kLeafBoost), stun = footprint(ids::kLeafStun);
+    const Vec3 normal = footprint(ids::kLeafNormal), boost = footprint(ids::kLeafBoost),
+               stun = footprint(ids::kLeafStun);
     EXPECT_GT(normal.z / normal.x, 1.4f) << "the normal leaf is long and narrow";
     EXPECT_LT(std::abs(boost.z / boost.x - 1.0f), 0.15f) << "the boost star is about as wide as long";
     EXPECT_GT(boost.y, normal.y) << "the star is chunky";
@@ -1371,7 +1512,8 @@ TEST(ProceduralAssets, LeafKindsHaveDifferentOutlines) {
 }
 
 TEST(ProceduralAssets, SpritesDescribeThemselvesAndPicturesPaint) {
-    for (const char* id : {ids::kSpriteButtonLeft, ids::kSpriteButtonRight, ids::kSpritePanel, ids::kSpriteCircle, ids::kSpriteSolid}) {
+    for (const char* id : {ids::kSpriteButtonLeft, ids::kSpriteButtonRight, ids::kSpritePanel,
+                           ids::kSpriteCircle, ids::kSpriteSolid}) {
         SpriteInfo info;
         EXPECT_TRUE(DescribeSprite(id, info)) << id;
     }
@@ -1386,7 +1528,8 @@ TEST(ProceduralAssets, SpritesDescribeThemselvesAndPicturesPaint) {
     EXPECT_EQ(left[(32 * 64 + 32) * 4 + 3], 255) << "the button's middle is opaque";
     EXPECT_EQ(left[3], 0) << "its corner is clear";
     EXPECT_NE(left, right) << "the two arrows point different ways";
-    EXPECT_FALSE(PaintSprite(ids::kSpriteSolid, 64, left)) << "plain shapes are drawn by the renderer, not painted";
+    EXPECT_FALSE(PaintSprite(ids::kSpriteSolid, 64, left))
+        << "plain shapes are drawn by the renderer, not painted";
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 #include "content/ContentIds.h"
 #include "platform/Rendering.h"
-#include "support/ScreenRace.h"
 #include "support/OffscreenSkip.h"
+#include "support/ScreenRace.h"
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
@@ -32,9 +32,7 @@ struct Rgb {
 
 class ScreenPixels : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MUNCH_SKIP_WITHOUT_OFFSCREEN();
-    }
+    void SetUp() override { MUNCH_SKIP_WITHOUT_OFFSCREEN(); }
 
     // The race's frame as the screen shows it, rows from the top.
     std::vector<std::uint8_t> Draw(ScreenRace& race, const std::string& label) {

@@ -133,9 +133,7 @@ CutoutHole_UITransition* Hole(Engine& engine) {
 
 class ScreenShapesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MUNCH_SKIP_WITHOUT_OFFSCREEN();
-    }
+    void SetUp() override { MUNCH_SKIP_WITHOUT_OFFSCREEN(); }
 
     // Steps until `done` (checked after every frame) or `limit` game seconds have passed.
     bool RunUntil(Engine& engine, const std::function<bool()>& done, double limit) {
@@ -247,10 +245,8 @@ protected:
         }
         if (transition) {
             // Rows from the top; the cover's colour (0.09, 0.07, 0.12).
-            const int corners[4][2] = {{1, 1}, {size.width - 2, 1}, {1, size.height - 2}, {
-                                           size.width - 2,
-                                           size.height - 2
-                                       }};
+            const int corners[4][2] = {
+                {1, 1}, {size.width - 2, 1}, {1, size.height - 2}, {size.width - 2, size.height - 2}};
             for (const auto& corner : corners) {
                 const std::size_t i =
                     (static_cast<std::size_t>(corner[1]) * static_cast<std::size_t>(size.width) +

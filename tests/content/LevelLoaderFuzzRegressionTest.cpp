@@ -5,9 +5,9 @@
 #include <string>
 
 #include "content/LevelLoader.h"
-#include "support/StandInTemplates.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "support/StandInTemplates.h"
 #include "vines/LeafParent.h"
 #include "vines/Vine.h"
 
@@ -25,9 +25,7 @@ std::string LevelWithVineCount(const std::string& number) {
 
 class LevelLoaderFuzzRegression : public ::testing::Test {
 protected:
-    void SetUp() override {
-        munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_);
-    }
+    void SetUp() override { munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_); }
 
     Engine engine_;
     LevelTemplates templates_;
@@ -40,7 +38,8 @@ TEST_F(LevelLoaderFuzzRegression, AWholeNumberPastSignedRangeIsRefusedAsWritten)
         SCOPED_TRACE(number);
         LevelDataSO level;
         ContentError error;
-        ASSERT_FALSE(LevelLoader::Parse("levels/meadow.json", LevelWithVineCount(number), templates_, level, error));
+        ASSERT_FALSE(
+            LevelLoader::Parse("levels/meadow.json", LevelWithVineCount(number), templates_, level, error));
         EXPECT_EQ(error.file, "levels/meadow.json");
         EXPECT_EQ(error.field, "vineCount");
         EXPECT_EQ(error.problem, number + " is out of range (1 to 256)");

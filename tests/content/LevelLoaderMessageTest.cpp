@@ -45,7 +45,9 @@ std::string With(const std::string& pointer, const std::string& value) {
         level[at] = json::parse(value);
     return level.dump();
 }
-std::string Without(const std::string& pointer) { return With(pointer, ""); }
+std::string Without(const std::string& pointer) {
+    return With(pointer, "");
+}
 
 // The good level's text with one number spelled out as written, for numbers a JSON writer would not
 // write back the same way (1e999, 2^64 - 1).
@@ -69,9 +71,7 @@ struct LevelCase {
 
 class LevelLoaderMessages : public ::testing::Test {
 protected:
-    void SetUp() override {
-        munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_);
-    }
+    void SetUp() override { munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_); }
 
     Engine engine_;
     LevelTemplates templates_;
@@ -124,10 +124,12 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFileGetsItsOwnMessage) {
          f + "speedOverLevelDuration: expected an object with \"keys\", found array"},
         {"unknown curve field", With("/speedOverLevelDuration/extra", "1"),
          f + "speedOverLevelDuration.extra: unknown field"},
-        {"curve without keys", With("/speedOverLevelDuration", "{}"), f + "speedOverLevelDuration.keys: missing"},
+        {"curve without keys", With("/speedOverLevelDuration", "{}"),
+         f + "speedOverLevelDuration.keys: missing"},
         {"keys not an array", Curve("3"), f + "speedOverLevelDuration.keys: expected an array, found number"},
         {"no keys", Curve("[]"), f + "speedOverLevelDuration.keys: must hold at least one key"},
-        {"key not an object", Curve("[5]"), f + "speedOverLevelDuration.keys[0]: expected an object, found number"},
+        {"key not an object", Curve("[5]"),
+         f + "speedOverLevelDuration.keys[0]: expected an object, found number"},
         {"unknown key field", Curve(R"([{"time": 0, "value": 1, "slope": 2}])"),
          f + "speedOverLevelDuration.keys[0].slope: unknown field"},
         {"key without value", Curve(R"([{"time": 0}])"), f + "speedOverLevelDuration.keys[0].value: missing"},
@@ -152,19 +154,23 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFileGetsItsOwnMessage) {
         // Leaves.
         {"no leaves", Without("/leaves"), f + "leaves: must be a non-empty array of leaf entries"},
         {"leaves empty", With("/leaves", "[]"), f + "leaves: must be a non-empty array of leaf entries"},
-        {"leaves not an array", With("/leaves", "{}"), f + "leaves: must be a non-empty array of leaf entries"},
+        {"leaves not an array", With("/leaves", "{}"),
+         f + "leaves: must be a non-empty array of leaf entries"},
         {"leaf entry not an object", With("/leaves/1", "3"), f + "leaves[1]: must be an object"},
         {"leaf without template", With("/leaves/1", R"({"spawnPriority": 2})"),
          f + "leaves[1].template: must be a template name"},
         {"unknown leaf template", With("/leaves/1/template", R"("LeafGold")"),
          f + "leaves[1].template: unknown leaf template \"LeafGold\""},
-        {"leaf without priority", Without("/leaves/0/spawnPriority"), f + "leaves[0].spawnPriority: is missing"},
+        {"leaf without priority", Without("/leaves/0/spawnPriority"),
+         f + "leaves[0].spawnPriority: is missing"},
         {"fractional priority", With("/leaves/0/spawnPriority", "1.5"),
          f + "leaves[0].spawnPriority: must be a whole number"},
         {"negative priority", With("/leaves/0/spawnPriority", "-1"),
          f + "leaves[0].spawnPriority: -1 is out of range (0 to 1000000)"},
         {"priorities add to zero",
-         With("/leaves", R"([{"template": "LeafNormal", "spawnPriority": 0}, {"template": "LeafStun", "spawnPriority": 0}])"),
+         With(
+             "/leaves",
+             R"([{"template": "LeafNormal", "spawnPriority": 0}, {"template": "LeafStun", "spawnPriority": 0}])"),
          f + "leaves: the spawn priorities add up to 0, so no leaf would grow"},
     };
     for (const LevelCase& c : cases) {
@@ -188,21 +194,23 @@ TEST_F(LevelLoaderMessages, LevelsThatCannotBeFinishedAreRefused) {
              "below 0.1 the race can stand still for ever"},
         {"a speed curve that stops halfway",
          Curve(R"([{"time": 0, "value": 1}, {"time": 0.5, "value": 0}, {"time": 1, "value": 1}])"),
-         f + "speedOverLevelDuration: the conveyor slows to 0 units a second (a factor of 0 at progress 0.5); "
+         f + "speedOverLevelDuration: the conveyor slows to 0 units a second (a factor of 0 at progress "
+             "0.5); "
              "below 0.1 the race can stand still for ever"},
         {"a speed curve that stops once the level's length has passed",
          Curve(R"([{"time": 0, "value": 1}, {"time": 1, "value": 1}, {"time": 2, "value": 0}])"),
          f + "speedOverLevelDuration: the conveyor slows to 0 units a second (a factor of 0 at progress 2); "
              "below 0.1 the race can stand still for ever"},
-        {"zero leaves per vine", With("/leavesPerVine", "0"), f + "leavesPerVine: 0 is out of range (1 to 64)"},
+        {"zero leaves per vine", With("/leavesPerVine", "0"),
+         f + "leavesPerVine: 0 is out of range (1 to 64)"},
         {"only stun leaves", With("/leaves", R"([{"template": "LeafStun", "spawnPriority": 5}])"),
          f + "leaves: none of the leaves that can grow gives a score, so no hamster could reach the target"},
-        {"the scoring leaf never grows",
-         With("/leaves", R"([{"template": "LeafNormal", "spawnPriority": 0},
+        {"the scoring leaf never grows", With("/leaves", R"([{"template": "LeafNormal", "spawnPriority": 0},
                              {"template": "LeafStun", "spawnPriority": 3}])"),
          f + "leaves: none of the leaves that can grow gives a score, so no hamster could reach the target"},
         {"a target out of reach", With("/targetScore", "1000000"),
-         f + "targetScore: 1000000 cannot be reached in 10 minutes: a hamster eating every scoring leaf would "
+         f + "targetScore: 1000000 cannot be reached in 10 minutes: a hamster eating every scoring leaf "
+             "would "
              "make about 57.6 points a minute and need 1.74e+04 minutes"},
     };
     for (const LevelCase& c : cases) {
@@ -215,7 +223,8 @@ TEST_F(LevelLoaderMessages, LevelsThatCannotBeFinishedAreRefused) {
     // The same level with a target it can reach loads.
     LevelDataSO level;
     ContentError error;
-    EXPECT_TRUE(LevelLoader::Parse(kLabel, With("/targetScore", "500"), templates_, level, error)) << error.Message();
+    EXPECT_TRUE(LevelLoader::Parse(kLabel, With("/targetScore", "500"), templates_, level, error))
+        << error.Message();
     EXPECT_EQ(level.file, kLabel);
 }
 
@@ -259,7 +268,8 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFolderGetsItsOwnMessage) {
         write(d / "one.json", GoodLevel().dump());
     };
     const auto at = [](const char* field, const std::string& problem) {
-        return [=](const fs::path& d) { return (d / "levels.json").string() + ": " + field + ": " + problem; };
+        return
+            [=](const fs::path& d) { return (d / "levels.json").string() + ": " + field + ": " + problem; };
     };
     const auto whole = [](const std::string& problem) {
         return [=](const fs::path& d) { return (d / "levels.json").string() + ": " + problem; };
@@ -279,9 +289,11 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFolderGetsItsOwnMessage) {
          whole("cannot be read"), true},
         {"level list empty file", [write](const fs::path& d) { write(d / "levels.json", ""); },
          at("line 1, column 1", "is not valid JSON")},
-        {"level list broken inside", [write](const fs::path& d) { write(d / "levels.json", R"({"levels": [1e999]})"); },
+        {"level list broken inside",
+         [write](const fs::path& d) { write(d / "levels.json", R"({"levels": [1e999]})"); },
          at("levels[0]", "1e999 is not a finite number")},
-        {"level list not an object", [write](const fs::path& d) { write(d / "levels.json", R"(["one.json"])"); },
+        {"level list not an object",
+         [write](const fs::path& d) { write(d / "levels.json", R"(["one.json"])"); },
          at("levels", "must be an array of level file names")},
         {"levels not an array", [list](const fs::path& d) { list(d, R"("one.json")"); },
          at("levels", "must be an array of level file names")},
@@ -312,7 +324,8 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFolderGetsItsOwnMessage) {
          }},
         {"listed file missing", [list](const fs::path& d) { list(d, R"(["one.json", "two.json"])"); },
          [](const fs::path& d) {
-             return (d / "levels.json").string() + ": levels[1]: " + (d / "two.json").string() + " is missing";
+             return (d / "levels.json").string() + ": levels[1]: " + (d / "two.json").string() +
+                    " is missing";
          }},
         {"listed file is a folder",
          [list](const fs::path& d) {
@@ -337,7 +350,9 @@ TEST_F(LevelLoaderMessages, EveryBrokenLevelFolderGetsItsOwnMessage) {
              list(d, R"(["one.json", "two.json"])");
              write(d / "two.json", With("/vineCount", "0"));
          },
-         [](const fs::path& d) { return (d / "two.json").string() + ": vineCount: 0 is out of range (1 to 256)"; }},
+         [](const fs::path& d) {
+             return (d / "two.json").string() + ": vineCount: 0 is out of range (1 to 256)";
+         }},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "content/LevelLoader.h"
-#include "support/ScratchDir.h"
-#include "support/StandInTemplates.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "support/ScratchDir.h"
+#include "support/StandInTemplates.h"
 #include "vines/LeafParent.h"
 #include "vines/Vine.h"
 
@@ -46,9 +46,7 @@ void Write(const fs::path& path, const std::string& text) {
 // A levels folder in a fresh temporary directory, with the leaf and vine templates the files name.
 class LevelFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_);
-    }
+    void SetUp() override { munch::testing::AddStandInTemplates(engine_.scenes().templates(), templates_); }
 
     bool Load(ContentError& error) {
         LevelSet set;

@@ -23,10 +23,8 @@ TEST(MusicAtStart, TheMusicSourceStartsAsTheStoredSoundSettingSays) {
         int storedSound;  // -1: never stored
     };
     const Case cases[] = {
-        {"menu, fresh install", kStartMenuScene, -1},
-        {"menu, sound on", kStartMenuScene, 1},
-        {"menu, sound off", kStartMenuScene, 0},
-        {"race, sound on", kRaceScene, 1},
+        {"menu, fresh install", kStartMenuScene, -1}, {"menu, sound on", kStartMenuScene, 1},
+        {"menu, sound off", kStartMenuScene, 0},      {"race, sound on", kRaceScene, 1},
         {"race, sound off", kRaceScene, 0},
     };
     for (const Case& c : cases) {

@@ -13,15 +13,15 @@
 #include "content/Sprites.h"
 #include "hamsters/AIController.h"
 #include "hamsters/BodyShapeController.h"
-#include "hamsters/CheekController.h"
 #include "hamsters/Character.h"
-#include "hamsters/Platform.h"
-#include "hamsters/RankingTower.h"
+#include "hamsters/CheekController.h"
 #include "hamsters/EatController.h"
 #include "hamsters/FoodDetector.h"
 #include "hamsters/GameplayButtons.h"
 #include "hamsters/LaneSwitcher.h"
+#include "hamsters/Platform.h"
 #include "hamsters/PlayerController.h"
+#include "hamsters/RankingTower.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
@@ -183,7 +183,8 @@ TEST(RaceContent, EveryPlainLeafWearsDewThatGoesAndComesBackWithIt) {
     for (Leaf* leaf : leaves) {
         SCOPED_TRACE(leaf->sceneObject().name());
         const MeshRenderer* picture = leaf->GetComponent<MeshRenderer>();
-        ASSERT_NE(picture, nullptr) << "the leaf's picture is not the leaf's own renderer, so eating cannot hide it";
+        ASSERT_NE(picture, nullptr)
+            << "the leaf's picture is not the leaf's own renderer, so eating cannot hide it";
         std::vector<MeshDecoration*> decorations;
         leaf->sceneObject().GetComponentsInChildren<MeshDecoration>(decorations, true);
         const bool wearsDew = leaf->GetFoodType() == FoodType::Normal;
@@ -204,7 +205,8 @@ TEST(RaceContent, EveryPlainLeafWearsDewThatGoesAndComesBackWithIt) {
         leaf->ToggleFood(false);
         EXPECT_EQ(showing(), std::pair(false, false)) << "an eaten leaf still shows its picture or its dew";
         leaf->ToggleFood(true);
-        EXPECT_EQ(showing(), std::pair(true, wearsDew)) << "a leaf put back does not show its picture and dew again";
+        EXPECT_EQ(showing(), std::pair(true, wearsDew))
+            << "a leaf put back does not show its picture and dew again";
     }
     EXPECT_GT(plain, 10);
 }
@@ -218,7 +220,8 @@ TEST(RaceContent, EveryVineTrailsSparklesOverBothLeafLanesOnlyWhileBoosted) {
     for (Vine* vine : vines) {
         std::vector<float> lanes;
         for (const LeafSpawnData& point : vine->leafSpawnData)
-            if (std::find(lanes.begin(), lanes.end(), point.position.x) == lanes.end()) lanes.push_back(point.position.x);
+            if (std::find(lanes.begin(), lanes.end(), point.position.x) == lanes.end())
+                lanes.push_back(point.position.x);
         std::sort(lanes.begin(), lanes.end());
         ASSERT_EQ(lanes.size(), 2u);
 
@@ -230,7 +233,8 @@ TEST(RaceContent, EveryVineTrailsSparklesOverBothLeafLanesOnlyWhileBoosted) {
             const auto* placed = dynamic_cast<const ParticleDecoration*>(fx.Get());
             ASSERT_NE(placed, nullptr);
             trailLanes.push_back(placed->localPosition.x);
-            EXPECT_EQ(placed->localPosition.y, vine->leafSpawnData.front().position.y) << "at the leaves' height";
+            EXPECT_EQ(placed->localPosition.y, vine->leafSpawnData.front().position.y)
+                << "at the leaves' height";
             EXPECT_EQ(placed->localPosition.z, 0.0f);
             EXPECT_TRUE(fx->loop());
             EXPECT_FALSE(fx->isPlaying()) << "trailing before any boost";

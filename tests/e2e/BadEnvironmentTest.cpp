@@ -39,7 +39,8 @@ std::vector<Race> Races(const std::string& out) {
     std::size_t start = 0;
     while (start < out.size()) {
         const std::size_t end = out.find('\n', start);
-        const std::string text = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string text =
+            out.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::smatch m;
         if (std::regex_match(text, m, line)) races.push_back({std::stoi(m[1]), std::stoi(m[3])});
         start = end == std::string::npos ? out.size() : end + 1;
@@ -62,11 +63,14 @@ std::vector<fs::path> KeptAside(const fs::path& data) {
     std::vector<fs::path> kept;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(data, ec))
-        if (entry.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0) kept.push_back(entry.path());
+        if (entry.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0)
+            kept.push_back(entry.path());
     return kept;
 }
 
-void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 struct Case {
     const char* what;
@@ -114,10 +118,9 @@ void Check(const Case& c) {
     SCOPED_TRACE(c.what);
     const ScratchDir scratch("bad-env");
     const fs::path data = c.prepare(scratch.path());
-    const ProgramResult r =
-        RunProgram("--headless --autoplay --races " + std::to_string(kRaces) + " --seed 1 --data-dir '" +
-                       data.string() + "'",
-                   scratch.path());
+    const ProgramResult r = RunProgram("--headless --autoplay --races " + std::to_string(kRaces) +
+                                           " --seed 1 --data-dir '" + data.string() + "'",
+                                       scratch.path());
     ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
 
     // It plays: every race from the first level on (a stored level below zero means the first), the
@@ -181,7 +184,9 @@ void Check(const Case& c) {
 }
 
 // Something outside the data directory that a link planted in it points at.
-fs::path Outside(const fs::path& scratch) { return scratch / "outside.txt"; }
+fs::path Outside(const fs::path& scratch) {
+    return scratch / "outside.txt";
+}
 constexpr const char* kOutsideText = "not the game's\n";
 
 fs::path WithLink(const fs::path& scratch, const std::string& name, const fs::path& target) {
@@ -191,16 +196,19 @@ fs::path WithLink(const fs::path& scratch, const std::string& name, const fs::pa
     return scratch / "data";
 }
 
-void OutsideUntouched(const fs::path& scratch) { EXPECT_EQ(Slurp(Outside(scratch)), kOutsideText); }
+void OutsideUntouched(const fs::path& scratch) {
+    EXPECT_EQ(Slurp(Outside(scratch)), kOutsideText);
+}
 
 Case Corrupt(const char* what, std::string text, const char* says) {
-    return {what, [text](const fs::path& s) { return WithStore(s, text); }, says, text, Case::Store::KeptAside};
+    return {what, [text](const fs::path& s) { return WithStore(s, text); }, says, text,
+            Case::Store::KeptAside};
 }
 
 TEST(BadEnvironment, TheGameStartsPlaysAndSaysOnceWhatItCouldNotDo) {
     const Case cases[] = {
-        {"a data directory that does not exist yet", [](const fs::path& s) { return s / "not" / "yet"; }, "", "",
-         Case::Store::Written},
+        {"a data directory that does not exist yet", [](const fs::path& s) { return s / "not" / "yet"; }, "",
+         "", Case::Store::Written},
         {"a data directory that is a file",
          [](const fs::path& s) {
              Write(s / "file", "x");
@@ -212,8 +220,8 @@ TEST(BadEnvironment, TheGameStartsPlaysAndSaysOnceWhatItCouldNotDo) {
              fs::create_directories(s / "data" / "prefs.json");
              return s / "data";
          },
-         "prefs.json is not a regular file; changes are kept for this session only", "", Case::Store::None, false,
-         kNotSaved},
+         "prefs.json is not a regular file; changes are kept for this session only", "", Case::Store::None,
+         false, kNotSaved},
         // Temporary files have names of their own: a folder at the old fixed name is left alone.
         {"the old temporary file's name is taken by a folder",
          [](const fs::path& s) {
@@ -231,52 +239,61 @@ TEST(BadEnvironment, TheGameStartsPlaysAndSaysOnceWhatItCouldNotDo) {
          },
          "", "", Case::Store::Written, false, 0, OutsideUntouched},
         {"prefs.json is a link", [](const fs::path& s) { return WithLink(s, "prefs.json", {}); },
-         "prefs.json is a symbolic link; changes are kept for this session only", "", Case::Store::None, false,
-         kNotSaved,
+         "prefs.json is a symbolic link; changes are kept for this session only", "", Case::Store::None,
+         false, kNotSaved,
          [](const fs::path& s) {
              OutsideUntouched(s);
              EXPECT_TRUE(fs::is_symlink(s / "data" / "prefs.json"));
          }},
         {"prefs.json is a link to an endless device",
          [](const fs::path& s) { return WithLink(s, "prefs.json", "/dev/zero"); },
-         "prefs.json is a symbolic link; changes are kept for this session only", "", Case::Store::None, false,
-         kNotSaved},
+         "prefs.json is a symbolic link; changes are kept for this session only", "", Case::Store::None,
+         false, kNotSaved},
         {"prefs.json is a FIFO",
          [](const fs::path& s) {
              fs::create_directories(s / "data");
              ::mkfifo((s / "data" / "prefs.json").c_str(), 0600);
              return s / "data";
          },
-         "prefs.json is not a regular file; changes are kept for this session only", "", Case::Store::None, false,
-         kNotSaved},
+         "prefs.json is not a regular file; changes are kept for this session only", "", Case::Store::None,
+         false, kNotSaved},
         {"analytics.jsonl is a link", [](const fs::path& s) { return WithLink(s, "analytics.jsonl", {}); },
          "analytics.jsonl is a symbolic link; analytics are not written", "", Case::Store::Written, false, 0,
          OutsideUntouched},
         {"the lock file is a link", [](const fs::path& s) { return WithLink(s, "munch-lanes.lock", {}); },
-         "munch-lanes.lock is a symbolic link or not a regular file; changes are kept for this session only", "",
-         Case::Store::None, false, kNotSaved, OutsideUntouched},
+         "munch-lanes.lock is a symbolic link or not a regular file; changes are kept for this session only",
+         "", Case::Store::None, false, kNotSaved, OutsideUntouched},
         Corrupt("an empty prefs.json", "", "(it is not valid JSON); kept as prefs.json.corrupt-"),
         Corrupt("a cut-off prefs.json", R"({"ints": {"coinCount": 12, "curr)",
                 "(it is not valid JSON); kept as prefs.json.corrupt-"),
-        Corrupt("coins as text", R"({"ints": {"coinCount": "lots"}})", "ints.coinCount is not a 32-bit integer"),
-        Corrupt("coins as an array", R"({"ints": {"coinCount": [1, 2]}})", "ints.coinCount is not a 32-bit integer"),
+        Corrupt("coins as text", R"({"ints": {"coinCount": "lots"}})",
+                "ints.coinCount is not a 32-bit integer"),
+        Corrupt("coins as an array", R"({"ints": {"coinCount": [1, 2]}})",
+                "ints.coinCount is not a 32-bit integer"),
         Corrupt("coins as an object", R"({"ints": {"coinCount": {"n": 1}}})",
                 "ints.coinCount is not a 32-bit integer"),
-        Corrupt("coins as null", R"({"ints": {"coinCount": null}})", "ints.coinCount is not a 32-bit integer"),
+        Corrupt("coins as null", R"({"ints": {"coinCount": null}})",
+                "ints.coinCount is not a 32-bit integer"),
         Corrupt("a fractional level", R"({"ints": {"currentLevel": 2.5}})",
                 "ints.currentLevel is not a 32-bit integer"),
         Corrupt("the store as an array", R"([{"coinCount": 3}])", "the top level is array, not an object"),
         Corrupt("the ints as an array", R"({"ints": [3]})", "\"ints\" is array, not an object"),
-        Corrupt("an unknown section", R"({"ints": {}, "floats": {"coinCount": 1.5}})", "unknown section \"floats\""),
-        Corrupt("a colour as a number", R"({"strings": {"ClothColor": 5}})", "strings.ClothColor is not a string"),
+        Corrupt("an unknown section", R"({"ints": {}, "floats": {"coinCount": 1.5}})",
+                "unknown section \"floats\""),
+        Corrupt("a colour as a number", R"({"strings": {"ClothColor": 5}})",
+                "strings.ClothColor is not a string"),
         Corrupt("coins 1e300", R"({"ints": {"coinCount": 1e300}})", "ints.coinCount is not a 32-bit integer"),
         Corrupt("coins 2^63", R"({"ints": {"coinCount": 9223372036854775808}})",
                 "ints.coinCount is not a 32-bit integer"),
-        Corrupt("coins 2^31", R"({"ints": {"coinCount": 2147483648}})", "ints.coinCount is not a 32-bit integer"),
+        Corrupt("coins 2^31", R"({"ints": {"coinCount": 2147483648}})",
+                "ints.coinCount is not a 32-bit integer"),
         // The reader would keep the second of two equal keys and lose the first.
-        Corrupt("a section twice", R"({"ints": {"currentLevel": 5}, "ints": {}})", "(\"ints\" appears twice)"),
-        Corrupt("a key twice", R"({"ints": {"coinCount": 9, "coinCount": 0}})", "(\"coinCount\" appears twice)"),
-        Corrupt("a store over 1 MiB", R"({"ints": {}, "strings": {"x": ")" + std::string(1u << 20, 'a') + R"("}})",
+        Corrupt("a section twice", R"({"ints": {"currentLevel": 5}, "ints": {}})",
+                "(\"ints\" appears twice)"),
+        Corrupt("a key twice", R"({"ints": {"coinCount": 9, "coinCount": 0}})",
+                "(\"coinCount\" appears twice)"),
+        Corrupt("a store over 1 MiB",
+                R"({"ints": {}, "strings": {"x": ")" + std::string(1u << 20, 'a') + R"("}})",
                 "(it is larger than 1 MiB, more than a store may hold)"),
         // Numbers in range for the store but not for the game: read as the nearest sane value.
         {"negative coins and levels, outfit indices past the ends",
@@ -287,7 +304,8 @@ TEST(BadEnvironment, TheGameStartsPlaysAndSaysOnceWhatItCouldNotDo) {
          "", "", Case::Store::Written},
         {"outfit indices the other way round",
          [](const fs::path& s) {
-             return WithStore(s, R"({"ints": {"ClothIndex": -1, "HatIndex": 99, "Vibration": 7, "Sounds": -1}})");
+             return WithStore(
+                 s, R"({"ints": {"ClothIndex": -1, "HatIndex": 99, "Vibration": 7, "Sounds": -1}})");
          },
          "", "", Case::Store::Written},
         {"the fullest purse and the furthest level",
@@ -322,7 +340,8 @@ TEST(BadEnvironment, AReadOnlyOrUnreadableStoreIsUsedForTheSessionAndLeftAsItIs)
              fs::permissions(s / "data", fs::perms::owner_read | fs::perms::owner_exec);
              return s / "data";
          },
-         "Permission denied; changes are kept for this session only", "", Case::Store::None, false, kNotSaved},
+         "Permission denied; changes are kept for this session only", "", Case::Store::None, false,
+         kNotSaved},
         {"an unreadable store",
          [stored](const fs::path& s) {
              const fs::path data = WithStore(s, stored);

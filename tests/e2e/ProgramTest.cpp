@@ -82,9 +82,10 @@ TEST_F(Program, ABrokenLevelFolderStopsTheStartWithOneMessageAndLeavesTheStoreAl
         const std::string stored = R"({"ints": {"coinCount": 120, "currentLevel": 3}, "strings": {}})";
         std::ofstream(data / "prefs.json") << stored;
 
-        const munch::testing::ProgramResult r = RunProgram(
-            "--headless --race --autoplay --assets '" + assets.string() + "' --data-dir '" + data.string() + "'",
-            scratch_, 120);
+        const munch::testing::ProgramResult r =
+            RunProgram("--headless --race --autoplay --assets '" + assets.string() + "' --data-dir '" +
+                           data.string() + "'",
+                       scratch_, 120);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
         ASSERT_FALSE(r.err.empty());
@@ -93,7 +94,8 @@ TEST_F(Program, ABrokenLevelFolderStopsTheStartWithOneMessageAndLeavesTheStoreAl
 
         EXPECT_EQ(Slurp(data / "prefs.json"), stored);
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(data)) files.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(data))
+            files.push_back(entry.path().filename().string());
         EXPECT_EQ(files, std::vector<std::string>{"prefs.json"});
     }
 }
@@ -118,10 +120,12 @@ TEST_F(Program, AnExplicitLevelReadsTheStoreWithTheUsualChecks) {
         const char* says;
     };
     const Case cases[] = {
-        {"a folder", [](const fs::path& d) { fs::create_directories(d / "prefs.json"); }, "is not a regular file"},
-        {"a FIFO", [](const fs::path& d) { ::mkfifo((d / "prefs.json").c_str(), 0600); }, "is not a regular file"},
-        {"a link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "prefs.json"); },
-         "is a symbolic link"},
+        {"a folder", [](const fs::path& d) { fs::create_directories(d / "prefs.json"); },
+         "is not a regular file"},
+        {"a FIFO", [](const fs::path& d) { ::mkfifo((d / "prefs.json").c_str(), 0600); },
+         "is not a regular file"},
+        {"a link to an endless device",
+         [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "prefs.json"); }, "is a symbolic link"},
         {"a corrupt store", [](const fs::path& d) { std::ofstream(d / "prefs.json") << "{\"ints\": "; },
          "is corrupt (it is not valid JSON); playing from defaults"},
     };
@@ -129,14 +133,16 @@ TEST_F(Program, AnExplicitLevelReadsTheStoreWithTheUsualChecks) {
         SCOPED_TRACE(c.what);
         const fs::path data = Dir(std::string("level-") + c.what);
         c.prepare(data);
-        const munch::testing::ProgramResult r = RunProgram(
-            "--headless --race --autoplay --seed 3 --level 2 --data-dir '" + data.string() + "'", scratch_, 120);
+        const munch::testing::ProgramResult r =
+            RunProgram("--headless --race --autoplay --seed 3 --level 2 --data-dir '" + data.string() + "'",
+                       scratch_, 120);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find("level 2 "), std::string::npos) << r.out;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(data)) files.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(data))
+            files.push_back(entry.path().filename().string());
         EXPECT_EQ(files, std::vector<std::string>{"prefs.json"});
     }
 }
@@ -180,7 +186,8 @@ TEST_F(Program, WithoutAWindowAPlainStartStopsWithAMessage) {
     const munch::testing::ProgramResult r =
         RunProgram("--data-dir '" + data.string() + "'", scratch_, 60, "env SDL_VIDEODRIVER=no-such-driver");
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("; without a window only --autoplay or --race can run\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; without a window only --autoplay or --race can run\n"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(Program, WithoutAHomeItSaysThatProgressIsNotKept) {

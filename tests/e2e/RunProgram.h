@@ -32,7 +32,8 @@ inline ProgramResult RunProgram(const std::string& args, const std::filesystem::
 #endif
     std::string prefix = environment.empty() ? std::string() : environment + " ";
     if (timeoutSeconds > 0) prefix += "timeout -k 5 " + std::to_string(timeoutSeconds) + " ";
-    const std::string command = prefix + runner + "'" + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
+    const std::string command =
+        prefix + runner + "'" + MUNCH_BINARY + "' " + args + " 2>'" + errFile.string() + "'";
     ProgramResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;

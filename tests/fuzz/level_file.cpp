@@ -7,12 +7,12 @@
 #include <string>
 
 #include "content/LevelLoader.h"
-#include "support/StandInTemplates.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "race/LevelDataSO.h"
+#include "support/StandInTemplates.h"
 #include "vines/LeafParent.h"
 #include "vines/Vine.h"
 
@@ -44,16 +44,19 @@ const munch::LevelTemplates& Templates() {
 void CheckAccepted(const munch::LevelDataSO& level) {
     FUZZ_CHECK(!level.name.empty(), "empty name");
     FUZZ_CHECK(level.vineCount >= 1 && level.vineCount <= LevelLoader::kMaxVines, "vineCount");
-    FUZZ_CHECK(level.leavesPerVine >= 0 && level.leavesPerVine <= LevelLoader::kMaxLeavesPerVine, "leavesPerVine");
+    FUZZ_CHECK(level.leavesPerVine >= 0 && level.leavesPerVine <= LevelLoader::kMaxLeavesPerVine,
+               "leavesPerVine");
     FUZZ_CHECK(level.targetScore >= 1 && level.targetScore <= LevelLoader::kMaxTargetScore, "targetScore");
-    FUZZ_CHECK(std::isfinite(level.maxSpeed) && level.maxSpeed >= 0.0f && level.maxSpeed <= LevelLoader::kMaxSpeed,
-               "maxSpeed");
+    FUZZ_CHECK(
+        std::isfinite(level.maxSpeed) && level.maxSpeed >= 0.0f && level.maxSpeed <= LevelLoader::kMaxSpeed,
+        "maxSpeed");
     FUZZ_CHECK(static_cast<bool>(level.vinePrefab), "no vine template");
     FUZZ_CHECK(!level.leavesLevelDataToSpawn.empty(), "no leaves");
     int64_t sum = 0;
     for (const munch::LeavesLevelData& entry : level.leavesLevelDataToSpawn) {
         FUZZ_CHECK(static_cast<bool>(entry.leafParent), "a leaf entry without a template");
-        FUZZ_CHECK(entry.spawnPriority >= 0 && entry.spawnPriority <= LevelLoader::kMaxPriority, "spawnPriority");
+        FUZZ_CHECK(entry.spawnPriority >= 0 && entry.spawnPriority <= LevelLoader::kMaxPriority,
+                   "spawnPriority");
         sum += entry.spawnPriority;
     }
     FUZZ_CHECK(sum > 0, "no leaf can grow");

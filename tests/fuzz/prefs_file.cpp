@@ -9,10 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/Prefs.h"
@@ -42,7 +41,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 const fs::path& DataDir() {
     static const fs::path dir = [] {
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         const std::string prefix = "munch-prefs-fuzz-";
         for (const auto& entry : fs::directory_iterator(base, ec)) {
             const std::string name = entry.path().filename().string();
@@ -168,7 +168,8 @@ void CheckWritesOf(const fs::path& dir, const std::string& bytes) {
     }
     PreferenceStore again(dir);
     FUZZ_CHECK(again.Diagnostics().empty(), again.lastError());
-    if (Writable(key) && Writable(value)) FUZZ_CHECK(again.GetString(key) == value, "a written string changed");
+    if (Writable(key) && Writable(value))
+        FUZZ_CHECK(again.GetString(key) == value, "a written string changed");
     if (key != value && Writable(value)) FUZZ_CHECK(again.GetInt(value) == 42, "a written int changed");
 }
 

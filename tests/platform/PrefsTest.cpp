@@ -14,12 +14,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/Prefs.h"
 
@@ -48,7 +47,9 @@ std::vector<fs::path> CorruptFiles(const fs::path& dir) {
     return found;
 }
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
 
 // A fresh data directory per test, removed afterwards even if a test took its write permission away.
 class PrefsTest : public ::testing::Test {
@@ -364,7 +365,10 @@ TEST_F(PrefsTest, UntrustedFileIsNeverOverwritten) {
 TEST_F(PrefsTest, RefusesTextThatIsNotUtf8) {
     PreferenceStore store(dir);
     const std::vector<std::string> invalid = {
-        "\xFF", "\xC0\xAF" /* overlong */, "\xED\xA0\x80" /* surrogate */, "\xE2\x82" /* cut short */,
+        "\xFF",
+        "\xC0\xAF" /* overlong */,
+        "\xED\xA0\x80" /* surrogate */,
+        "\xE2\x82" /* cut short */,
         "\xF4\x90\x80\x80" /* past U+10FFFF */,
     };
     for (const std::string& text : invalid) {
@@ -465,7 +469,8 @@ TEST_F(PrefsTest, SavesKeepThePermissionsAndLeaveNoTemporaryFiles) {
     struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"munch-lanes.lock", "prefs.json", "prefs.json.tmp-folder"}));
+    EXPECT_EQ(Names(dir),
+              (std::vector<std::string>{"munch-lanes.lock", "prefs.json", "prefs.json.tmp-folder"}));
     EXPECT_EQ(PreferenceStore(dir).GetInt("coinCount"), 5);
 }
 
@@ -484,7 +489,8 @@ TEST_F(PrefsTest, NeverWritesThroughALink) {
         EXPECT_FALSE(store.persistent());
         EXPECT_EQ(store.GetInt("coinCount", -1), -1);
         ASSERT_EQ(store.Diagnostics().size(), 1u);
-        EXPECT_NE(store.lastError().find("prefs.json is a symbolic link"), std::string::npos) << store.lastError();
+        EXPECT_NE(store.lastError().find("prefs.json is a symbolic link"), std::string::npos)
+            << store.lastError();
         store.SetInt("coinCount", 8);
         EXPECT_FALSE(store.Flush());
         EXPECT_TRUE(store.unsavedChanges());
@@ -510,18 +516,20 @@ TEST_F(PrefsTest, ACopyReadsWithTheSameChecksAndWritesNothing) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& data)> prepare;
-        int32_t coins;       // read from the store, -1 for none
-        const char* says;    // empty: nothing
+        int32_t coins;     // read from the store, -1 for none
+        const char* says;  // empty: nothing
     };
     const Case cases[] = {
-        {"a store", [](const fs::path& d) { WriteFile(d / "prefs.json", R"({"ints": {"coinCount": 7}})"); }, 7, ""},
+        {"a store", [](const fs::path& d) { WriteFile(d / "prefs.json", R"({"ints": {"coinCount": 7}})"); },
+         7, ""},
         {"no store", [](const fs::path&) {}, -1, ""},
         {"a folder", [](const fs::path& d) { fs::create_directories(d / "prefs.json"); }, -1,
          "is not a regular file"},
         {"a FIFO", [](const fs::path& d) { ::mkfifo((d / "prefs.json").c_str(), 0600); }, -1,
          "is not a regular file"},
-        {"a link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "prefs.json"); },
-         -1, "is a symbolic link"},
+        {"a link to an endless device",
+         [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "prefs.json"); }, -1,
+         "is a symbolic link"},
         {"a corrupt store", [](const fs::path& d) { WriteFile(d / "prefs.json", R"({"ints": )"); }, -1,
          "is corrupt (it is not valid JSON); playing from defaults"},
     };
@@ -557,7 +565,8 @@ TEST_F(PrefsTest, TheStoreIsBounded) {
     PreferenceStore store(dir);
     store.SetString("huge", std::string(PreferenceStore::kMaxFileBytes, 'h'));
     EXPECT_FALSE(store.Flush());
-    EXPECT_NE(store.lastError().find("more than the 1 MiB it may hold"), std::string::npos) << store.lastError();
+    EXPECT_NE(store.lastError().find("more than the 1 MiB it may hold"), std::string::npos)
+        << store.lastError();
     EXPECT_EQ(ReadFile(file()), R"({"ints": {"coinCount": 1}})");
     store.DeleteKey("huge");
     EXPECT_TRUE(store.Flush());

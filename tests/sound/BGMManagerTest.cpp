@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/StandInHamsters.h"
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "screens/SettingsWidget.h"
 #include "screens/StartScreenManager.h"
 #include "sound/BGMManager.h"
+#include "support/StandInHamsters.h"
 
 using namespace munch;
 

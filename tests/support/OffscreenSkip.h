@@ -8,11 +8,11 @@
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
-#define MUNCH_SKIP_WITHOUT_OFFSCREEN()                                                                 \
-    do {                                                                                               \
-        std::string offscreenWhy;                                                                      \
-        if (!::munch::OffscreenAvailable(offscreenWhy))                                                \
-            GTEST_SKIP() << "no offscreen OpenGL ES here: " << offscreenWhy;                           \
+#define MUNCH_SKIP_WITHOUT_OFFSCREEN()                                       \
+    do {                                                                     \
+        std::string offscreenWhy;                                            \
+        if (!::munch::OffscreenAvailable(offscreenWhy))                      \
+            GTEST_SKIP() << "no offscreen OpenGL ES here: " << offscreenWhy; \
     } while (false)
 #else
 #define MUNCH_SKIP_WITHOUT_OFFSCREEN() GTEST_SKIP() << "this build has no window backend"

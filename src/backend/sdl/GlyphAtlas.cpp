@@ -109,7 +109,8 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(std::uint32_t codepoint, int pixels) {
     Glyph& glyph = glyphs_[key];
     TTF_Font* font = Font(pixels, false);
     if (font && !TTF_GlyphIsProvided32(font, codepoint)) {
-        if (TTF_Font* other = Font(pixels, true); other && TTF_GlyphIsProvided32(other, codepoint)) font = other;
+        if (TTF_Font* other = Font(pixels, true); other && TTF_GlyphIsProvided32(other, codepoint))
+            font = other;
     }
     if (!font) return glyph;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;

@@ -43,7 +43,8 @@ float Fade(float t, float start, float end) {
 
 void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<ParticleSprite>& out) {
     if (!fx.isPlaying()) return;
-    const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
+    const float scale =
+        std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
     // Effects hidden by a zero scale (the glow waiting to fly to an eater) show nothing.
     if (scale < 1e-4f || fx.size <= 0.0f) return;
     const Vec3 origin{world[3]};
@@ -58,7 +59,8 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
         case ParticleKind::Crumbs: {
             for (int i = 0; i < 12; ++i) {
                 const float local = fx.loop() ? std::fmod(t + Rand(seed, i, 0) * duration, duration) : t;
-                const Vec3 dir = glm::normalize(Vec3(Rand(seed, i, 1) - 0.5f, 0.5f + Rand(seed, i, 2), Rand(seed, i, 3) - 0.5f));
+                const Vec3 dir = glm::normalize(
+                    Vec3(Rand(seed, i, 1) - 0.5f, 0.5f + Rand(seed, i, 2), Rand(seed, i, 3) - 0.5f));
                 const float speed = (1.0f + Rand(seed, i, 4)) * s * 1.5f;
                 ParticleSprite p;
                 p.position = origin + dir * speed * local + Vec3(0.0f, -4.0f * s * local * local, 0.0f);
@@ -81,7 +83,8 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
             for (int i = 0; i < 5; ++i) {
                 const float a = t * 2.2f + kTau * static_cast<float>(i) / 5.0f;
                 ParticleSprite mote;
-                mote.position = origin + Vec3(std::cos(a), 0.4f * std::sin(a * 1.7f), std::sin(a)) * (0.3f * s);
+                mote.position =
+                    origin + Vec3(std::cos(a), 0.4f * std::sin(a * 1.7f), std::sin(a)) * (0.3f * s);
                 mote.size = 0.1f * s;
                 mote.color = Color(glm::mix(Vec3(tint), Vec3(1.0f), 0.4f), tint.w);
                 mote.shape = kSoft;
@@ -98,8 +101,10 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
                 const float phase = cycleTime - static_cast<float>(cycle);
                 if (!fx.loop() && cycle > 0) continue;
                 ParticleSprite p;
-                p.position = origin + Vec3(Rand(seed, i, 2, cycle) - 0.5f, Rand(seed, i, 3, cycle) - 0.3f,
-                                           Rand(seed, i, 4, cycle) - 0.5f) * (0.7f * s) +
+                p.position = origin +
+                             Vec3(Rand(seed, i, 2, cycle) - 0.5f, Rand(seed, i, 3, cycle) - 0.3f,
+                                  Rand(seed, i, 4, cycle) - 0.5f) *
+                                 (0.7f * s) +
                              Vec3(0.0f, 0.15f * s * phase, 0.0f);
                 const float twinkle = std::sin(phase * 3.14159f);
                 p.size = 0.12f * s * (0.5f + Rand(seed, i, 5, cycle)) * twinkle;
@@ -117,7 +122,8 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
                 for (int i = 0; i < 5; ++i) {
                     const float a = t * 3.0f + kTau * static_cast<float>(i) / 5.0f;
                     ParticleSprite p;
-                    p.position = origin + Vec3(std::cos(a) * 0.3f * s, 0.06f * s * std::sin(a * 2.0f), std::sin(a) * 0.3f * s);
+                    p.position = origin + Vec3(std::cos(a) * 0.3f * s, 0.06f * s * std::sin(a * 2.0f),
+                                               std::sin(a) * 0.3f * s);
                     p.size = 0.13f * s;
                     p.color = tint;
                     p.shape = kStar;
@@ -145,13 +151,16 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
                                                      Vec3(1.0f, 0.55f, 0.2f)};
             for (int i = 0; i < 40; ++i) {
                 const float local = fx.loop() ? std::fmod(t + Rand(seed, i, 0) * duration, duration) : t;
-                const Vec3 v{(Rand(seed, i, 1) - 0.5f) * 3.0f, 3.0f + 2.5f * Rand(seed, i, 2), (Rand(seed, i, 3) - 0.5f) * 3.0f};
+                const Vec3 v{(Rand(seed, i, 1) - 0.5f) * 3.0f, 3.0f + 2.5f * Rand(seed, i, 2),
+                             (Rand(seed, i, 3) - 0.5f) * 3.0f};
                 // Air drag slows the throw; gravity then takes it.
                 const float drag = (1.0f - std::exp(-2.5f * local)) / 2.5f;
                 ParticleSprite p;
                 p.position = origin + (v * drag - Vec3(0.0f, 1.2f * local * local, 0.0f)) * s;
                 p.size = 0.1f * s * Fade(local, duration * 0.75f, duration);
-                p.color = Color(glm::mix(colours[static_cast<std::size_t>(i) % colours.size()], Vec3(tint), 0.25f), tint.w);
+                p.color =
+                    Color(glm::mix(colours[static_cast<std::size_t>(i) % colours.size()], Vec3(tint), 0.25f),
+                          tint.w);
                 p.shape = kConfetti;
                 p.rotation = Rand(seed, i, 4) * kTau + local * (4.0f + 8.0f * Rand(seed, i, 5));
                 out.push_back(p);
@@ -166,11 +175,13 @@ void EmitParticles(const ParticleEffect& fx, const Mat4& world, std::vector<Part
                 const float age = phase * kLife;
                 ParticleSprite p;
                 // Blown downwards, whichever way the booster points, spreading as it cools.
-                p.position = origin + Vec3((Rand(seed, i, 0, cycle) - 0.5f) * 0.35f * s * phase, -2.4f * s * age,
-                                           (Rand(seed, i, 1, cycle) - 0.5f) * 0.35f * s * phase);
+                p.position =
+                    origin + Vec3((Rand(seed, i, 0, cycle) - 0.5f) * 0.35f * s * phase, -2.4f * s * age,
+                                  (Rand(seed, i, 1, cycle) - 0.5f) * 0.35f * s * phase);
                 p.size = 0.26f * s * (1.0f - 0.55f * phase);
                 const Vec3 hot{1.0f, 0.85f, 0.45f}, cool{0.8f, 0.2f, 0.1f};
-                const Vec3 c = phase < 0.4f ? glm::mix(hot, Vec3(tint), phase / 0.4f) : glm::mix(Vec3(tint), cool, (phase - 0.4f) / 0.6f);
+                const Vec3 c = phase < 0.4f ? glm::mix(hot, Vec3(tint), phase / 0.4f)
+                                            : glm::mix(Vec3(tint), cool, (phase - 0.4f) / 0.6f);
                 p.color = Color(c, 0.75f * (1.0f - phase) * tint.w);
                 p.shape = kFlame;
                 // Half added: bright where the puffs overlap, without burning out to white.

@@ -359,9 +359,12 @@ std::vector<GLenum> HiddenFaces(const MeshData& data) {
     std::vector<std::uint32_t> corner(data.vertices.size());
     for (std::size_t i = 0; i < data.vertices.size(); ++i) {
         const Vec3 q = glm::round(data.vertices[i].position * 4096.0f);
-        const auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.x)) & 0x1FFFFFu) << 42) |
-                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.y)) & 0x1FFFFFu) << 21) |
-                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.z)) & 0x1FFFFFu));
+        const auto key =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.x)) & 0x1FFFFFu)
+             << 42) |
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.y)) & 0x1FFFFFu)
+             << 21) |
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<int>(q.z)) & 0x1FFFFFu));
         corner[i] = corners.emplace(key, static_cast<std::uint32_t>(corners.size())).first->second;
     }
     for (std::uint32_t index : data.indices)
@@ -375,7 +378,9 @@ std::vector<GLenum> HiddenFaces(const MeshData& data) {
         return i;
     };
     std::vector<std::pair<std::uint32_t, double>> volumes;  // first corner of the face, its volume
-    auto cornerOf = [&](std::size_t t, int k) { return corner[data.indices[t + static_cast<std::size_t>(k)]]; };
+    auto cornerOf = [&](std::size_t t, int k) {
+        return corner[data.indices[t + static_cast<std::size_t>(k)]];
+    };
     auto sliver = [&](std::size_t t) {
         const std::uint32_t a = cornerOf(t, 0), b = cornerOf(t, 1), c = cornerOf(t, 2);
         return a == b || b == c || c == a;
@@ -425,15 +430,18 @@ std::vector<GLenum> HiddenFaces(const MeshData& data) {
     return hidden;
 }
 
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t Byte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 void SetInstanceAttributes(GLintptr base) {
     const auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
     for (GLuint i = 0; i < 10; ++i) {
         const GLuint location = 5 + i;
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(base + static_cast<GLintptr>(i * 4 * sizeof(float))));
+        glVertexAttribPointer(
+            location, 4, GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<const void*>(base + static_cast<GLintptr>(i * 4 * sizeof(float))));
         glVertexAttribDivisor(location, 1);
     }
 }
@@ -444,7 +452,7 @@ void SetInstanceAttributes(GLintptr base) {
 struct Group {
     GpuMesh* mesh = nullptr;
     std::vector<MeshInstance> instances;
-    float extent = 0.0f;  // the largest instance's bounding radius in world units
+    float extent = 0.0f;    // the largest instance's bounding radius in world units
     bool mirrored = false;  // the instances' matrices turn the mesh inside out (negative determinant)
     bool deformed = false;  // some instance is weighted towards a blend shape or swollen by a bubble
 };
@@ -477,8 +485,8 @@ struct Collected {
     }
 };
 
-void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObject* parent, const Mat4& parentMatrix,
-             Collected& out) {
+void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObject* parent,
+             const Mat4& parentMatrix, Collected& out) {
     if (!object.activeSelf()) return;
     const Mat4 world = parentWorld * object.node().LocalMatrix();
     for (const auto& component : object.components()) {
@@ -538,7 +546,8 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
         } else if (const auto* camera = dynamic_cast<const Camera*>(c)) {
             if (camera->enabled && !out.camera) out.camera = camera;
         } else if (const auto* light = dynamic_cast<const LightSource*>(c)) {
-            if (light->enabled && !out.light && light->type == LightSource::Type::Directional) out.light = light;
+            if (light->enabled && !out.light && light->type == LightSource::Type::Directional)
+                out.light = light;
         } else if (const auto* button = dynamic_cast<const Button*>(c)) {
             if (const Image* target = button->targetGraphic.Get()) out.tints[target] = button->CurrentTint();
         }
@@ -550,8 +559,8 @@ void Collect(const SceneObject& object, const Mat4& parentWorld, const SceneObje
 
 struct SceneRenderer::Impl {
     GLuint skyProgram = 0, shadowProgram = 0, particleProgram = 0;
-    GLuint instanceBuffer = 0, quadBuffer = 0, shadowVao = 0, shadowBuffer = 0, particleVao = 0, particleBuffer = 0,
-           skyVao = 0;
+    GLuint instanceBuffer = 0, quadBuffer = 0, shadowVao = 0, shadowBuffer = 0, particleVao = 0,
+           particleBuffer = 0, skyVao = 0;
     std::unordered_map<std::string, std::unique_ptr<GpuMesh>> meshes;
     std::set<std::string> missing;
     UiPass ui;
@@ -562,12 +571,13 @@ struct SceneRenderer::Impl {
     // vertex shader. Uniform locations are looked up once, when the programs are built.
     struct MeshProgram {
         GLuint program = 0;
-        GLint viewProjection = -1, toLight = -1, lightColor = -1, skyLight = -1, groundLight = -1, rimColor = -1,
-              cameraPosition = -1, fogColor = -1, fog = -1, doubleSided = -1;
+        GLint viewProjection = -1, toLight = -1, lightColor = -1, skyLight = -1, groundLight = -1,
+              rimColor = -1, cameraPosition = -1, fogColor = -1, fog = -1, doubleSided = -1;
         float lastDoubleSided = -1.0f;
 
         bool Build(bool deform, const char* fragment, std::string& error) {
-            const std::string vertex = std::string("#version 300 es\n") + (deform ? "#define DEFORM 1\n" : "") + kMeshVertex;
+            const std::string vertex =
+                std::string("#version 300 es\n") + (deform ? "#define DEFORM 1\n" : "") + kMeshVertex;
             program = gl::BuildProgram(vertex.c_str(), fragment, error);
             if (!program) return false;
             auto at = [this](const char* name) { return gl::Uniform(program, name); };
@@ -611,8 +621,8 @@ struct SceneRenderer::Impl {
     ~Impl() {
         for (auto& [id, mesh] : meshes)
             if (mesh) Release(*mesh);
-        for (GLuint p : {matte.program, glossy.program, matteDeform.program, glossyDeform.program, skyProgram, shadowProgram,
-                         particleProgram})
+        for (GLuint p : {matte.program, glossy.program, matteDeform.program, glossyDeform.program, skyProgram,
+                         shadowProgram, particleProgram})
             if (p) glDeleteProgram(p);
         for (GLuint b : {instanceBuffer, quadBuffer, shadowBuffer, particleBuffer})
             if (b) glDeleteBuffers(1, &b);
@@ -630,7 +640,8 @@ struct SceneRenderer::Impl {
         if (const auto it = meshes.find(id); it != meshes.end()) return it->second.get();
         MeshData data;
         if (!BuildMesh(id, data)) {
-            if (missing.insert(id).second) std::fprintf(stderr, "munch-lanes: no mesh named \"%s\"; not drawn\n", id.c_str());
+            if (missing.insert(id).second)
+                std::fprintf(stderr, "munch-lanes: no mesh named \"%s\"; not drawn\n", id.c_str());
             meshes[id] = nullptr;
             return nullptr;
         }
@@ -666,8 +677,8 @@ struct SceneRenderer::Impl {
         glGenBuffers(1, &mesh->ibo);
         glBindVertexArray(mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)), packed.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
+                     packed.data(), GL_STATIC_DRAW);
         const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
         gl::Attribute(0, 3, GL_FLOAT, GL_FALSE, stride, offsetof(PackedVertex, position));
         gl::Attribute(1, 3, GL_FLOAT, GL_FALSE, stride, offsetof(PackedVertex, normal));
@@ -693,7 +704,8 @@ struct SceneRenderer::Impl {
             mesh->ranges[0] = IndexRange{0, mesh->indexCount, hidden.empty() ? 0 : hidden[0], mesh->glossy};
             mesh->rangeCount = 1;
         } else {
-            for (const GLenum kind : {static_cast<GLenum>(GL_BACK), static_cast<GLenum>(GL_FRONT), static_cast<GLenum>(0)})
+            for (const GLenum kind :
+                 {static_cast<GLenum>(GL_BACK), static_cast<GLenum>(GL_FRONT), static_cast<GLenum>(0)})
                 for (const bool gloss : {false, true}) {
                     IndexRange range{static_cast<GLsizei>(indices.size()), 0, kind, gloss};
                     for (std::size_t face = 0; face < hidden.size(); ++face) {
@@ -709,11 +721,13 @@ struct SceneRenderer::Impl {
             const std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
             mesh->indexType = GL_UNSIGNED_SHORT;
             mesh->indexSize = 2;
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * sizeof(std::uint16_t)),
-                         narrow.data(), GL_STATIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(narrow.size() * sizeof(std::uint16_t)), narrow.data(),
+                         GL_STATIC_DRAW);
         } else {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                         indices.data(), GL_STATIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                         GL_STATIC_DRAW);
         }
         glBindVertexArray(0);
         mesh->doubleSided = data.doubleSided;
@@ -722,14 +736,17 @@ struct SceneRenderer::Impl {
         for (std::size_t i = 0; i < data.vertices.size(); ++i) {
             const Vec3 p = data.vertices[i].position;
             mesh->radius = std::max(mesh->radius, glm::length(p));
-            if (blend && i < blend->size()) mesh->radius = std::max(mesh->radius, glm::length(p + (*blend)[i]));
+            if (blend && i < blend->size())
+                mesh->radius = std::max(mesh->radius, glm::length(p + (*blend)[i]));
         }
         return mesh;
     }
 
     bool Init(std::string& error) {
-        if (!matte.Build(false, kMeshMatteFragment, error) || !glossy.Build(false, kMeshGlossyFragment, error) ||
-            !matteDeform.Build(true, kMeshMatteFragment, error) || !glossyDeform.Build(true, kMeshGlossyFragment, error))
+        if (!matte.Build(false, kMeshMatteFragment, error) ||
+            !glossy.Build(false, kMeshGlossyFragment, error) ||
+            !matteDeform.Build(true, kMeshMatteFragment, error) ||
+            !glossyDeform.Build(true, kMeshGlossyFragment, error))
             return false;
         skyProgram = gl::BuildProgram(kSkyVertex, kSkyFragment, error);
         if (!skyProgram) return false;
@@ -773,15 +790,16 @@ struct SceneRenderer::Impl {
         const auto stride = static_cast<GLsizei>(sizeof(ParticleSprite));
         for (GLuint i = 0; i < 3; ++i) {
             glEnableVertexAttribArray(1 + i);
-            glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(i * 4 * sizeof(float)));
+            glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(i * 4 * sizeof(float)));
             glVertexAttribDivisor(1 + i, 1);
         }
         glBindVertexArray(0);
         return true;
     }
 
-    static void Add(std::vector<Group>& list, std::unordered_map<std::uintptr_t, std::size_t>& index, GpuMesh* mesh,
-                    const MeshInstance& instance, float extent, bool mirrored, bool deformed) {
+    static void Add(std::vector<Group>& list, std::unordered_map<std::uintptr_t, std::size_t>& index,
+                    GpuMesh* mesh, const MeshInstance& instance, float extent, bool mirrored, bool deformed) {
         // Mirrored instances of a closed mesh hide their other faces, so they are drawn apart.
         const bool apart = mirrored && mesh->closed();
         const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mesh) | (apart ? 1u : 0u);
@@ -803,7 +821,8 @@ struct SceneRenderer::Impl {
         const glm::mat3 linear(world);
         const float determinant = glm::determinant(linear);
         // A matrix squashed flat shows nothing anyway; its own columns do as normals.
-        const glm::mat3 normals = std::abs(determinant) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+        const glm::mat3 normals =
+            std::abs(determinant) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
         for (int column = 0; column < 3; ++column)
             for (int k = 0; k < 3; ++k) instance.normals[column * 4 + k] = normals[column][k];
     }
@@ -904,21 +923,23 @@ struct SceneRenderer::Impl {
                 // Small on screen, a mesh with a distant version draws that: its bounding sphere's
                 // radius in pixels, at the distance of its centre in front of the camera.
                 const float depth = glm::dot(Vec3(item.world[3]) - eye.position, eye.forward);
-                if (extent * eye.pixelsPerUnit < kDistantBelowPixels * std::max(depth, 1e-3f)) mesh = Distant(mesh, id);
+                if (extent * eye.pixelsPerUnit < kDistantBelowPixels * std::max(depth, 1e-3f))
+                    mesh = Distant(mesh, id);
                 if (see)
                     Add(transparent, transparentIndex, mesh, instance, extent, false, deformed);
                 else
-                    Add(opaque, opaqueIndex, mesh, instance, extent, glm::determinant(glm::mat3(item.world)) < 0.0f,
-                        deformed);
+                    Add(opaque, opaqueIndex, mesh, instance, extent,
+                        glm::determinant(glm::mat3(item.world)) < 0.0f, deformed);
             }
             if (mesh->shadowRadius > 0.0f) {
                 const Vec3 at{item.world[3]};
-                const float width = std::max(glm::length(Vec3(item.world[0])), glm::length(Vec3(item.world[2])));
+                const float width =
+                    std::max(glm::length(Vec3(item.world[0])), glm::length(Vec3(item.world[2])));
                 const float height = std::max(at.y, 0.0f);
                 const float strength = std::clamp(1.0f - height / 4.0f, 0.0f, 1.0f);
                 if (strength > 0.0f)
-                    shadows.emplace_back(at.x, at.z, (mesh->shadowRadius + swell) * width * (1.0f + 0.15f * height),
-                                         strength);
+                    shadows.emplace_back(
+                        at.x, at.z, (mesh->shadowRadius + swell) * width * (1.0f + 0.15f * height), strength);
             }
         }
     }
@@ -960,9 +981,10 @@ struct SceneRenderer::Impl {
                 GLenum hidden = range.hidden;
                 if (hidden && group.mirrored) hidden = hidden == GL_BACK ? GL_FRONT : GL_BACK;
                 state.CullFaces(hidden);
-                const auto start = static_cast<std::uintptr_t>(range.first) * static_cast<std::uintptr_t>(mesh->indexSize);
-                glDrawElementsInstanced(GL_TRIANGLES, range.count, mesh->indexType, reinterpret_cast<const void*>(start),
-                                        count);
+                const auto start =
+                    static_cast<std::uintptr_t>(range.first) * static_cast<std::uintptr_t>(mesh->indexSize);
+                glDrawElementsInstanced(GL_TRIANGLES, range.count, mesh->indexType,
+                                        reinterpret_cast<const void*>(start), count);
                 ++stats.drawCalls;
             }
             stats.triangles += mesh->indexCount / 3 * count;
@@ -978,8 +1000,10 @@ struct SceneRenderer::Impl {
         state.Forget();
         SceneManager& scenes = engine.scenes();
         if (Scene* active = scenes.activeScene())
-            for (const auto& root : active->roots()) Collect(*root, Mat4(1.0f), nullptr, Mat4(1.0f), collected);
-        for (const auto& root : scenes.persistentScene().roots()) Collect(*root, Mat4(1.0f), nullptr, Mat4(1.0f), collected);
+            for (const auto& root : active->roots())
+                Collect(*root, Mat4(1.0f), nullptr, Mat4(1.0f), collected);
+        for (const auto& root : scenes.persistentScene().roots())
+            Collect(*root, Mat4(1.0f), nullptr, Mat4(1.0f), collected);
 
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
@@ -1037,7 +1061,8 @@ struct SceneRenderer::Impl {
         // Meshes: every instance of a frame in one buffer, one draw per mesh. The opaque ones go
         // smallest first, so that the near small things hide the ground's pixels before it is shaded.
         const float pixelsPerUnit =
-            static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera.VerticalFieldOfView(aspect)) * 0.5f));
+            static_cast<float>(height) /
+            (2.0f * std::tan(glm::radians(camera.VerticalFieldOfView(aspect)) * 0.5f));
         BuildMeshes(viewProjection, Eye{eye, forward, pixelsPerUnit});
         drawOrder.clear();
         for (const Group& group : opaque)
@@ -1149,12 +1174,20 @@ struct SceneRenderer::Impl {
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::Init(std::string& error) { return impl_->Init(error); }
+bool SceneRenderer::Init(std::string& error) {
+    return impl_->Init(error);
+}
 
-void SceneRenderer::Render(Engine& engine, int width, int height) { impl_->Render(engine, width, height); }
+void SceneRenderer::Render(Engine& engine, int width, int height) {
+    impl_->Render(engine, width, height);
+}
 
-const FrameStats& SceneRenderer::lastFrame() const { return impl_->stats; }
+const FrameStats& SceneRenderer::lastFrame() const {
+    return impl_->stats;
+}
 
-void SceneRenderer::RecordTexts(std::vector<DrawnText>* into) { impl_->ui.RecordTexts(into); }
+void SceneRenderer::RecordTexts(std::vector<DrawnText>* into) {
+    impl_->ui.RecordTexts(into);
+}
 
 }  // namespace munch

@@ -15,7 +15,8 @@ namespace {
 
 // Shapes the UI shader draws: 0 the whole quad, 1 a rounded rectangle, 2 an ellipse, 3 a picture
 // from the sprite atlas, 4 a glyph from the glyph atlas.
-constexpr float kModeSolid = 0.0f, kModeRounded = 1.0f, kModeEllipse = 2.0f, kModePicture = 3.0f, kModeGlyph = 4.0f;
+constexpr float kModeSolid = 0.0f, kModeRounded = 1.0f, kModeEllipse = 2.0f, kModePicture = 3.0f,
+                kModeGlyph = 4.0f;
 
 const char* kVertexShader = R"(#version 300 es
 precision highp float;
@@ -95,8 +96,11 @@ void main() {
 constexpr int kAtlasSize = 2048;
 constexpr int kCell = 256;
 constexpr int kCellPadding = 4;
-constexpr bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-static_assert(PowerOfTwo(kCell) && PowerOfTwo(kAtlasSize) && kAtlasSize >= kCell, "cells halve down to a texel each");
+constexpr bool PowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+static_assert(PowerOfTwo(kCell) && PowerOfTwo(kAtlasSize) && kAtlasSize >= kCell,
+              "cells halve down to a texel each");
 
 int Levels(int size) {
     int levels = 1;
@@ -111,7 +115,9 @@ std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& above, int 
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     auto at = [&](int x, int y, int k) {
         x = std::min(x, width - 1), y = std::min(y, height - 1);
-        return static_cast<unsigned>(above[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+        return static_cast<unsigned>(above[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(x)) *
+                                               4 +
                                            static_cast<std::size_t>(k)]);
     };
     for (int y = 0; y < h; ++y)
@@ -119,13 +125,17 @@ std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& above, int 
             for (int k = 0; k < 4; ++k) {
                 const unsigned sum = at(2 * x, 2 * y, k) + at(2 * x + 1, 2 * y, k) + at(2 * x, 2 * y + 1, k) +
                                      at(2 * x + 1, 2 * y + 1, k);
-                out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+                out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                     static_cast<std::size_t>(x)) *
+                        4 +
                     static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((sum + 2) / 4);
             }
     return out;
 }
 
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t Byte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 std::vector<std::uint32_t> DecodeUtf8(const std::string& s) {
     std::vector<std::uint32_t> out;
@@ -146,7 +156,8 @@ std::vector<std::uint32_t> DecodeUtf8(const std::string& s) {
             extra = 3;
         }
         ++i;
-        for (std::size_t k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3Fu);
+        for (std::size_t k = 0; k < extra && i < s.size(); ++k, ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3Fu);
         out.push_back(cp);
     }
     return out;
@@ -227,7 +238,8 @@ const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     if (const auto it = sprites_.find(id); it != sprites_.end()) return it->second;
     SpriteEntry& entry = sprites_[id];
     entry.known = DescribeSprite(id, entry.info);
-    if (!entry.known && !id.empty()) std::fprintf(stderr, "munch-lanes: no sprite named \"%s\"; drawing a plain rectangle\n", id.c_str());
+    if (!entry.known && !id.empty())
+        std::fprintf(stderr, "munch-lanes: no sprite named \"%s\"; drawing a plain rectangle\n", id.c_str());
     if (entry.info.shape != SpriteShape::Picture) return entry;
     // Pictures are painted the first time they are shown, into the next free cell of the atlas.
     const int perRow = kAtlasSize / kCell;
@@ -243,7 +255,8 @@ const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     }
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         for (std::size_t k = 0; k < 3; ++k)
-            rgba[i + k] = static_cast<std::uint8_t>((static_cast<unsigned>(rgba[i + k]) * rgba[i + 3] + 127u) / 255u);
+            rgba[i + k] =
+                static_cast<std::uint8_t>((static_cast<unsigned>(rgba[i + k]) * rgba[i + 3] + 127u) / 255u);
     const int column = nextCell_ % perRow, row = nextCell_ / perRow;
     const int cx = column * kCell + kCellPadding;
     const int cy = row * kCell + kCellPadding;
@@ -261,14 +274,16 @@ const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
                     cell.data() + (static_cast<std::size_t>(y + kCellPadding) * kCell + kCellPadding) * 4);
     int level = 0;
     for (int size = kCell;; size /= 2, ++level) {
-        glTexSubImage2D(GL_TEXTURE_2D, level, column * size, row * size, size, size, GL_RGBA, GL_UNSIGNED_BYTE,
-                        cell.data());
+        glTexSubImage2D(GL_TEXTURE_2D, level, column * size, row * size, size, size, GL_RGBA,
+                        GL_UNSIGNED_BYTE, cell.data());
         if (size == 1) break;
         cell = HalveRgba(cell, size, size);
     }
     // Below that the cells share texels: those levels come from every cell's last texel.
-    std::copy_n(cell.data(), 4, cellTexels_.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(perRow) +
-                                                      static_cast<std::size_t>(column)) * 4);
+    std::copy_n(cell.data(), 4,
+                cellTexels_.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(perRow) +
+                                      static_cast<std::size_t>(column)) *
+                                         4);
     std::vector<std::uint8_t> shared = cellTexels_;
     for (int size = perRow; size > 1;) {
         shared = HalveRgba(shared, size, size);
@@ -290,8 +305,8 @@ Vec3 UiPass::Place(Vec2 p, const Placement& placement) const {
     return Vec3(placement.toWorld * Vec4(x, p.y - placement.size.y * 0.5f, 0.0f, 1.0f));
 }
 
-void UiPass::AddQuad(const Rect& rect, const Placement& placement, float mode, float radius, Vec4 uv, Color color,
-                     Stencil stencil, int bit) {
+void UiPass::AddQuad(const Rect& rect, const Placement& placement, float mode, float radius, Vec4 uv,
+                     Color color, Stencil stencil, int bit) {
     if (rect.size.x <= 0.0f || rect.size.y <= 0.0f) return;
     const float unit = placement.world ? 1.0f : placement.scale;
     const Vec2 half = rect.size * 0.5f * unit;
@@ -303,10 +318,12 @@ void UiPass::AddQuad(const Rect& rect, const Placement& placement, float mode, f
     Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
         const Vec3 p = Place(corners[i], placement);
-        quad[i] = Vertex{p.x, p.y, p.z, uvs[i].x, uvs[i].y, local[i].x, local[i].y, half.x, half.y, radius * unit, mode, r, g, b, a};
+        quad[i] = Vertex{p.x,    p.y,           p.z,  uvs[i].x, uvs[i].y, local[i].x, local[i].y, half.x,
+                         half.y, radius * unit, mode, r,        g,        b,          a};
     }
     // Without the stencil the mask bit means nothing: those quads share a batch whatever their bits.
-    if (batches_.empty() || batches_.back().stencil != stencil || (stencil != Stencil::None && batches_.back().bit != bit))
+    if (batches_.empty() || batches_.back().stencil != stencil ||
+        (stencil != Stencil::None && batches_.back().bit != bit))
         batches_.push_back(Batch{static_cast<GLint>(vertices_.size()), 0, stencil, bit});
     for (int i : {0, 1, 2, 0, 2, 3}) vertices_.push_back(quad[i]);
     batches_.back().count += 6;
@@ -316,7 +333,8 @@ void UiPass::AddImage(Image& image, const Rect& rect, const Placement& placement
     if (!image.enabled) return;
     const std::shared_ptr<Material> material = image.MaterialForRendering();
     const bool hole = image.maskRole == MaskRole::MaskHole;
-    const bool outside = image.maskRole == MaskRole::OutsideMask || (material && material->GetInt("_StencilComp", 0) == 6);
+    const bool outside =
+        image.maskRole == MaskRole::OutsideMask || (material && material->GetInt("_StencilComp", 0) == 6);
     Color color = image.color;
     if (material) color *= material->color;
     if (const auto it = tints_.find(&image); it != tints_.end()) color *= it->second;
@@ -340,14 +358,19 @@ void UiPass::AddImage(Image& image, const Rect& rect, const Placement& placement
     }
     const float shortSide = std::min(rect.size.x, rect.size.y);
     switch (sprite.info.shape) {
-        case SpriteShape::Solid: AddQuad(rect, placement, kModeSolid, 0.0f, Vec4(0.0f), color, stencil, bit); break;
-        case SpriteShape::RoundedRect:
-            AddQuad(rect, placement, kModeRounded, sprite.info.cornerRadius * shortSide, Vec4(0.0f), color, stencil, bit);
+        case SpriteShape::Solid:
+            AddQuad(rect, placement, kModeSolid, 0.0f, Vec4(0.0f), color, stencil, bit);
             break;
-        case SpriteShape::Circle: AddQuad(rect, placement, kModeEllipse, 0.0f, Vec4(0.0f), color, stencil, bit); break;
+        case SpriteShape::RoundedRect:
+            AddQuad(rect, placement, kModeRounded, sprite.info.cornerRadius * shortSide, Vec4(0.0f), color,
+                    stencil, bit);
+            break;
+        case SpriteShape::Circle:
+            AddQuad(rect, placement, kModeEllipse, 0.0f, Vec4(0.0f), color, stencil, bit);
+            break;
         case SpriteShape::Picture:
-            AddQuad(rect, placement, kModePicture, 0.0f, Vec4(sprite.u0, sprite.v0, sprite.u1, sprite.v1), color, stencil,
-                    bit);
+            AddQuad(rect, placement, kModePicture, 0.0f, Vec4(sprite.u0, sprite.v0, sprite.u1, sprite.v1),
+                    color, stencil, bit);
             break;
     }
 }
@@ -381,9 +404,11 @@ void UiPass::AddSlider(const Slider& slider, const Rect& rect, const Placement& 
     if (fill <= 0.0f) return;
     // Inset a little so the bar sits inside its track.
     const float inset = std::min(rect.size.y * 0.12f, 6.0f);
-    Rect filled{rect.min + Vec2(inset), Vec2(std::max(fill - 2.0f * inset, 0.0f), rect.size.y - 2.0f * inset)};
+    Rect filled{rect.min + Vec2(inset),
+                Vec2(std::max(fill - 2.0f * inset, 0.0f), rect.size.y - 2.0f * inset)};
     if (filled.size.x <= 0.0f) return;
-    AddQuad(filled, placement, kModeRounded, std::min(filled.size.x, filled.size.y) * 0.5f, Vec4(0.0f), slider.fillColor);
+    AddQuad(filled, placement, kModeRounded, std::min(filled.size.x, filled.size.y) * 0.5f, Vec4(0.0f),
+            slider.fillColor);
 }
 
 void UiPass::AddText(const Text& text, const Rect& rect, const Placement& placement) {
@@ -462,7 +487,8 @@ void UiPass::AddText(const Text& text, const Rect& rect, const Placement& placem
         DrawnText drawn;
         drawn.text = &text;
         drawn.box = Rect{rect.min * placement.scale, rect.size * placement.scale};
-        if (inkMin.x <= inkMax.x) drawn.ink = Rect{inkMin * placement.scale, (inkMax - inkMin) * placement.scale};
+        if (inkMin.x <= inkMax.x)
+            drawn.ink = Rect{inkMin * placement.scale, (inkMax - inkMin) * placement.scale};
         textLog_->push_back(drawn);
     }
 }
@@ -558,11 +584,13 @@ void UiPass::DrawScreen(const std::vector<Canvas*>& canvases, int width, int hei
     }
     state_->DepthTest(false);
     state_->DepthWrite(false);
-    const Mat4 ortho = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
+    const Mat4 ortho =
+        glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
     Flush(ortho, counter);
 }
 
-void UiPass::DrawWorld(const std::vector<std::pair<Canvas*, Mat4>>& canvases, const WorldView& view, Counter& counter) {
+void UiPass::DrawWorld(const std::vector<std::pair<Canvas*, Mat4>>& canvases, const WorldView& view,
+                       Counter& counter) {
     for (const auto& [canvas, world] : canvases) {
         Placement placement;
         placement.world = true;

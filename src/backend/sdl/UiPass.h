@@ -50,7 +50,8 @@ public:
     // Screen-space canvases in draw order; the stencil buffer must be clear.
     void DrawScreen(const std::vector<Canvas*>& canvases, int width, int height, Counter& counter);
     // World-space canvases with their world matrices, depth-tested against the scene.
-    void DrawWorld(const std::vector<std::pair<Canvas*, Mat4>>& canvases, const WorldView& view, Counter& counter);
+    void DrawWorld(const std::vector<std::pair<Canvas*, Mat4>>& canvases, const WorldView& view,
+                   Counter& counter);
 
 private:
     struct Vertex {
