@@ -81,11 +81,8 @@ void SessionBot::Detach(Engine& engine) {
 bool SessionBot::Reachable(Engine& engine, Button* button) const {
     if (!button || !button->interactable || !button->sceneObject().activeInHierarchy()) return false;
     Vec2 centre;
-    if (!UiSystem::ScreenCentre(*button, centre)) return false;
-    // A finger only lands on the screen: a panel still sliding in from below its edge is out of reach.
-    const Vec2 screen = engine.input().screenSize();
-    if (centre.x < 0.0f || centre.y < 0.0f || centre.x > screen.x || centre.y > screen.y) return false;
-    return engine.ui().ButtonAt(centre) == button;
+    // ButtonAt also keeps to the screen: a panel still sliding in from below its edge is out of reach.
+    return UiSystem::ScreenCentre(*button, centre) && engine.ui().ButtonAt(centre) == button;
 }
 
 bool SessionBot::Press(Engine& engine, Button* button) {

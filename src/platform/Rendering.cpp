@@ -1,7 +1,6 @@
 #include "platform/Rendering.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -73,9 +72,10 @@ void SkinnedMesh::SetBlendShapeWeight(int index, float weight) {
 }
 
 std::uint32_t ParticleEffect::NextPattern() {
-    static std::atomic<std::uint32_t> made{0};
+    // Effects are made on the main thread only, like every scene object.
+    static std::uint32_t made = 0;
     // Spread the counter's bits, so neighbouring emitters do not get neighbouring seeds.
-    std::uint32_t h = made.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B9u + 0x7F4A7C15u;
+    std::uint32_t h = made++ * 0x9E3779B9u + 0x7F4A7C15u;
     h ^= h >> 16;
     h *= 0x85EBCA6Bu;
     h ^= h >> 13;

@@ -347,6 +347,10 @@ Button* UiSystem::HitButton(Vec2 p) {
 }
 
 Button* UiSystem::ButtonAt(Vec2 screenPos) {
+    // A finger only lands on the screen: a button still sliding in from beyond an edge is out of reach.
+    const Vec2 screen = Engine::Get().input().screenSize();
+    if (screenPos.x < 0.0f || screenPos.y < 0.0f || screenPos.x > screen.x || screenPos.y > screen.y)
+        return nullptr;
     Button* b = HitButton(screenPos);
     return CanTakeTouch(b) ? b : nullptr;
 }
