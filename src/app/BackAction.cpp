@@ -1,5 +1,6 @@
 #include "app/BackAction.h"
 
+#include "app/ScreenButtons.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "platform/Engine.h"
@@ -9,26 +10,6 @@
 
 namespace munch {
 
-namespace {
-
-// The button on the loaded scene's object of this name, if it is live and can be pressed.
-Button* LiveButton(Engine& engine, const char* name) {
-    Scene* scene = engine.scenes().activeScene();
-    SceneObject* object = scene ? scene->FindObject(name) : nullptr;
-    if (!object || !object->activeInHierarchy()) return nullptr;
-    Button* button = object->GetComponent<Button>();
-    return button && button->interactable ? button : nullptr;
-}
-
-// The button that folds the widget's drawers in and out.
-Button* GearOf(const SettingsWidget& widget) {
-    for (const auto& child : widget.sceneObject().childObjects())
-        if (child->name() == screens::kSettingsGear) return child->GetComponent<Button>();
-    return nullptr;
-}
-
-}  // namespace
-
 BackOutcome PressBack(Engine& engine) {
     const int scene = engine.scenes().activeBuildIndex();
     if (scene == kStartMenuScene) {
@@ -36,7 +17,7 @@ BackOutcome PressBack(Engine& engine) {
         // overlay hides takes no tap, and Back then does nothing rather than leave the game).
         for (SettingsWidget* widget : engine.scenes().FindObjectsOfType<SettingsWidget>()) {
             if (!widget->isOpen) continue;
-            Button* gear = GearOf(*widget);
+            Button* gear = SettingsGear(*widget);
             if (gear && engine.ui().ClickButton(*gear)) return BackOutcome::ClosedDrawer;
             return BackOutcome::Nothing;
         }

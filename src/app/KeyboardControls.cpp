@@ -1,6 +1,7 @@
 #include "app/KeyboardControls.h"
 
 #include "app/BackAction.h"
+#include "app/ScreenButtons.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "hamsters/GameplayButtons.h"
@@ -13,18 +14,8 @@ namespace munch {
 
 namespace {
 
-// The button on the loaded scene's object of this name, if it is on screen.
-Button* ButtonNamed(Engine& engine, const char* name) {
-    Scene* scene = engine.scenes().activeScene();
-    SceneObject* object = scene ? scene->FindObject(name) : nullptr;
-    if (!object || !object->activeInHierarchy()) return nullptr;
-    Button* button = object->GetComponent<Button>();
-    return button && button->interactable ? button : nullptr;
-}
-
 void Lean(Engine& engine, GameplayControlButton side) {
-    for (GameplayButtons* pad : engine.scenes().FindObjectsOfType<GameplayButtons>())
-        if (pad->gameplayControlButton == side && pad->button) engine.ui().PointerDownButton(*pad->button);
+    if (Button* button = LeanButton(engine, side)) engine.ui().PointerDownButton(*button);
 }
 
 }  // namespace
@@ -39,7 +30,7 @@ void KeyboardControls::AfterFrame(Engine& engine) {
     if (input.KeyPressedThisFrame(Key::Enter) || input.KeyPressedThisFrame(Key::Space)) {
         // The one forward action on screen: next level after a win, retry after a loss, start in the menu.
         for (const char* name : {screens::kNextLevelButton, screens::kRetryButton, screens::kStartButton})
-            if (Button* button = ButtonNamed(engine, name))
+            if (Button* button = LiveButton(engine, name))
                 if (engine.ui().ClickButton(*button)) break;
     }
     if (input.KeyPressedThisFrame(Key::Back)) PressBack(engine);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/ScreenButtons.h"
 #include "content/ScreenKit.h"
 #include "hamsters/GameplayButtons.h"
 #include "platform/Engine.h"
@@ -40,24 +41,10 @@ std::string NameList() {
     return list;
 }
 
-Button* LeanButton(Engine& engine, GameplayControlButton side) {
-    for (GameplayButtons* pad : engine.scenes().FindObjectsOfType<GameplayButtons>())
-        if (pad->gameplayControlButton == side && pad->button) return pad->button.Get();
-    return nullptr;
-}
-
-Button* NamedButton(Engine& engine, const char* name) {
-    Scene* scene = engine.scenes().activeScene();
-    SceneObject* object = scene ? scene->FindObject(name) : nullptr;
-    return object ? object->GetComponent<Button>() : nullptr;
-}
-
-// The gear that folds the settings drawer out: the widget's own button, not one of its switches.
+// The gear that folds the settings drawer out.
 Button* SettingsButton(Engine& engine) {
     for (SettingsWidget* widget : engine.scenes().FindObjectsOfType<SettingsWidget>())
-        for (const auto& child : widget->sceneObject().node().childObjects())
-            if (child->name() == "Gear")
-                if (Button* gear = child->GetComponent<Button>()) return gear;
+        if (Button* gear = SettingsGear(*widget)) return gear;
     return nullptr;
 }
 
