@@ -69,7 +69,7 @@ inline bool BoundAlong(const TriggerVolume& volume, const AlongFrame& f, AlongBo
     if (volume.shape() != TriggerVolume::Shape::Sphere || !f.node) return false;
     constexpr int kMaxDepth = 4;
     Vec3 at = volume.center();  // the ball's centre, in the space of the parent of the last node applied
-    float ball = 0.0f;        // its radius
+    float ball = 0.0f;          // its radius
     int depth = 0;
     for (const Node* n = &volume.node(); n != f.node; n = n->parent()) {
         if (!n || ++depth > kMaxDepth) return false;

@@ -55,6 +55,24 @@ constexpr const char* kHeadlessNeedsAPlayer =
 // Bounds of the options that count: far past any use, small enough to print.
 constexpr int32_t kMaxRaces = 1000000;
 constexpr double kMaxScreenshotAt = 3600.0;
+// The eyes bot's frames wait in memory for this long at most.
+constexpr double kMaxReaction = 2.0;
+
+// A number of seconds from 0 to `most`, written as a plain number (no nan, no trailing text), with a
+// bound a person can read.
+CLI::Validator Seconds(double most) {
+    char range[48];
+    std::snprintf(range, sizeof range, "0 to %g", most);
+    const std::string bound = range;
+    return CLI::Validator(
+        [most, bound](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (end != text.c_str() && *end == '\0' && value >= 0.0 && value <= most) return {};
+            return "must be a number of seconds from " + bound;
+        },
+        bound);
+}
 constexpr int32_t kMaxLevelOption = 1000;
 // Exit status when the session's progress could not be saved.
 constexpr int kExitNotSaved = 4;
@@ -67,6 +85,14 @@ std::string CurrentLevelFile(Engine& engine) {
         if (!file.empty()) return file;
     }
     return "the current level";
+}
+
+// A scripted Back may quit the game as the window's would; a headless loop then stops where it is.
+bool QuitBy(Engine& engine) {
+    if (!engine.quitRequested) return false;
+    std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
+    std::fflush(stdout);
+    return true;
 }
 
 namespace {
@@ -87,14 +113,6 @@ int FinishSession(Engine& engine, StoreProblemReporter& problems, int status) {
 bool HasLevels(const fs::path& assets) {
     std::error_code ec;
     return !assets.empty() && fs::is_regular_file(assets / "levels" / "levels.json", ec);
-}
-
-// A scripted Back may quit the game as the window's would; a headless loop then stops where it is.
-bool QuitBy(Engine& engine) {
-    if (!engine.quitRequested) return false;
-    std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
-    std::fflush(stdout);
-    return true;
 }
 
 void PrintRace(int index, const RaceWatch& watch, const AppOptions& options) {
@@ -366,7 +384,7 @@ int RunApp(int argc, char** argv) {
     auto* reaction = cli.add_option("--reaction", options.reaction,
                                     "with --autoplay-eyes: seconds between a frame being drawn and the bot "
                                     "acting on it (default 0.25, at most 2: the frames wait in memory)")
-                         ->check(CLI::Range(0.0, 2.0));
+                         ->check(Seconds(kMaxReaction));
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::Range(1, kMaxRaces));
     cli.add_flag("--report-events", options.reportEvents,
@@ -383,14 +401,7 @@ int RunApp(int argc, char** argv) {
     cli.add_flag("--mute", options.mute, "start silent without changing the stored sound setting");
     cli.add_option("--screenshot", options.screenshot, "render one frame offscreen into this PNG and quit");
     cli.add_option("--at", options.screenshotAt, "with --screenshot: game seconds to run first (default 3)")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                char* end = nullptr;
-                const double at = std::strtod(text.c_str(), &end);
-                if (end != text.c_str() && *end == '\0' && at >= 0.0 && at <= kMaxScreenshotAt) return {};
-                return "must be a number of seconds from 0 to 3600";
-            },
-            "0 to 3600"));
+        ->check(Seconds(kMaxScreenshotAt));
     cli.add_option("--scene", options.scene,
                    "with --screenshot: build index to start in (0 splash, 1 menu, 2 race)")
         ->check(CLI::Range(0, 2));
@@ -433,10 +444,6 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
     options.seedGiven = seed->count() > 0;
-    if (!(options.reaction >= 0.0 && options.reaction <= 2.0)) {
-        std::fprintf(stderr, "munch-lanes: --reaction must be a number of seconds from 0 to 2\n");
-        return 2;
-    }
     if (reaction->count() > 0 && !options.autoplayEyes) {
         std::fprintf(stderr,
                      "munch-lanes: --reaction is the eyes bot's reaction time: "

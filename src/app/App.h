@@ -62,6 +62,8 @@ std::filesystem::path FindAssets(const std::filesystem::path& given, const std::
 
 // The level file of the race being run, for messages; "the current level" when not known.
 std::string CurrentLevelFile(Engine& engine);
+// True, with one line saying so, once the game has asked to quit (a Back on the bare menu).
+bool QuitBy(Engine& engine);
 
 int RunApp(int argc, char** argv);
 // Runs `body` and turns an exception that reached it into one line on stderr and a non-zero exit.

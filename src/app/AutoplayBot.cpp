@@ -174,7 +174,8 @@ void AutoplayBot::Judge(int side, float frame, Lane& lane) {
         if (from <= to) {
             const Vec3 p0 = leafAt + travel_ * (speed_ * frame * static_cast<float>(first + delay));
             const Vec3 p1 = leafAt + travel_ * (speed_ * frame * static_cast<float>(to + delay));
-            const Vec3 gap = glm::max(glm::max(glm::min(p0, p1) - mouthHi, mouthLo - glm::max(p0, p1)), Vec3(0.0f));
+            const Vec3 gap =
+                glm::max(glm::max(glm::min(p0, p1) - mouthHi, mouthLo - glm::max(p0, p1)), Vec3(0.0f));
             if (glm::dot(gap, gap) > reach * reach) return false;
         }
         // Frame by frame, the same box rules out the frames where the leaf is still well short of the
@@ -186,7 +187,8 @@ void AutoplayBot::Judge(int side, float frame, Lane& lane) {
             const float share =
                 EaseValue(Ease::OutQuad, std::min(1.0f, static_cast<float>(j) * frame / leanTime));
             const Vec3 shift = lean * share;
-            if (PointSegmentDistance(leaf, mouthA_ + shift, mouthB_ + shift) <= mouthRadius_ + leafRadius + margin)
+            if (PointSegmentDistance(leaf, mouthA_ + shift, mouthB_ + shift) <=
+                mouthRadius_ + leafRadius + margin)
                 return true;
         }
         return false;

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "app/App.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
-#include "race/GameManager.h"
 #include "race/ScoreManager.h"
 
 namespace munch {
@@ -29,11 +29,7 @@ std::string RaceStallGuard::AfterFrame(Engine& engine) {
         return {};
     }
     if (now - lastChange_ < kNoProgressSeconds) return {};
-    std::string level = "the current level";
-    if (const GameManager* game = scenes.FindObjectOfType<GameManager>()) {
-        const LevelDataSO& data = game->currentLevelDataSO();
-        if (!data.file.empty()) level = data.file;
-    }
+    const std::string level = CurrentLevelFile(engine);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", kNoProgressSeconds);
     scoreManager_ = nullptr;

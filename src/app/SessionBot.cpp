@@ -174,10 +174,7 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
         if (stop) break;
         bot.AfterFrame(engine);
         presses.AfterFrame(engine);
-        if (engine.quitRequested) {
-            std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
-            break;
-        }
+        if (QuitBy(engine)) break;
         if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
             std::fprintf(stderr, "munch-lanes: race %d: %s\n", seen + 1, stalled.c_str());
             bot.Detach(engine);

@@ -63,6 +63,7 @@ TEST(EyesBotOptions, AreRefusedWithAClearMessage) {
          {Case{"--autoplay-eyes --autoplay", "pick one"}, Case{"--autoplay-eyes --reaction -1", "reaction"},
           Case{"--autoplay-eyes --reaction 3", "reaction"},
           Case{"--autoplay-eyes --reaction soon", "reaction"},
+          Case{"--autoplay-eyes --reaction nan", "reaction"},
           Case{"--headless --race --reaction 0.3", "--autoplay-eyes"}}) {
         const munch::testing::ProgramResult r =
             RunProgram(std::string(c.args) + " --data-dir '" + dir.path().string() + "'", dir.path());
