@@ -1,5 +1,7 @@
 #include "platform/DataFiles.h"
 
+#include "platform/FileWrite.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,11 +16,9 @@ namespace munch::datafiles {
 
 namespace fs = std::filesystem;
 
-namespace {
+using filewrite::ErrnoText;
 
-std::string ErrnoText(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
+namespace {
 
 std::string Bytes(std::uintmax_t bytes) {
     if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
@@ -129,12 +129,14 @@ int OpenForAppend(const fs::path& path, unsigned mode, int& error) {
         return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISREG(info.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = EINVAL;
+    else
+        return fd;
+    ::close(fd);
+    return -1;
 }
 
 std::string TempPrefix(const std::string& fileName) {
@@ -188,7 +190,12 @@ DirectoryLock::State DirectoryLock::Acquire(const fs::path& dir, std::chrono::mi
         return state_ = error_ == ELOOP ? State::Refused : State::NoLock;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return state_ = State::NoLock;
+    }
+    if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         error_ = EINVAL;
         return state_ = State::Refused;

@@ -328,9 +328,7 @@ void Engine::Step(double dt) {
     const double step = t.fixedDeltaTime;
     while (step > 0.0 && t.physicsTime + step <= t.gameTime + 1e-9) {
         t.physicsTime += step;
-        t.inPhysicsStep = true;
         physics_->Step(static_cast<float>(step));
-        t.inPhysicsStep = false;
         scheduler_.RunPhysicsStep();
     }
     // 4. First-frame and frame calls.

@@ -1,6 +1,5 @@
 #include "platform/Prefs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -15,7 +15,6 @@ struct TimeState {
     float fixedDeltaTime = 0.02f;
     float maximumDeltaTime = 1.0f / 3.0f;  // longer frames are clipped so physics cannot spiral
     int64_t frameCount = 0;
-    bool inPhysicsStep = false;
 };
 
 // What the game's components read. Inline, since components ask every frame: the running engine

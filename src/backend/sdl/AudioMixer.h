@@ -36,7 +36,7 @@ struct MixInput {
 // rate. A slow drift between the two clocks is taken up by playing a hair faster or slower; only a real
 // gap (a seek, a long hitch) makes the voice jump to the game's position, and playing the source again
 // restarts it. Every start, stop, jump and change of volume is a short ramp, so
-// nothing clicks; a soft limiter keeps a pile of sounds under kCeiling, clear of full scale. Plain C++ so
+// nothing clicks; a limiter keeps a pile of sounds at kLimit at most, clear of full scale. Plain C++ so
 // that it is tested without a device. Not thread-safe: one thread calls SetInputs, SetMuted and Mix.
 class MixCore {
 public:
@@ -52,10 +52,8 @@ public:
     static constexpr double kNudgeSeconds = 0.05;
     static constexpr double kNudge = 0.002;
     // The limiter holds the mix at this level, so a pile of bites on the music keeps its headroom and is
-    // never cut flat at full scale; a quieter mix passes sample for sample. The soft clip above it bends
-    // towards kCeiling, which nothing passes.
+    // never cut flat at full scale; a quieter mix passes sample for sample.
     static constexpr float kLimit = 0.85f;
-    static constexpr float kCeiling = 0.95f;
     static constexpr float kReleaseSeconds = 0.15f;
 
     explicit MixCore(int deviceRate = 44100) { Reset(deviceRate); }
@@ -256,12 +254,8 @@ private:
         // bites on the music) is turned down as a whole rather than bent wave by wave.
         envelope_ = level > envelope_ ? level : envelope_ + (level - envelope_) * release_;
         if (envelope_ > kLimit) x *= kLimit / envelope_;
-        // Rounding aside nothing is left above the limit; the soft clip is the last guard before the
-        // ceiling.
-        const float over = std::fabs(x) - kLimit;
-        if (over > 0.0f)
-            x = std::copysign(kLimit + (kCeiling - kLimit) * std::tanh(over / (kCeiling - kLimit)), x);
-        return x;
+        // Only rounding can leave a sample a hair above the limit.
+        return std::clamp(x, -kLimit, kLimit);
     }
 
     std::array<Voice, kMaxVoices> voices_{};

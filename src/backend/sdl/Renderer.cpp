@@ -1060,9 +1060,8 @@ struct SceneRenderer::Impl {
 
         // Meshes: every instance of a frame in one buffer, one draw per mesh. The opaque ones go
         // smallest first, so that the near small things hide the ground's pixels before it is shaded.
-        const float pixelsPerUnit =
-            static_cast<float>(height) /
-            (2.0f * std::tan(glm::radians(camera.VerticalFieldOfView(aspect)) * 0.5f));
+        // projection[1][1] is 1 / tan(half the vertical field of view).
+        const float pixelsPerUnit = 0.5f * static_cast<float>(height) * projection[1][1];
         BuildMeshes(viewProjection, Eye{eye, forward, pixelsPerUnit});
         drawOrder.clear();
         for (const Group& group : opaque)

@@ -476,8 +476,10 @@ void UiPass::AddText(const Text& text, const Rect& rect, const Placement& placem
             if (g.hasInk) {
                 const Rect box{{x + g.x * k, lineTop - (g.y + g.height) * k}, {g.width * k, g.height * k}};
                 AddQuad(box, placement, kModeGlyph, 0.0f, Vec4(g.u0, g.v0, g.u1, g.v1), text.color);
-                inkMin = glm::min(inkMin, box.min);
-                inkMax = glm::max(inkMax, box.max());
+                if (textLog_) {
+                    inkMin = glm::min(inkMin, box.min);
+                    inkMax = glm::max(inkMax, box.max());
+                }
             }
             x += g.advance * k;
             previous = cp;
