@@ -70,16 +70,6 @@ const std::vector<std::string>& OpponentNames() {
     return names;
 }
 
-UIRect& PlaceRect(SceneObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
-    auto& rect = object.AddComponent<UIRect>();
-    rect.anchorMin = anchor;
-    rect.anchorMax = anchor;
-    rect.pivot = anchor;
-    rect.anchoredPosition = position;
-    rect.sizeDelta = size;
-    return rect;
-}
-
 GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlButton which,
                             LaneSwitcher* lanes) {
     const bool left = which == GameplayControlButton::LeftButton;
@@ -87,7 +77,8 @@ GameplayButtons& RaceButton(SceneObject& hud, const char* name, GameplayControlB
     // Big thumb targets at the foot of the screen, in the corners of the portrait reference: pinned to
     // the bottom edge's middle, so on a wider screen they stay under the conveyors (and under the
     // tap hint's hand) instead of drifting off to the far corners.
-    PlaceRect(object, {0.5f, 0.0f}, {left ? -290.0f : 290.0f, 270.0f}, {420.0f, 420.0f}).pivot = {0.5f, 0.5f};
+    screens::Pin(object, {0.5f, 0.0f}, {left ? -290.0f : 290.0f, 270.0f}, {420.0f, 420.0f}).pivot = {0.5f,
+                                                                                                     0.5f};
     auto& image = object.AddComponent<Image>();
     image.sprite = left ? ids::kSpriteButtonLeft : ids::kSpriteButtonRight;
     image.color = {1.0f, 1.0f, 1.0f, 0.8f};
@@ -113,7 +104,7 @@ void BuildCutoutOverlay(Scene& scene) {
     auto& manager = overlay.AddComponent<CutoutMaskUI_Manager>();
 
     SceneObject& holeObject = overlay.CreateChild("Hole");
-    PlaceRect(holeObject, {0.5f, 0.5f}, Vec2(0.0f), Vec2(0.0f));
+    screens::Pin(holeObject, {0.5f, 0.5f}, Vec2(0.0f), Vec2(0.0f));
     auto& holeImage = holeObject.AddComponent<Image>();
     holeImage.sprite = ids::kSpriteCircle;
     holeImage.maskRole = MaskRole::MaskHole;
@@ -128,7 +119,7 @@ void BuildCutoutOverlay(Scene& scene) {
 
     SceneObject& coverObject = holeObject.CreateChild("Cover");
     // Sized to the screen by the cover itself.
-    PlaceRect(coverObject, {0.5f, 0.5f}, Vec2(0.0f), {1080.0f, 1920.0f});
+    screens::Pin(coverObject, {0.5f, 0.5f}, Vec2(0.0f), {1080.0f, 1920.0f});
     auto& cover = coverObject.AddComponent<CutoutMaskUI_Background>();
     cover.sprite = ids::kSpriteSolid;
     cover.color = {0.09f, 0.07f, 0.12f, 1.0f};
@@ -195,7 +186,7 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
     screens::ScreenCanvas(hud);
     SceneObject& board = hud.CreateChild("Scoreboard");
     // Under the top row (the purse and the level's progress), above the conveyors.
-    PlaceRect(board, {0.5f, 1.0f}, {0.0f, -200.0f}, {1040.0f, 120.0f});
+    screens::Pin(board, {0.5f, 1.0f}, {0.0f, -200.0f}, {1040.0f, 120.0f});
     auto& boardImage = board.AddComponent<Image>();
     boardImage.sprite = ids::kSpritePanel;
     boardImage.color = {1.0f, 1.0f, 1.0f, 0.4f};
@@ -222,7 +213,7 @@ void BuildRaceScene(Scene& scene, const ContentLibrary& library) {
 
     // Up while the race is being laid out, gone once it starts.
     SceneObject& getReady = hud.CreateChild("GetReady");
-    PlaceRect(getReady, {0.5f, 0.5f}, {0.0f, 200.0f}, {800.0f, 160.0f});
+    screens::Pin(getReady, {0.5f, 0.5f}, {0.0f, 200.0f}, {800.0f, 160.0f});
     auto& getReadyText = getReady.AddComponent<Text>();
     getReadyText.text = "Get ready!";
     getReadyText.fontSize = 96;

@@ -1,6 +1,7 @@
 #include "hamsters/BiteSquash.h"
 
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "hamsters/Character.h"
 #include "hamsters/EatController.h"
@@ -41,7 +42,7 @@ float BiteSquash::heightFactor() const {
     const float t = age_ / duration;
     if (t >= 1.0f) return 1.0f;
     const float fade = (1.0f - t) * (1.0f - t);
-    return 1.0f - amount * std::sin(3.0f * 3.14159265f * t) * fade;
+    return 1.0f - amount * std::sin(3.0f * glm::pi<float>() * t) * fade;
 }
 
 void BiteSquash::Apply() {

@@ -85,8 +85,11 @@ Sequence EndPanelResult::CountUpCoins() {
     for (;;) {
         const double t = countUpSeconds > 0.0f ? (Time::time() - begin) / countUpSeconds : 1.0;
         const int32_t earned = coinsEarned();
-        coinsShown = t >= 1.0 ? earned : static_cast<int32_t>(std::floor(static_cast<double>(earned) * t));
-        if (coinsText) coinsText->text = "+" + std::to_string(coinsShown);
+        const int32_t shown =
+            t >= 1.0 ? earned : static_cast<int32_t>(std::floor(static_cast<double>(earned) * t));
+        // The text changes a few times a second at most; the frames between leave it as it is.
+        if (coinsText && shown != coinsShown) coinsText->text = "+" + std::to_string(shown);
+        coinsShown = shown;
         if (t >= 1.0) co_return;
         co_await NextFrame();
     }

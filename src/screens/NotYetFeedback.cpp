@@ -1,6 +1,7 @@
 #include "screens/NotYetFeedback.h"
 
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "hamsters/GameplayButtons.h"
 #include "hamsters/LaneSwitcher.h"
@@ -73,7 +74,7 @@ void NotYetFeedback::OnFrame() {
     }
     // Three quick shakes that die away, and the brightness coming back over the same time.
     const float fade = 1.0f - t;
-    Apply(shake * std::sin(6.0f * 3.14159265f * t) * fade, dim + (1.0f - dim) * t);
+    Apply(shake * std::sin(6.0f * glm::pi<float>() * t) * fade, dim + (1.0f - dim) * t);
 }
 
 void NotYetFeedback::Apply(float offset, float brightness) {
