@@ -138,6 +138,10 @@ float StemSlope(int k) {
 
 EyesBot::EyesBot(Options options) : options_(options) {}
 
+EyesBot::~EyesBot() {
+    if (options_.trace) std::fclose(options_.trace);
+}
+
 bool EyesBot::Start(Engine& engine, std::string& error) {
 #ifdef MUNCH_HAVE_WINDOW
     if (!OffscreenAvailable(error)) return false;
@@ -587,7 +591,7 @@ void EyesBot::UpdateTracks(const EyesPercept& seen) {
         }
         Track& tr = tracks_[static_cast<std::size_t>(best)];
         taken[static_cast<std::size_t>(best)] = true;
-        tr.samples.push_back(Sample{t, b->y, b->top, b->bottom});
+        tr.samples.push_back(Sample{t, b->y});
         if (tr.samples.size() > 40) tr.samples.erase(tr.samples.begin());
         if (b->stun) ++tr.stunSeen;
         if (b->boost) ++tr.boostSeen;

@@ -76,6 +76,10 @@ public:
     };
 
     explicit EyesBot(Options options);
+    // Closes the trace file, which the bot owns.
+    ~EyesBot();
+    EyesBot(const EyesBot&) = delete;
+    EyesBot& operator=(const EyesBot&) = delete;
 
     // Lays the UI out for the bot's screen; false with a reason when no frame can be drawn here.
     bool Start(Engine& engine, std::string& error);
@@ -91,7 +95,7 @@ public:
 private:
     struct Sample {
         double t;
-        float y, top, bottom;
+        float y;
     };
     struct Track {
         int side = 0;
