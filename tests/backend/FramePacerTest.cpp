@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #ifdef MUNCH_HAVE_WINDOW
@@ -130,6 +131,133 @@ TEST(FramePacerTest, ADisplayThatStopsHoldingFramesIsMeasuredAgain) {
     }
     EXPECT_EQ(pacer.mode(), FramePacer::Mode::Measuring);
     EXPECT_NEAR(pacer.Spacing(300), 1.0 / 75.0, 1e-12) << "paced to the new display while it measures";
+}
+
+TEST(FramePacerTest, FramesThatOnlyLookedHeldWhileLoadingArePacedOnceTheyComeFast) {
+    // A virtual X server with a software rasteriser: the frames that load the splash and the menu take
+    // longer than a refresh interval, then the idle menu's take 2 ms and nothing holds them.
+    FramePacer pacer;
+    pacer.SetRefreshRate(60);
+    double t = 0.0;
+    pacer.FrameBegins(t);
+    std::vector<double> begins;
+    auto frames = [&](int n, double work, bool counts = true) {
+        for (int i = 0; i < n; ++i) {
+            begins.push_back(t);
+            t += work;
+            const double wait = pacer.AfterSwap(t, 300, counts);
+            if (wait > 0.0) t += wait + 0.0001;
+            pacer.FrameBegins(t);
+        }
+    };
+    frames(60, 0.02);
+    ASSERT_EQ(pacer.mode(), FramePacer::Mode::HeldByDisplay);
+    // Frames that are really slower than the display stay as they are.
+    frames(120, 0.02);
+    EXPECT_EQ(pacer.mode(), FramePacer::Mode::HeldByDisplay);
+    // A hidden window's quick frames say nothing.
+    frames(120, 0.002, false);
+    EXPECT_EQ(pacer.mode(), FramePacer::Mode::HeldByDisplay);
+    frames(600, 0.002);
+    EXPECT_EQ(pacer.mode(), FramePacer::Mode::Paced);
+    const double lastSecond = begins.back() - begins[begins.size() - 61];
+    EXPECT_NEAR(lastSecond, 1.0, 0.02) << "60 frames a second";
+}
+
+// A paced window (no vsync, 2 ms frames) whose backend looks at the picture when the pacer asks;
+// `picture` says what the frame beginning at time t shows. Returns the frames a second over [from, to)
+// and whether the pacer was at the still rate at the end.
+struct Looking {
+    double fps = 0.0;
+    bool still = false;
+};
+
+Looking SimulateLooks(const std::function<int(double)>& picture, double from, double to,
+                      const std::function<bool(double)>& inputAt = nullptr) {
+    FramePacer pacer;
+    pacer.SetRefreshRate(60);
+    double t = 0.0;
+    pacer.FrameBegins(t);
+    int lastLooked = -1;
+    int counted = 0;
+    while (t < to) {
+        if (inputAt && inputAt(t)) pacer.Woken();
+        if (t >= from) ++counted;
+        const int shown = picture(t);
+        t += 0.002;
+        if (pacer.LookAtThisFrame()) {
+            pacer.Looked(shown == lastLooked);
+            lastLooked = shown;
+        }
+        const double wait = pacer.AfterSwap(t, 300, true);
+        // A still picture's wait ends early when input comes (checked each millisecond).
+        for (double waited = 0.0; waited < wait; waited += 0.001)
+            if (inputAt && pacer.still() && inputAt(t + waited)) {
+                t += waited;
+                break;
+            } else if (waited + 0.001 >= wait) {
+                t += wait;
+            }
+        pacer.FrameBegins(t);
+    }
+    return {static_cast<double>(counted) / (to - from), pacer.still()};
+}
+
+TEST(FramePacerTest, AStillPictureDropsToAFewFramesAndAnyChangeBringsTheFullRateBack) {
+    const struct {
+        const char* what;
+        std::function<int(double)> picture;
+        double from, to;
+        double fps;
+        bool still;
+    } cases[] = {
+        {"a menu where nothing moves", [](double) { return 0; }, 2.0, 4.0, 10.0, true},
+        {"a race, every frame different", [](double t) { return static_cast<int>(t * 1000.0); }, 2.0, 4.0,
+         60.0, false},
+        // Something on screen changes on a timer, with no input, and then moves for a second.
+        {"a still menu that starts to move",
+         [](double t) { return t < 3.0 ? 0 : static_cast<int>(t * 1000.0); }, 3.2, 4.0, 60.0, false},
+        // A picture that changes once, then stands still again.
+        {"a change, then still again", [](double t) { return t < 3.0 ? 0 : 1; }, 4.0, 5.0, 10.0, true},
+        // A change every two seconds: each is shown at once, then a few looks at the full rate find
+        // the picture still again (0.4 s at 60, 1.6 s at 10: 20 frames a second).
+        {"a change every two seconds", [](double t) { return static_cast<int>(t * 0.5) % 2; }, 2.0, 6.0, 20.0,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Looking r = SimulateLooks(c.picture, c.from, c.to);
+        EXPECT_NEAR(r.fps, c.fps, c.fps * 0.2);
+        EXPECT_EQ(r.still, c.still);
+    }
+}
+
+TEST(FramePacerTest, APressOnAStillPictureIsDrawnAtOnce) {
+    FramePacer pacer;
+    pacer.SetRefreshRate(60);
+    double t = 0.0;
+    pacer.FrameBegins(t);
+    for (int i = 0; i < 100 && !pacer.still(); ++i) {
+        t += 0.002;
+        if (pacer.LookAtThisFrame()) pacer.Looked(true);
+        t += pacer.AfterSwap(t, 300, true);
+        pacer.FrameBegins(t);
+    }
+    ASSERT_TRUE(pacer.still());
+    t += 0.002;
+    pacer.Looked(true);
+    EXPECT_GT(pacer.AfterSwap(t, 300, true), 0.5 / FramePacer::kStillFrameRate) << "held at the still rate";
+    // The press arrives during that wait: the next frame begins as soon as it is handled, and the ones
+    // after it come at the display's rate.
+    t += 0.03;
+    pacer.FrameBegins(t);
+    pacer.Woken();
+    EXPECT_FALSE(pacer.still());
+    t += 0.002;
+    EXPECT_EQ(pacer.AfterSwap(t, 300, true), 0.0);
+    pacer.FrameBegins(t);
+    t += 0.002;
+    EXPECT_NEAR(pacer.AfterSwap(t, 300, true), 1.0 / 60.0 - 0.002, 1e-9);
 }
 
 #endif

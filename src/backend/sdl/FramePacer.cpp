@@ -15,10 +15,13 @@ void FramePacer::Restart() {
     mode_ = Mode::Measuring;
     warmUp_ = 0;
     sampled_ = 0;
+    watchStart_ = -1.0;
+    watched_ = 0;
 }
 
 double FramePacer::Spacing(int targetFrameRate) const {
-    const double target = targetFrameRate > 0 ? 1.0 / static_cast<double>(targetFrameRate) : 0.0;
+    double target = targetFrameRate > 0 ? 1.0 / static_cast<double>(targetFrameRate) : 0.0;
+    if (still_) target = std::max(target, 1.0 / static_cast<double>(kStillFrameRate));
     // While measuring the display is not trusted yet: pacing then costs a held display nothing, since
     // its swaps already come a refresh interval apart.
     if (mode_ == Mode::HeldByDisplay) return target;
@@ -33,7 +36,10 @@ double FramePacer::AfterSwap(double now, int targetFrameRate, bool counts) {
             samples_[sampled_++] = now - frameBegan_;
             if (sampled_ == samples_.size()) Decide();
         }
+    } else if (mode_ == Mode::HeldByDisplay) {
+        Watch(now, counts);
     }
+    ++framesSinceLook_;
     const double spacing = Spacing(targetFrameRate);
     if (spacing <= 0.0) {
         nextSlot_ = now;
@@ -48,8 +54,44 @@ double FramePacer::AfterSwap(double now, int targetFrameRate, bool counts) {
     return nextSlot_ - now;
 }
 
+void FramePacer::Looked(bool samePicture) {
+    framesSinceLook_ = 0;
+    sameLooks_ = samePicture ? sameLooks_ + 1 : 0;
+    if (!samePicture)
+        Woken();
+    else if (sameLooks_ >= kStillLooks)
+        still_ = true;
+}
+
+void FramePacer::Woken() {
+    sameLooks_ = 0;
+    if (!still_) return;
+    still_ = false;
+    // The next frame may begin at once.
+    nextSlot_ = -1.0;
+}
+
 void FramePacer::FrameBegins(double now) {
     frameBegan_ = now;
+}
+
+void FramePacer::Watch(double now, bool counts) {
+    // A hidden or paused window's frames break the run: start again from the next one that counts.
+    if (!counts) {
+        watchStart_ = -1.0;
+        watched_ = 0;
+        return;
+    }
+    if (watchStart_ < 0.0) {
+        watchStart_ = now;
+        watched_ = 0;
+        return;
+    }
+    if (++watched_ < kSampleFrames) return;
+    const double spacing = (now - watchStart_) / static_cast<double>(watched_);
+    if (spacing < kFastShare / static_cast<double>(refreshRate_)) mode_ = Mode::Paced;
+    watchStart_ = now;
+    watched_ = 0;
 }
 
 void FramePacer::Decide() {
@@ -59,6 +101,8 @@ void FramePacer::Decide() {
     const double typical = sorted[kSampleFrames / 2];
     const double interval = 1.0 / static_cast<double>(refreshRate_);
     mode_ = typical >= kHeldShare * interval ? Mode::HeldByDisplay : Mode::Paced;
+    watchStart_ = -1.0;
+    watched_ = 0;
 }
 
 }  // namespace munch

@@ -7,6 +7,14 @@
 // its own waits. When the swap holds them to the display, that time is close to a refresh interval
 // and the pacer leaves them alone; when it is well under, it waits after each swap until the next
 // slot of a grid at the refresh rate. The content's frame-rate target caps frames either way.
+// The first frames can mislead: a software rasteriser's heavy loading frames look held. So frames
+// left alone stay watched, and when they come clearly faster than the display shows them, the pacer
+// holds them after all.
+//
+// A picture that stands still needs few frames. Where the window backend can compare what it drew
+// (a software rasteriser, where each frame is CPU work), it tells the pacer every few frames whether
+// the picture came out the same as at the last look; after kStillLooks same pictures in a row the
+// pacer drops to kStillFrameRate and looks at every frame, until one differs or input arrives.
 // Plain arithmetic on times given to it; the window backend reads the clock and sleeps.
 #pragma once
 
@@ -27,6 +35,17 @@ public:
     // A swap that holds frames to the display leaves at least this share of a refresh interval between
     // the start of a frame and the end of its swap.
     static constexpr double kHeldShare = 0.75;
+    // Frames left alone that come this much faster than the refresh interval, on average over
+    // kSampleFrames of them, are not held by anything.
+    static constexpr double kFastShare = 0.85;
+
+    // Frames between two looks at the picture while it moves.
+    static constexpr int kLookEvery = 8;
+    // Same pictures in a row, at looks kLookEvery frames apart, before the rate drops.
+    static constexpr int kStillLooks = 3;
+    // Frames a second while the picture stands still: a change that comes without input (a timer on
+    // screen) shows within a tenth of a second and brings the full rate back with the next frame.
+    static constexpr int kStillFrameRate = 10;
 
     // The display's refresh rate in hertz; a change measures again.
     void SetRefreshRate(int hz);
@@ -42,11 +61,21 @@ public:
     void FrameBegins(double now);
 
     Mode mode() const { return mode_; }
+
+    // Whether the frame being finished now should be compared with the last one looked at.
+    bool LookAtThisFrame() const { return still_ || framesSinceLook_ + 1 >= kLookEvery; }
+    // What the look found: the same picture as at the last look, or not.
+    void Looked(bool samePicture);
+    // Input arrived (or anything else a player could notice): full rate again at once.
+    void Woken();
+    // Whether frames are at the still-picture rate.
+    bool still() const { return still_; }
     // The shortest spacing frames are held to now, in seconds (0: not held at all).
     double Spacing(int targetFrameRate) const;
 
 private:
     void Decide();
+    void Watch(double now, bool counts);
 
     int refreshRate_ = kUnknownRefreshRate;
     Mode mode_ = Mode::Measuring;
@@ -56,6 +85,12 @@ private:
     double frameBegan_ = -1.0;
     // The grid slot the next frame may begin at; negative before the first frame.
     double nextSlot_ = -1.0;
+    // While held by the display: when the frames watched began, and how many since.
+    double watchStart_ = -1.0;
+    std::size_t watched_ = 0;
+    int framesSinceLook_ = 0;
+    int sameLooks_ = 0;
+    bool still_ = false;
 };
 
 }  // namespace munch

@@ -1,11 +1,16 @@
 // The windowed backend: an SDL window with OpenGL ES drawing, the mixer, and mouse, touch, keys and gamepads.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "backend/Backend.h"
 #include "backend/sdl/AudioMixer.h"
@@ -35,16 +40,18 @@ public:
         device_ = GlDevice::Open(options, error);
         if (!device_) return false;
         fullscreen_ = config.fullscreen;
-        std::string why;
-        if (!mixer_.Open(why))
-            std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
         mixer_.SetMuted(config.mute);
-        // Without controller support the game simply sees no pads.
-        if (!gamepads_.Open()) std::fprintf(stderr, "munch-lanes: no gamepad support (%s)\n", SDL_GetError());
         const char* stats = std::getenv("MUNCH_STATS");
         printStats_ = stats && *stats && *stats != '0';
         start_ = SDL_GetPerformanceCounter();
         ReadRefreshRate();
+        device_->MakeCurrent();
+        // Comparing pictures costs a read-back: worth it where drawing is CPU work anyway, and only
+        // possible from a single-sampled window.
+        GLint sampleBuffers = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+        comparePictures_ = gl::SoftwareRasteriser() && sampleBuffers == 0;
         lastSwap_ = Now();
         pacer_.FrameBegins(lastSwap_);
         return true;
@@ -71,6 +78,7 @@ public:
         };
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            pacer_.Woken();
             if (gamepads_.Handle(e, input)) continue;
             switch (e.type) {
                 case SDL_QUIT:
@@ -161,13 +169,23 @@ public:
         if (w > 0 && h > 0 && !minimised_) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             device_->renderer().Render(engine, w, h);
+            if (comparePictures_ && pacer_.LookAtThisFrame()) pacer_.Looked(SamePictureAsLastLook(w, h));
             SDL_GL_SwapWindow(device_->window());
         }
+        // The sound device and the pads open behind the first picture: finding a sound server can
+        // take longer than drawing the splash does.
+        if (!devicesOpen_) OpenDevices();
         mixer_.Update(engine);
         // Frames no faster than the display shows them, nor than the content's target; a swap that
         // waits for the display already keeps that pace, and then the pacer adds nothing.
         const double wait = pacer_.AfterSwap(Now(), engine.targetFrameRate, !Paused());
-        if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        if (wait > 0.0) {
+            // A still picture's long waits end early when input comes.
+            if (pacer_.still())
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+            else
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
         const double now = Now();
         pacer_.FrameBegins(now);
         if (printStats_) Report(now - lastSwap_);
@@ -182,6 +200,43 @@ public:
     bool headless() const override { return false; }
 
 private:
+    void OpenDevices() {
+        devicesOpen_ = true;
+        std::string why;
+        if (!mixer_.Open(why))
+            std::fprintf(stderr, "munch-lanes: no sound device (%s); playing silently\n", why.c_str());
+        // Without controller support the game simply sees no pads.
+        if (!gamepads_.Open()) std::fprintf(stderr, "munch-lanes: no gamepad support (%s)\n", SDL_GetError());
+    }
+
+    // Whether the frame in the back buffer is the picture the last look found. Read in strips, so no
+    // whole frame is kept; a 64-bit hash of each stands for its pixels.
+    bool SamePictureAsLastLook(int w, int h) {
+        constexpr int kStripRows = 32;
+        strip_.resize(static_cast<std::size_t>(w) * kStripRows * 4);
+        std::size_t picture = std::hash<int>{}(w) ^ (std::hash<int>{}(h) << 1);
+        // Errors left from drawing are not the read-back's.
+        for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        for (int y = 0; y < h; y += kStripRows) {
+            const int rows = std::min(kStripRows, h - y);
+            glReadPixels(0, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip_.data());
+            const std::string_view bytes(reinterpret_cast<const char*>(strip_.data()),
+                                         static_cast<std::size_t>(w) * static_cast<std::size_t>(rows) * 4);
+            picture = picture * 1099511628211ull ^ std::hash<std::string_view>{}(bytes);
+        }
+        if (glGetError() != GL_NO_ERROR) {
+            // This driver cannot read its window back: frames stay at the full rate.
+            comparePictures_ = false;
+            strip_ = {};
+            return false;
+        }
+        const bool same = picture == lastPicture_;
+        lastPicture_ = picture;
+        return same;
+    }
+
     void ToggleFullscreen() {
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(device_->window(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -201,7 +256,8 @@ private:
         seconds_ += frameSeconds;
         if (seconds_ < 2.0) return;
         const FrameStats& s = device_->renderer().lastFrame();
-        const char* pace = pacer_.mode() == FramePacer::Mode::Paced           ? "paced"
+        const char* pace = pacer_.still()                                     ? "still picture"
+                           : pacer_.mode() == FramePacer::Mode::Paced         ? "paced"
                            : pacer_.mode() == FramePacer::Mode::HeldByDisplay ? "held by the display"
                                                                               : "measuring";
         std::fprintf(
@@ -220,6 +276,10 @@ private:
     Gamepads gamepads_;
     FramePacer pacer_;
     bool servingHaptics_ = false;
+    bool devicesOpen_ = false;
+    bool comparePictures_ = false;
+    std::vector<std::uint8_t> strip_;
+    std::size_t lastPicture_ = 0;
     Uint64 start_ = 0;
     double lastSwap_ = 0.0;
     bool fullscreen_ = false;
