@@ -214,7 +214,8 @@ private:
     bool SamePictureAsLastLook(int w, int h) {
         constexpr int kStripRows = 32;
         strip_.resize(static_cast<std::size_t>(w) * kStripRows * 4);
-        std::size_t picture = std::hash<int>{}(w) ^ (std::hash<int>{}(h) << 1);
+        std::uint64_t picture =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(w)) << 32) | static_cast<std::uint32_t>(h);
         // Errors left from drawing are not the read-back's.
         for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
         }
@@ -224,7 +225,8 @@ private:
             glReadPixels(0, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip_.data());
             const std::string_view bytes(reinterpret_cast<const char*>(strip_.data()),
                                          static_cast<std::size_t>(w) * static_cast<std::size_t>(rows) * 4);
-            picture = picture * 1099511628211ull ^ std::hash<std::string_view>{}(bytes);
+            picture =
+                picture * 1099511628211ull ^ static_cast<std::uint64_t>(std::hash<std::string_view>{}(bytes));
         }
         if (glGetError() != GL_NO_ERROR) {
             // This driver cannot read its window back: frames stay at the full rate.
@@ -279,7 +281,7 @@ private:
     bool devicesOpen_ = false;
     bool comparePictures_ = false;
     std::vector<std::uint8_t> strip_;
-    std::size_t lastPicture_ = 0;
+    std::uint64_t lastPicture_ = 0;
     Uint64 start_ = 0;
     double lastSwap_ = 0.0;
     bool fullscreen_ = false;
