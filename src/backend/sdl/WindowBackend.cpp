@@ -210,7 +210,7 @@ private:
     }
 
     // Whether the frame in the back buffer is the picture the last look found. Read in strips, so no
-    // whole frame is kept; a 64-bit hash of each stands for its pixels.
+    // whole frame is kept; the strips' hashes, folded into 64 bits, stand for the pixels.
     bool SamePictureAsLastLook(int w, int h) {
         constexpr int kStripRows = 32;
         strip_.resize(static_cast<std::size_t>(w) * kStripRows * 4);
