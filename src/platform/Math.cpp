@@ -18,8 +18,9 @@ float Wrap360(float deg) {
 }  // namespace
 
 Quat AngleAxis(float radians, const Vec3& axis) {
-    const float half = radians * 0.5f;
-    return Quat(stable::Cos(half), axis * stable::Sin(half));
+    float sine, cosine;
+    stable::SinCos(radians * 0.5f, sine, cosine);
+    return Quat(cosine, axis * sine);
 }
 
 Quat EulerToQuat(const Vec3& degrees) {

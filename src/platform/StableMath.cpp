@@ -1,6 +1,7 @@
 #include "platform/StableMath.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -129,6 +130,7 @@ float Sin(float x) {
 
 float Cos(float x) {
     if (!std::isfinite(x)) return kNaN;
+    if (x == 0.0f) return 1.0f;
     double r;
     switch (Reduce(x, r)) {
         case 0:
@@ -139,6 +141,35 @@ float Cos(float x) {
             return static_cast<float>(-CosNear(r));
         default:
             return static_cast<float>(SinNear(r));
+    }
+}
+
+void SinCos(float x, float& sine, float& cosine) {
+    if (!std::isfinite(x)) {
+        sine = cosine = kNaN;
+        return;
+    }
+    if (x == 0.0f) {
+        sine = x;
+        cosine = 1.0f;
+        return;
+    }
+    double r;
+    const int quarter = Reduce(x, r);
+    const double s = SinNear(r), c = CosNear(r);
+    switch (quarter) {
+        case 0:
+            sine = static_cast<float>(s), cosine = static_cast<float>(c);
+            break;
+        case 1:
+            sine = static_cast<float>(c), cosine = static_cast<float>(-s);
+            break;
+        case 2:
+            sine = static_cast<float>(-s), cosine = static_cast<float>(-c);
+            break;
+        default:
+            sine = static_cast<float>(-c), cosine = static_cast<float>(s);
+            break;
     }
 }
 
@@ -198,11 +229,15 @@ float Exp2(float x) {
     if (x < -150.0f) return 0.0f;
     const double xd = x;
     const double whole = std::floor(xd + 0.5);
+    // 2^whole, exact: whole is in [-150, 127], far inside double's normal exponents. Multiplying by
+    // it is exact too; the one rounding to float comes last, subnormals included.
+    const double scale =
+        std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(whole) + 1023) << 52);
+    if (xd == whole) return static_cast<float>(scale);
     const double u = (xd - whole) * kLn2;  // the subtraction is exact; |u| <= ln 2 / 2
     double p = kInverseFactorials[13];
     for (int k = 12; k >= 1; --k) p = kInverseFactorials[k] + u * p;
-    // ldexp is exact in double's range; the one rounding to float comes last, subnormals included.
-    return static_cast<float>(std::ldexp(1.0 + u * p, static_cast<int>(whole)));
+    return static_cast<float>((1.0 + u * p) * scale);
 }
 
 float Log2(float x) {
@@ -210,11 +245,19 @@ float Log2(float x) {
     if (x < 0.0f) return kNaN;
     if (x == 0.0f) return -kInf;
     if (std::isinf(x)) return x;
-    int exponent = 0;
-    double m = std::frexp(static_cast<double>(x), &exponent);  // exact: x = m * 2^exponent, m in [0.5, 1)
-    if (m < kSqrtHalf) {
-        m *= 2.0;
-        --exponent;
+    // x = m * 2^exponent exactly, with m in [sqrt(1/2), sqrt(2)).
+    int exponent = -127;
+    if (x < 0x1p-126f) {  // subnormal: scaled up exactly first
+        x *= 0x1p+64f;
+        exponent -= 64;
+    }
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    exponent += static_cast<int>(bits >> 23);
+    if ((bits & 0x7fffffu) == 0) return static_cast<float>(exponent);   // a power of two
+    double m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u);  // in [1, 2)
+    if (m >= 2.0 * kSqrtHalf) {
+        m *= 0.5;
+        ++exponent;
     }
     // ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| <= 0.172; m - 1 is exact.
     const double s = (m - 1.0) / (m + 1.0);

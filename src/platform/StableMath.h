@@ -32,6 +32,8 @@ namespace munch::stable {
 float Sin(float x);
 float Cos(float x);
 float Tan(float x);
+// Sin(x) and Cos(x) at the cost of about one of them.
+void SinCos(float x, float& sine, float& cosine);
 // [-pi/2, pi/2]; NaN outside [-1, 1].
 float Asin(float x);
 // [0, pi]; NaN outside [-1, 1].

@@ -140,6 +140,16 @@ TEST(StableMath, GivesThePinnedBitsOnEveryTarget) {
     }
 }
 
+TEST(StableMath, SinCosGivesTheBitsOfSinAndCos) {
+    for (const float x : {-0.0f, 0x1p-30f, 0.7853982f, 0.7853983f, 2.0f, -3.5f, 4.712389f, 1000.0f, 1e9f,
+                          std::numeric_limits<float>::infinity()}) {
+        float s = 0.0f, c = 0.0f;
+        stable::SinCos(x, s, c);
+        EXPECT_EQ(std::bit_cast<uint32_t>(s), std::bit_cast<uint32_t>(stable::Sin(x))) << Show(x);
+        EXPECT_EQ(std::bit_cast<uint32_t>(c), std::bit_cast<uint32_t>(stable::Cos(x))) << Show(x);
+    }
+}
+
 TEST(StableMath, AnswersNonFiniteInputsAndZerosAsTheCFunctionsDo) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
