@@ -6,7 +6,7 @@ RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
 .PHONY: play test build release setup clean bench test-armhf
-.PHONY: test-asan fuzz bench-peer mutate
+.PHONY: test-asan fuzz bench-peer mutate test-determinism golden-traces
 
 setup:
 	@scripts/setup
@@ -44,11 +44,20 @@ mutate: setup
 	@scripts/mutate --jobs $(MUTATE_JOBS)
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) build-bench
+	rm -rf $(BUILD) $(RELEASE) build-bench build-fma
 
 # Cross build for 32-bit Arm, tests under qemu-arm (own build folder: build-armhf).
 test-armhf:
 	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/test-armhf
+
+# The golden frame-by-frame traces and the maths tables in the native build, a native build with
+# fused multiply-add and contraction asked for everywhere, and the armhf build under qemu-arm.
+test-determinism: setup
+	@JOBS=$(JOBS) scripts/test-determinism
+
+# Writes tests/golden/*.trace again from the native build; only for a change of behaviour that is meant.
+golden-traces: build
+	@scripts/golden-traces $(BUILD)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, with g++ (own build folder).
 # The options reach the test listing at build time, ctest, and the game binary the end-to-end tests

@@ -16,6 +16,7 @@
 #include "app/RaceStallGuard.h"
 #include "app/RaceWatch.h"
 #include "app/SessionBot.h"
+#include "app/TraceHash.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
 #include "platform/Analytics.h"
@@ -140,14 +141,14 @@ void PrintRace(int index, const RaceWatch& watch, const AppOptions& options) {
 }
 
 // The fixed-step loop: as fast as the machine goes, the same frames for the same seed.
-int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter& problems) {
+int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter& problems, TraceHash& trace) {
     // Nothing would press the start menu's buttons: the loop would wait on the menu for ever.
     if (!options.autoplay && !options.race) {
         std::fprintf(stderr, "munch-lanes: %s\n", kHeadlessNeedsAPlayer);
         return 2;
     }
     // Without --race, autoplay plays whole sessions: splash, menu, races and end panels.
-    if (options.autoplay && !options.race) return RunSession(engine, options, problems);
+    if (options.autoplay && !options.race) return RunSession(engine, options, problems, trace);
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     std::unique_ptr<EyesBot> eyes = options.autoplayEyes ? MakeEyesBot(options) : nullptr;
     std::string eyesError;
@@ -169,6 +170,7 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     RaceStallGuard stall;
     while (finished < options.races) {
         engine.Step(kFrame);
+        trace.AfterFrame(engine);
         problems.ReportNew(engine);
         if (bot) bot->AfterFrame(engine);
         presses.AfterFrame(engine);
@@ -238,7 +240,7 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
 
 // One offscreen frame at a set game time, for the README's pictures and for looking at the game on a
 // machine without a display.
-int RunScreenshot(Engine& engine, const AppOptions& options) {
+int RunScreenshot(Engine& engine, const AppOptions& options, TraceHash& trace) {
 #ifdef MUNCH_HAVE_WINDOW
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     const int scene = options.scene >= 0 ? options.scene : (options.race ? kRaceScene : kSplashScene);
@@ -247,6 +249,7 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
     PressScript presses(options.presses);
     while (engine.time().gameTime + 1e-9 < options.screenshotAt) {
         engine.Step(1.0 / 60.0);
+        trace.AfterFrame(engine);
         if (bot) bot->AfterFrame(engine);
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;
@@ -261,6 +264,7 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
     return 0;
 #else
     (void)engine;
+    (void)trace;
     std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n",
                  options.screenshot.c_str());
     return 1;
@@ -316,6 +320,22 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
         return 2;
     }
 
+    // Opened before the engine, so a trace that cannot be written stops the run before it starts.
+    TraceHash trace;
+    if (!options.traceHash.empty()) {
+        std::string error;
+        if (!trace.Open(options.traceHash, error)) {
+            std::fprintf(stderr, "munch-lanes: --trace-hash: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const auto finishTrace = [&trace](int status) {
+        std::string error;
+        if (trace.Close(error)) return status;
+        std::fprintf(stderr, "munch-lanes: --trace-hash: %s\n", error.c_str());
+        return status == 0 ? 1 : status;
+    };
+
     EngineConfig config;
     config.seed = options.seedGiven ? options.seed : std::random_device{}();
     config.dataDir = storeDir;
@@ -333,7 +353,7 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     problems.ReportNew(engine);
 
     if (options.mute) AudioSettings::masterMute = true;
-    if (!options.screenshot.empty()) return RunScreenshot(engine, options);
+    if (!options.screenshot.empty()) return finishTrace(RunScreenshot(engine, options, trace));
     if (!options.headless && !options.autoplayEyes) {
         std::unique_ptr<Backend> window = CreateWindowBackend();
         std::string why;
@@ -352,7 +372,7 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
         std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
                      window ? why.c_str() : "this build has no window");
     }
-    return FinishSession(engine, problems, RunHeadless(engine, options, problems));
+    return finishTrace(FinishSession(engine, problems, RunHeadless(engine, options, problems, trace)));
 }
 
 int RunGuarded(const std::function<int()>& body) {
@@ -411,6 +431,11 @@ int RunApp(int argc, char** argv) {
                    "NAME@SECONDS (left, right, play, next, retry, menu, shop, settings, back); repeatable")
         ->allow_extra_args(false)
         ->type_name("NAME@SECONDS");
+    std::string traceHash;
+    cli.add_option("--trace-hash", traceHash,
+                   "with --headless or --screenshot: write one line per frame, the frame's number and a "
+                   "hash of the game's state, to this file (compares runs across builds and machines)")
+        ->type_name("FILE");
     CLI11_PARSE(cli, argc, argv);
     // Checked before anything opens the store: a bad script loses nothing.
     for (const std::string& text : presses) {
@@ -425,6 +450,11 @@ int RunApp(int argc, char** argv) {
         std::fprintf(stderr, "munch-lanes: --press works with --headless and --screenshot runs\n");
         return 2;
     }
+    if (!traceHash.empty() && !options.headless && !options.autoplayEyes && options.screenshot.empty()) {
+        std::fprintf(stderr, "munch-lanes: --trace-hash works with --headless and --screenshot runs\n");
+        return 2;
+    }
+    options.traceHash = traceHash;
     if (!windowSize.empty()) {
         int w = 0, h = 0, end = 0;
         char x = 0;

@@ -43,6 +43,8 @@ struct AppOptions {
     int32_t scene = -1;  // the scene to start in; -1 follows --race
     // Buttons pressed at set game times, as a finger would (headless runs and screenshots).
     std::vector<ScriptedPress> presses;
+    // `--trace-hash`: one line per frame with a hash of the simulation's state (app/TraceHash.h).
+    std::filesystem::path traceHash;
 };
 
 // Prints each problem of the preference store on stderr once, when it is first met: the start-up ones

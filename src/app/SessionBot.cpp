@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/PressScript.h"
 #include "app/RaceStallGuard.h"
+#include "app/TraceHash.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "platform/ClassEvent.h"
@@ -153,7 +154,7 @@ void SessionBot::InRace(Engine& engine) {
     if (Press(engine, target)) pressedAtLoad_ = loads_;
 }
 
-int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& problems) {
+int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& problems, TraceHash& trace) {
     SessionBot::Policy policy;
     policy.keepRaces = 8;
     SessionBot bot(policy);
@@ -170,6 +171,7 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     RaceStallGuard stall;
     while (!stop) {
         engine.Step(kFrame);
+        trace.AfterFrame(engine);
         problems.ReportNew(engine);
         if (stop) break;
         bot.AfterFrame(engine);

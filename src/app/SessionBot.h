@@ -18,6 +18,7 @@ class Scene;
 class SceneObject;
 struct AppOptions;
 class StoreProblemReporter;
+class TraceHash;
 
 // What one race of a session came to, read when its end panel is up.
 struct SessionRace {
@@ -101,6 +102,6 @@ private:
 
 // `--headless --autoplay` without `--race`: runs options.races races of a session, printing one line
 // per race and each new problem of the preference store. Returns the program's exit code.
-int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& problems);
+int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& problems, TraceHash& trace);
 
 }  // namespace munch

@@ -7,6 +7,7 @@
 #include "hamsters/EatController.h"
 #include "platform/Node.h"
 #include "platform/SceneObject.h"
+#include "platform/StableMath.h"
 #include "platform/Time.h"
 
 namespace munch {
@@ -42,7 +43,7 @@ float BiteSquash::heightFactor() const {
     const float t = age_ / duration;
     if (t >= 1.0f) return 1.0f;
     const float fade = (1.0f - t) * (1.0f - t);
-    return 1.0f - amount * std::sin(3.0f * glm::pi<float>() * t) * fade;
+    return 1.0f - amount * stable::Sin(3.0f * glm::pi<float>() * t) * fade;
 }
 
 void BiteSquash::Apply() {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/StableMath.h"
+
 namespace munch {
 
 namespace {
@@ -15,11 +17,17 @@ float Wrap360(float deg) {
 }
 }  // namespace
 
+Quat AngleAxis(float radians, const Vec3& axis) {
+    float sine, cosine;
+    stable::SinCos(radians * 0.5f, sine, cosine);
+    return Quat(cosine, axis * sine);
+}
+
 Quat EulerToQuat(const Vec3& degrees) {
     const Vec3 r = glm::radians(degrees);
-    const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-    const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-    const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+    const Quat qx = AngleAxis(r.x, Vec3(1, 0, 0));
+    const Quat qy = AngleAxis(r.y, Vec3(0, 1, 0));
+    const Quat qz = AngleAxis(r.z, Vec3(0, 0, 1));
     return glm::normalize(qy * qx * qz);
 }
 
@@ -33,16 +41,15 @@ Vec3 QuatToEuler(const Quat& qIn) {
     if (std::fabs(sinX) > 0.99999f) {
         // Gimbal lock: put the whole remaining turn into y.
         x = sinX > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = stable::Atan2(-m[0][2], m[0][0]);
         z = 0.0f;
     } else {
-        x = std::asin(sinX);
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        x = stable::Asin(sinX);
+        y = stable::Atan2(m[2][0], m[2][2]);
+        z = stable::Atan2(m[0][1], m[1][1]);
     }
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
-
 
 Quat LookRotation(const Vec3& forwardIn, const Vec3& upIn) {
     const float len = glm::length(forwardIn);
@@ -67,7 +74,16 @@ Quat LookRotation(const Vec3& forwardIn, const Vec3& upIn) {
 Quat SlerpShortest(const Quat& a, const Quat& bIn, float t) {
     Quat b = bIn;
     if (glm::dot(a, b) < 0.0f) b = -b;
-    return glm::normalize(glm::slerp(a, b, t));
+    const float cosAngle = glm::dot(a, b);
+    Quat q;
+    if (cosAngle > 1.0f - glm::epsilon<float>()) {
+        // Nearly the same rotation: a straight mix is as good and cannot divide by a vanishing sine.
+        q = Quat(glm::mix(a.w, b.w, t), glm::mix(a.x, b.x, t), glm::mix(a.y, b.y, t), glm::mix(a.z, b.z, t));
+    } else {
+        const float angle = stable::Acos(cosAngle);
+        q = (stable::Sin((1.0f - t) * angle) * a + stable::Sin(t * angle) * b) / stable::Sin(angle);
+    }
+    return glm::normalize(q);
 }
 
 Color HsvToRgb(float h, float s, float v) {
@@ -77,12 +93,25 @@ Color HsvToRgb(float h, float s, float v) {
     const float hp = h * 6.0f;
     const float x = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f));
     float r = 0, g = 0, b = 0;
-    if (hp < 1) { r = c; g = x; }
-    else if (hp < 2) { r = x; g = c; }
-    else if (hp < 3) { g = c; b = x; }
-    else if (hp < 4) { g = x; b = c; }
-    else if (hp < 5) { r = x; b = c; }
-    else { r = c; b = x; }
+    if (hp < 1) {
+        r = c;
+        g = x;
+    } else if (hp < 2) {
+        r = x;
+        g = c;
+    } else if (hp < 3) {
+        g = c;
+        b = x;
+    } else if (hp < 4) {
+        g = x;
+        b = c;
+    } else if (hp < 5) {
+        r = x;
+        b = c;
+    } else {
+        r = c;
+        b = x;
+    }
     const float m = v - c;
     return {r + m, g + m, b + m, 1.0f};
 }

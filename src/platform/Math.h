@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cmath>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+#include "platform/StableMath.h"
 
 namespace munch {
 
@@ -21,6 +22,8 @@ inline constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
 inline constexpr Vec3 kRight{1.0f, 0.0f, 0.0f};
 
+// The rotation by `radians` about the unit `axis` (the simulation's own sine and cosine).
+Quat AngleAxis(float radians, const Vec3& axis);
 // Euler angles in degrees, applied z first, then x, then y (y up, z forward, left-handed).
 Quat EulerToQuat(const Vec3& degrees);
 // The inverse of EulerToQuat; each angle in [0, 360).
@@ -32,7 +35,9 @@ Quat LookRotation(const Vec3& forward, const Vec3& up = kUp);
 // Interpolates the shortest way round.
 Quat SlerpShortest(const Quat& a, const Quat& b, float t);
 
-inline bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 inline bool IsFinite(const Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }

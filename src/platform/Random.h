@@ -1,6 +1,7 @@
 // The one global random generator: seedable, identical on every platform.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/Math.h"
@@ -18,6 +19,8 @@ public:
     float Value();
     // [a, b] for floats.
     float Range(float a, float b) { return a + (b - a) * Value(); }
+    // The whole state, for traces that compare runs.
+    std::array<uint32_t, 4> state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
 
 private:
     // xoshiro128**: small state, fast, and fully specified, so runs replay on any target.

@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/StableMath.h"
 
 namespace munch {
 
@@ -155,12 +156,21 @@ Mat4 Camera::ViewMatrix() const {
 float Camera::VerticalFieldOfView(float aspect) const {
     if (!(fitAspect > 0.0f) || !(aspect > 0.0f) || aspect >= fitAspect) return fieldOfView;
     // The same horizontal half-angle as at fitAspect: tan(h) = aspect * tan(v).
-    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f) * fitAspect / aspect;
-    return std::min(glm::degrees(2.0f * std::atan(tanHalf)), 170.0f);
+    const float tanHalf = stable::Tan(glm::radians(fieldOfView) * 0.5f) * fitAspect / aspect;
+    return std::min(glm::degrees(2.0f * stable::Atan(tanHalf)), 170.0f);
 }
 
 Mat4 Camera::ProjectionMatrix(float aspect) const {
-    return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearPlane, farPlane);
+    // Left-handed, depth to [-1, 1]; the tangent is the simulation's own, since world-to-screen points
+    // (where a hint points, what a press hits) are worked out from this matrix too.
+    const float tanHalf = stable::Tan(glm::radians(VerticalFieldOfView(aspect)) * 0.5f);
+    Mat4 m(0.0f);
+    m[0][0] = 1.0f / (aspect * tanHalf);
+    m[1][1] = 1.0f / tanHalf;
+    m[2][2] = (farPlane + nearPlane) / (farPlane - nearPlane);
+    m[2][3] = 1.0f;
+    m[3][2] = -(2.0f * farPlane * nearPlane) / (farPlane - nearPlane);
+    return m;
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world, Vec2 screenSize) const {

@@ -6,6 +6,7 @@
 #include "platform/Node.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
+#include "platform/StableMath.h"
 
 namespace munch {
 
@@ -39,7 +40,7 @@ ScreenPoint ProjectToScreen(const Camera& camera, const Vec3& world, Vec2 screen
     const float halfHeight = 0.5f * screenSize.y;
     const float fov =
         screenSize.y > 0.0f ? camera.VerticalFieldOfView(screenSize.x / screenSize.y) : camera.fieldOfView;
-    const float pixelsPerUnit = halfHeight / (std::tan(glm::radians(fov) * 0.5f) * ahead);
+    const float pixelsPerUnit = halfHeight / (stable::Tan(glm::radians(fov) * 0.5f) * ahead);
     p.position = {0.5f * screenSize.x + across * pixelsPerUnit, halfHeight + up * pixelsPerUnit};
     return p;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/StableMath.h"
 
 namespace munch {
 
@@ -45,11 +46,11 @@ float EaseValue(Ease ease, float t) {
             return 1.0f - u * u * u * 0.5f;
         }
         case Ease::InSine:
-            return 1.0f - std::cos(t * kPi * 0.5f);
+            return 1.0f - stable::Cos(t * kPi * 0.5f);
         case Ease::OutSine:
-            return std::sin(t * kPi * 0.5f);
+            return stable::Sin(t * kPi * 0.5f);
         case Ease::InOutSine:
-            return 0.5f - 0.5f * std::cos(t * kPi);
+            return 0.5f - 0.5f * stable::Cos(t * kPi);
         case Ease::InBack:
             return (kBack + 1.0f) * t * t * t - kBack * t * t;
         case Ease::OutBack: {

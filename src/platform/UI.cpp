@@ -7,6 +7,7 @@
 #include "platform/Input.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
+#include "platform/StableMath.h"
 
 namespace munch {
 
@@ -183,11 +184,11 @@ float Canvas::ScaleFactor() const {
     if (!isScreenSpace() || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
     const Vec2 screen = ScreenSize();
     if (screen.x <= 0.0f || screen.y <= 0.0f) return 1.0f;
-    const float logWidth = std::log2(screen.x / referenceResolution.x);
-    const float logHeight = std::log2(screen.y / referenceResolution.y);
-    if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(logWidth, logHeight));
+    const float logWidth = stable::Log2(screen.x / referenceResolution.x);
+    const float logHeight = stable::Log2(screen.y / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return stable::Exp2(std::min(logWidth, logHeight));
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    return std::exp2(logWidth + (logHeight - logWidth) * match);
+    return stable::Exp2(logWidth + (logHeight - logWidth) * match);
 }
 
 Vec2 Canvas::CanvasSize() const {

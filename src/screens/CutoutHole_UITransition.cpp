@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/StableMath.h"
 #include "platform/Tween.h"
 
 namespace munch {
@@ -36,7 +37,7 @@ Vec2 CutoutHole_UITransition::OpenSizeOnScreen() const {
                      std::max(pivot.y, screen.y - pivot.y) + kCornerMargin};
     // The ellipse with half axes k·w/2 and k·h/2 holds the farthest corner once
     // (2·reach.x / (k·w))² + (2·reach.y / (k·h))² <= 1.
-    const float k = std::hypot(2.0f * reach.x / openSize.x, 2.0f * reach.y / openSize.y);
+    const float k = stable::Hypot(2.0f * reach.x / openSize.x, 2.0f * reach.y / openSize.y);
     return openSize * std::max(k, 1.0f);
 }
 

@@ -6,6 +6,7 @@
 #include "hamsters/GameplayButtons.h"
 #include "hamsters/LaneSwitcher.h"
 #include "platform/SceneObject.h"
+#include "platform/StableMath.h"
 #include "platform/Time.h"
 
 namespace munch {
@@ -74,7 +75,7 @@ void NotYetFeedback::OnFrame() {
     }
     // Three quick shakes that die away, and the brightness coming back over the same time.
     const float fade = 1.0f - t;
-    Apply(shake * std::sin(6.0f * glm::pi<float>() * t) * fade, dim + (1.0f - dim) * t);
+    Apply(shake * stable::Sin(6.0f * glm::pi<float>() * t) * fade, dim + (1.0f - dim) * t);
 }
 
 void NotYetFeedback::Apply(float offset, float brightness) {
