@@ -23,17 +23,11 @@
 namespace munch {
 
 void RaceWatch::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &RaceWatch::OnGameStart);
-    CountdownTimer::OnCountdownEnd.Subscribe(this, &RaceWatch::OnCountdownEnd);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &RaceWatch::OnGameEnd);
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Subscribe(this, &RaceWatch::OnCeremonyDelayDone);
-}
-
-void RaceWatch::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &RaceWatch::OnGameStart);
-    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &RaceWatch::OnCountdownEnd);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &RaceWatch::OnGameEnd);
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Unsubscribe(this, &RaceWatch::OnCeremonyDelayDone);
+    subscriptions_.Subscribe(GameManager::OnGameStart, this, &RaceWatch::OnGameStart);
+    subscriptions_.Subscribe(CountdownTimer::OnCountdownEnd, this, &RaceWatch::OnCountdownEnd);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &RaceWatch::OnGameEnd);
+    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone, this,
+                             &RaceWatch::OnCeremonyDelayDone);
 }
 
 void RaceWatch::OnCeremonyDelayDone() {

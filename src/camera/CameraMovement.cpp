@@ -31,15 +31,11 @@ bool LookRotationBetween(const Vec3& from, const Vec3& to, Quat& out) {
 }  // namespace
 
 void CameraMovement::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &CameraMovement::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &CameraMovement::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Subscribe(this, &CameraMovement::OnGameEndBoosterEndListener);
-}
-
-void CameraMovement::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &CameraMovement::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &CameraMovement::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Unsubscribe(this, &CameraMovement::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(GameManager::OnGameStart, this, &CameraMovement::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this,
+                             &CameraMovement::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnGameEndBoosterEnd, this,
+                             &CameraMovement::OnGameEndBoosterEndListener);
 }
 
 void CameraMovement::MoveCamera(const Vec3& pos, const Vec3& rot, float moveSpeed) {

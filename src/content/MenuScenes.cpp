@@ -141,10 +141,10 @@ void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary
         auto& cross = Picture(off, ids::kSpriteCross);
         if (s.name == std::string("VibrationButton")) {
             widget.vibrationDisabledIndicator = &cross;
-            button.onClick.Add(&widget, &SettingsWidget::ToggleVibration);
+            button.onClick.Subscribe(&widget, &SettingsWidget::ToggleVibration);
         } else {
             widget.soundDisabledIndicator = &cross;
-            button.onClick.Add(&widget, &SettingsWidget::ToggleSound);
+            button.onClick.Subscribe(&widget, &SettingsWidget::ToggleSound);
         }
         drawer.toggleOnOpen.emplace_back(&buttonObject);
         // Shown by the drawer's first opening.
@@ -157,7 +157,7 @@ void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary
     gearImage.sprite = ids::kSpriteGear;
     auto& gear = gearObject.AddComponent<Button>();
     gearObject.AddComponent<UISpinAnimation>();
-    gear.onClick.Add(&widget, &SettingsWidget::ToggleSettings);
+    gear.onClick.Subscribe(&widget, &SettingsWidget::ToggleSettings);
     screens::ClickSound(gear, click, library.sounds.Get("click"));
 }
 
@@ -182,7 +182,7 @@ void BuildOutfitShop(SceneObject& canvas, PlayerController& player, SoundSource&
     auto& priceUi = buy.sceneObject().AddComponent<RandomizePriceUI>();
     priceUi.coinText = &price;
     priceUi.purchaseButton = &buy;
-    buy.onClick.Add(&player, &PlayerController::RandomizeEquipment);
+    buy.onClick.Subscribe(&player, &PlayerController::RandomizeEquipment);
     screens::ClickSound(buy, click, library.sounds.Get("coin"));
 }
 
@@ -279,7 +279,7 @@ void BuildStartMenuScene(Scene& scene, const ContentLibrary& library) {
 
     Button& start = PlateButton(canvasObject, screens::kStartButton, {0.5f, 0.0f}, {0.0f, 160.0f},
                                 {820.0f, 280.0f}, kGreen, ids::kSpritePlay, "PLAY", 120);
-    start.onClick.Add(&manager, &StartScreenManager::StartGame);
+    start.onClick.Subscribe(&manager, &StartScreenManager::StartGame);
     screens::ClickSound(start, click, library.sounds.Get("click"));
 
     BuildCutoutOverlay(scene);

@@ -219,9 +219,9 @@ void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<
                                 {450.0f, 170.0f}, orange, ids::kSpriteRetry, "Retry", 64);
     Button& menu = PlateButton(panelObject, screens::kMenuButton, {1.0f, 0.0f}, {-40.0f, 40.0f},
                                {450.0f, 170.0f}, blue, ids::kSpriteHome, "Menu", 64);
-    next.onClick.Add(&progress, &GameProgressManager::ContinueNextLevel);
-    retry.onClick.Add(&progress, &GameProgressManager::RetryLevel);
-    menu.onClick.Add(&progress, &GameProgressManager::MainMenu);
+    next.onClick.Subscribe(&progress, &GameProgressManager::ContinueNextLevel);
+    retry.onClick.Subscribe(&progress, &GameProgressManager::RetryLevel);
+    menu.onClick.Subscribe(&progress, &GameProgressManager::MainMenu);
     for (Button* b : {&next, &retry, &menu}) screens::ClickSound(*b, click, clickClip);
     end.nextLevelButton = &next;
 

@@ -102,7 +102,7 @@ inline Button& PlateButton(SceneObject& parent, const std::string& name, Vec2 an
 // Every press of `button` plays the UI click on `source`, unless the player has turned sounds off.
 inline void ClickSound(Button& button, SoundSource& source, std::shared_ptr<SoundClip> clip) {
     Ref<SoundSource> where(&source);
-    button.onClick.AddCallback([where, clip] {
+    button.onClick.SubscribeCallback([where, clip] {
         // Read at every press: the setting may change while the scene is up.
         if (!where || !SettingsWidget::isSoundActive()) return;
         where->clip = clip;

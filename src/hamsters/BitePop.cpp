@@ -49,21 +49,13 @@ void BitePop::OnCreate() {
 }
 
 void BitePop::OnActivate() {
-    EatController::OnEatEvent.Subscribe(this, &BitePop::OnEatEventListener);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &BitePop::OnTargetScoreReachedListener);
-    if (eatController) {
-        eatController->OnAnimSpeedModifier.Subscribe(this, &BitePop::OnAnimSpeedModifierListener);
-        eatController->StunEventLocal.Subscribe(this, &BitePop::StunEventLocalListener);
-    }
-}
-
-void BitePop::OnDeactivate() {
-    EatController::OnEatEvent.Unsubscribe(this, &BitePop::OnEatEventListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &BitePop::OnTargetScoreReachedListener);
-    if (eatController) {
-        eatController->OnAnimSpeedModifier.Unsubscribe(this, &BitePop::OnAnimSpeedModifierListener);
-        eatController->StunEventLocal.Unsubscribe(this, &BitePop::StunEventLocalListener);
-    }
+    subscriptions_.Subscribe(EatController::OnEatEvent, this, &BitePop::OnEatEventListener);
+    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+                             &BitePop::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
+                             &BitePop::OnAnimSpeedModifierListener);
+    subscriptions_.Subscribe(eatController, &EatController::StunEventLocal, this,
+                             &BitePop::StunEventLocalListener);
 }
 
 bool BitePop::IsShowing(std::size_t label) const {

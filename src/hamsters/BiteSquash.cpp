@@ -18,11 +18,10 @@ void BiteSquash::OnCreate() {
 }
 
 void BiteSquash::OnActivate() {
-    EatController::OnEatEvent.Subscribe(this, &BiteSquash::OnEatEventListener);
+    subscriptions_.Subscribe(EatController::OnEatEvent, this, &BiteSquash::OnEatEventListener);
 }
 
 void BiteSquash::OnDeactivate() {
-    EatController::OnEatEvent.Unsubscribe(this, &BiteSquash::OnEatEventListener);
     if (squashing()) {
         age_ = -1.0f;
         Apply();

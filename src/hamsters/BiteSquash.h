@@ -4,6 +4,7 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/Subscriptions.h"
 #include "vines/FoodTypes.h"
 
 namespace munch {
@@ -37,6 +38,9 @@ private:
 
     Vec3 rest_{1.0f};
     float age_ = -1.0f;
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

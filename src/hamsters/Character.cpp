@@ -31,20 +31,15 @@ void Character::OnCreate() {
 }
 
 void Character::OnActivate() {
-    RankingTower::OnRankingTowerEnable.Subscribe(this, &Character::OnRankingTowerEnableListener);
-    EventManager::OnGameEndBoosterEnd.Subscribe(this, &Character::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(RankingTower::OnRankingTowerEnable, this,
+                             &Character::OnRankingTowerEnableListener);
+    subscriptions_.Subscribe(EventManager::OnGameEndBoosterEnd, this,
+                             &Character::OnGameEndBoosterEndListener);
     // Through the base's pointer: a virtual operation, so the entry calls the hamster's own override.
-    GameManager::OnGameStart.Subscribe(this, &Character::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &Character::OnGameEndEventListener);
-    ScoreManager::OnCharacterScoreUpdate.Subscribe(this, &Character::OnCharacterScoreUpdateListener);
-}
-
-void Character::OnDeactivate() {
-    RankingTower::OnRankingTowerEnable.Unsubscribe(this, &Character::OnRankingTowerEnableListener);
-    EventManager::OnGameEndBoosterEnd.Unsubscribe(this, &Character::OnGameEndBoosterEndListener);
-    GameManager::OnGameStart.Unsubscribe(this, &Character::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &Character::OnGameEndEventListener);
-    ScoreManager::OnCharacterScoreUpdate.Unsubscribe(this, &Character::OnCharacterScoreUpdateListener);
+    subscriptions_.Subscribe(GameManager::OnGameStart, this, &Character::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &Character::OnGameEndEventListener);
+    subscriptions_.Subscribe(ScoreManager::OnCharacterScoreUpdate, this,
+                             &Character::OnCharacterScoreUpdateListener);
 }
 
 void Character::ShowScore(int32_t score) {

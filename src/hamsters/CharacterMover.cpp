@@ -8,13 +8,9 @@
 namespace munch {
 
 void CharacterMover::OnActivate() {
-    FinishLine::OnFinishEvent.Add(this, &CharacterMover::OnFinishEventListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &CharacterMover::OnTargetScoreReachedListener);
-}
-
-void CharacterMover::OnDeactivate() {
-    FinishLine::OnFinishEvent.Remove(this, &CharacterMover::OnFinishEventListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &CharacterMover::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(FinishLine::OnFinishEvent, this, &CharacterMover::OnFinishEventListener);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this,
+                             &CharacterMover::OnTargetScoreReachedListener);
 }
 
 void CharacterMover::Initialize(float speed) {

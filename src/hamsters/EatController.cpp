@@ -21,19 +21,11 @@ void EatController::OnCreate() {
 }
 
 void EatController::OnActivate() {
-    ScoreManager::OnGameEndEvent.Subscribe(this, &EatController::OnGameEndEventListener);
-    if (hamsterAnim) {
-        hamsterAnim->onStartEating.Subscribe(this, &EatController::OnStartEatingListener);
-        hamsterAnim->onDoneEating.Subscribe(this, &EatController::OnDoneEatingListener);
-    }
-}
-
-void EatController::OnDeactivate() {
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &EatController::OnGameEndEventListener);
-    if (hamsterAnim) {
-        hamsterAnim->onStartEating.Unsubscribe(this, &EatController::OnStartEatingListener);
-        hamsterAnim->onDoneEating.Unsubscribe(this, &EatController::OnDoneEatingListener);
-    }
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &EatController::OnGameEndEventListener);
+    subscriptions_.Subscribe(hamsterAnim, &HamsterAnimationController::onStartEating, this,
+                             &EatController::OnStartEatingListener);
+    subscriptions_.Subscribe(hamsterAnim, &HamsterAnimationController::onDoneEating, this,
+                             &EatController::OnDoneEatingListener);
 }
 
 void EatController::OnStartEatingListener() {

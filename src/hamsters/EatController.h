@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "platform/Audio.h"
-#include "platform/Component.h"
 #include "platform/ClassEvent.h"
+#include "platform/Component.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
+#include "platform/Subscriptions.h"
 #include "vines/FoodTypes.h"
 
 namespace munch {
@@ -37,7 +38,6 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnTriggerEntry(TriggerVolume& other) override;
 
     void OnGameEndEventListener(const std::vector<Character*>& characterRankings);
@@ -51,6 +51,9 @@ private:
     Sequence AnimSpeedEffectEnumerator();
     Sequence StunEffectEnumerator(FoodAttributes foodAttributes);
     Sequence EndGameAnimSpeedDelay();
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -14,7 +14,6 @@ public:
     static inline CallbackList<GameplayControlButton> OnGameplayButtonPush;
 
     void OnActivate() override;
-    void OnDeactivate() override;
     void ButtonPressListener() override {}
     void OnPointerDown();
 };

@@ -80,14 +80,9 @@ void PlayerController::OnFirstFrame() {
 
 void PlayerController::OnActivate() {
     Character::OnActivate();
-    GameplayButtons::OnGameplayButtonPush.Add(this, &PlayerController::GameplayButtonListener);
-    EatController::OnEatEvent.Subscribe(this, &PlayerController::OnEatEventListener);
-}
-
-void PlayerController::OnDeactivate() {
-    Character::OnDeactivate();
-    GameplayButtons::OnGameplayButtonPush.Remove(this, &PlayerController::GameplayButtonListener);
-    EatController::OnEatEvent.Unsubscribe(this, &PlayerController::OnEatEventListener);
+    subscriptions_.Subscribe(GameplayButtons::OnGameplayButtonPush, this,
+                             &PlayerController::GameplayButtonListener);
+    subscriptions_.Subscribe(EatController::OnEatEvent, this, &PlayerController::OnEatEventListener);
 }
 
 void PlayerController::GameplayButtonListener(GameplayControlButton button) {

@@ -5,8 +5,8 @@
 
 #include "hamsters/Character.h"
 #include "hamsters/GameplayControlButton.h"
-#include "platform/Curve.h"
 #include "platform/ClassEvent.h"
+#include "platform/Curve.h"
 #include "platform/Math.h"
 #include "vines/FoodTypes.h"
 
@@ -37,7 +37,6 @@ public:
 
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void GameplayButtonListener(GameplayControlButton button);
     void OnEatEventListener(Character* character, FoodAttributes foodAttributes);

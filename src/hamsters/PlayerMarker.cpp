@@ -10,13 +10,9 @@ void PlayerMarker::OnCreate() {
 }
 
 void PlayerMarker::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &PlayerMarker::OnGameStartListener);
-    EventManager::OnGameEndBoosterEnd.Subscribe(this, &PlayerMarker::OnGameEndBoosterEndListener);
-}
-
-void PlayerMarker::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &PlayerMarker::OnGameStartListener);
-    EventManager::OnGameEndBoosterEnd.Unsubscribe(this, &PlayerMarker::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(GameManager::OnGameStart, this, &PlayerMarker::OnGameStartListener);
+    subscriptions_.Subscribe(EventManager::OnGameEndBoosterEnd, this,
+                             &PlayerMarker::OnGameEndBoosterEndListener);
 }
 
 // Only a race has one to tell apart: the same hamster in the start menu's shop wears no tag.

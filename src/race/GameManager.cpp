@@ -70,11 +70,8 @@ void GameManager::OnFirstFrame() {
 }
 
 void GameManager::OnActivate() {
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Subscribe(this, &GameManager::OnGameEndBoosterEndListener);
-}
-
-void GameManager::OnDeactivate() {
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Unsubscribe(this, &GameManager::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnGameEndBoosterEnd, this,
+                             &GameManager::OnGameEndBoosterEndListener);
 }
 
 void GameManager::StartGame() {

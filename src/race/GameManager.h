@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
 #include "platform/ClassEvent.h"
+#include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "race/LevelDataSO.h"
 
 namespace munch {
@@ -41,13 +42,15 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void StartGame();
     void OnGameEndBoosterEndListener();
 
 private:
     Sequence RunGameProgressTimer();
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

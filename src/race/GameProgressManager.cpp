@@ -60,11 +60,8 @@ void GameProgressManager::OnFirstFrame() {
 }
 
 void GameProgressManager::OnActivate() {
-    ScoreManager::OnGameEndEvent.Subscribe(this, &GameProgressManager::OnGameEndEventListener);
-}
-
-void GameProgressManager::OnDeactivate() {
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &GameProgressManager::OnGameEndEventListener);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this,
+                             &GameProgressManager::OnGameEndEventListener);
 }
 
 void GameProgressManager::OnGameEndEventListener(const std::vector<Character*>& ranking) {

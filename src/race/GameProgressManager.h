@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -27,7 +28,6 @@ public:
 
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnGameEndEventListener(const std::vector<Character*>& ranking);
 
     void ContinueNextLevel();
@@ -40,6 +40,9 @@ private:
 
     // Closes the overlay, then runs `followUp`; at once when the scene has no overlay.
     void CloseThen(std::function<void()> followUp);
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

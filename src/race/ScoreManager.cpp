@@ -17,13 +17,8 @@ void ScoreManager::AddNewCharacter(Character* character, Scorecard* scoreCard) {
 }
 
 void ScoreManager::OnActivate() {
-    EatController::OnEatEvent.Subscribe(this, &ScoreManager::OnEatEventListener);
-    GameManager::OnGameStart.Subscribe(this, &ScoreManager::OnGameStartListener);
-}
-
-void ScoreManager::OnDeactivate() {
-    EatController::OnEatEvent.Unsubscribe(this, &ScoreManager::OnEatEventListener);
-    GameManager::OnGameStart.Unsubscribe(this, &ScoreManager::OnGameStartListener);
+    subscriptions_.Subscribe(EatController::OnEatEvent, this, &ScoreManager::OnEatEventListener);
+    subscriptions_.Subscribe(GameManager::OnGameStart, this, &ScoreManager::OnGameStartListener);
 }
 
 // The flag is class-wide and survives the previous race's scene, so each race clears it at its start.

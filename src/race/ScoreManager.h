@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Component.h"
 #include "platform/ClassEvent.h"
+#include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "vines/FoodTypes.h"
 
 namespace munch {
@@ -29,20 +30,23 @@ public:
     static inline bool targetScoreReached = false;
 
     static inline ClassEvent<> OnTargetScoreReached{"ScoreManager.OnTargetScoreReached"};
-    static inline ClassEvent<Character*, int32_t, int32_t> OnCharacterScoreUpdate{"ScoreManager.OnCharacterScoreUpdate"};
+    static inline ClassEvent<Character*, int32_t, int32_t> OnCharacterScoreUpdate{
+        "ScoreManager.OnCharacterScoreUpdate"};
     static inline ClassEvent<const std::vector<Character*>&> OnGameEndEvent{"ScoreManager.OnGameEndEvent"};
 
     void Initialize(int32_t score) { targetScore = score; }
     void AddNewCharacter(Character* character, Scorecard* scoreCard);
 
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnGameStartListener();
     void OnEatEventListener(Character* character, FoodAttributes foodAttributes);
 
 private:
     // Index of the first entry of this hamster, or -1.
     std::ptrdiff_t IndexOf(const Character* character) const;
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

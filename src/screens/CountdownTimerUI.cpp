@@ -12,13 +12,9 @@ constexpr double kGoShownSeconds = 1.0;
 }  // namespace
 
 void CountdownTimerUI::OnActivate() {
-    CountdownTimer::OnCountdownTick.Subscribe(this, &CountdownTimerUI::OnCountdownTickListener);
-    CountdownTimer::OnCountdownEnd.Subscribe(this, &CountdownTimerUI::OnCountdownEndListener);
-}
-
-void CountdownTimerUI::OnDeactivate() {
-    CountdownTimer::OnCountdownTick.Unsubscribe(this, &CountdownTimerUI::OnCountdownTickListener);
-    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &CountdownTimerUI::OnCountdownEndListener);
+    subscriptions_.Subscribe(CountdownTimer::OnCountdownTick, this,
+                             &CountdownTimerUI::OnCountdownTickListener);
+    subscriptions_.Subscribe(CountdownTimer::OnCountdownEnd, this, &CountdownTimerUI::OnCountdownEndListener);
 }
 
 void CountdownTimerUI::OnCountdownTickListener(int32_t count) {

@@ -4,8 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Component.h"
 #include "platform/ClassEvent.h"
+#include "platform/Component.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -17,10 +18,10 @@ public:
     std::vector<Ref<CutoutHole_UITransition>> cutouts;
 
     static inline ClassEvent<> OnGameEndBoosterEnd{"CutoutMaskUI_Manager.OnGameEndBoosterEnd"};
-    static inline ClassEvent<> OnWinnerBoosterEndDelayDone{"CutoutMaskUI_Manager.OnWinnerBoosterEndDelayDone"};
+    static inline ClassEvent<> OnWinnerBoosterEndDelayDone{
+        "CutoutMaskUI_Manager.OnWinnerBoosterEndDelayDone"};
 
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void SetOpen();
     void SetClose();
@@ -37,6 +38,9 @@ private:
     void BoosterEndStep();
     Sequence AdmirationModeEndDelay();
     Sequence WinnerBoostEndDelay(float delay);
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

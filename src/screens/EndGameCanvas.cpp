@@ -10,15 +10,9 @@
 namespace munch {
 
 void EndGameCanvas::OnActivate() {
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Subscribe(this,
-                                                                &EndGameCanvas::OnWinnerBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &EndGameCanvas::OnGameEndEventListener);
-}
-
-void EndGameCanvas::OnDeactivate() {
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Unsubscribe(this,
-                                                                  &EndGameCanvas::OnWinnerBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &EndGameCanvas::OnGameEndEventListener);
+    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone, this,
+                             &EndGameCanvas::OnWinnerBoosterEndListener);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &EndGameCanvas::OnGameEndEventListener);
 }
 
 void EndGameCanvas::OnGameEndEventListener(const std::vector<Character*>& ranking) {

@@ -38,13 +38,8 @@ std::string EndPanelResult::Ordinal(int32_t n) {
 }
 
 void EndPanelResult::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &EndPanelResult::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &EndPanelResult::OnGameEndEventListener);
-}
-
-void EndPanelResult::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &EndPanelResult::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &EndPanelResult::OnGameEndEventListener);
+    subscriptions_.Subscribe(GameManager::OnGameStart, this, &EndPanelResult::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &EndPanelResult::OnGameEndEventListener);
 }
 
 int32_t EndPanelResult::coinsEarned() const {

@@ -14,11 +14,8 @@ void FTUESystem::OnFirstFrame() {
 }
 
 void FTUESystem::OnActivate() {
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &FTUESystem::OnTargetScoreReachedListener);
-}
-
-void FTUESystem::OnDeactivate() {
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &FTUESystem::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+                             &FTUESystem::OnTargetScoreReachedListener);
 }
 
 void FTUESystem::OnFrame() {

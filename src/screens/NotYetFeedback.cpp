@@ -21,15 +21,13 @@ void NotYetFeedback::OnCreate() {
 }
 
 void NotYetFeedback::OnActivate() {
-    GameplayButtons::OnGameplayButtonPush.Add(this, &NotYetFeedback::OnGameplayButtonPushListener);
-    if (laneSwitcher)
-        laneSwitcher->SwitchLaneEventLocal.Subscribe(this, &NotYetFeedback::SwitchLaneEventLocalListener);
+    subscriptions_.Subscribe(GameplayButtons::OnGameplayButtonPush, this,
+                             &NotYetFeedback::OnGameplayButtonPushListener);
+    subscriptions_.Subscribe(laneSwitcher, &LaneSwitcher::SwitchLaneEventLocal, this,
+                             &NotYetFeedback::SwitchLaneEventLocalListener);
 }
 
 void NotYetFeedback::OnDeactivate() {
-    GameplayButtons::OnGameplayButtonPush.Remove(this, &NotYetFeedback::OnGameplayButtonPushListener);
-    if (laneSwitcher)
-        laneSwitcher->SwitchLaneEventLocal.Unsubscribe(this, &NotYetFeedback::SwitchLaneEventLocalListener);
     Stop();
 }
 

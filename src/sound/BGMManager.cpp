@@ -23,9 +23,9 @@ void BGMManager::OnCreate() {
     if (!instance) {
         instance = this;
         Engine::Get().scenes().DontDestroyOnLoad(sceneObject());
-        // Only the surviving manager hears the menu load, and only from here: a manager that is ever
-        // switched off and on again no longer hears it.
-        StartScreenManager::OnStartMenuLoadEvent.Subscribe(this, &BGMManager::OnStartMenuLoadEventListener);
+        // Only the surviving manager hears the menu load, from its creation to its end.
+        menuLoad_.Subscribe(StartScreenManager::OnStartMenuLoadEvent, this,
+                            &BGMManager::OnStartMenuLoadEventListener);
     } else if (instance.Get() != this) {
         // The music must not restart when a scene with its own manager is loaded again.
         Destroy(sceneObject());
@@ -33,20 +33,13 @@ void BGMManager::OnCreate() {
 }
 
 void BGMManager::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &BGMManager::OnGameStartListener);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &BGMManager::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Subscribe(this, &BGMManager::OnGameEndBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &BGMManager::OnGameEndListener);
-    SettingsWidget::OnSoundToggle.Subscribe(this, &BGMManager::OnSoundToggleListener);
-}
-
-void BGMManager::OnDeactivate() {
-    StartScreenManager::OnStartMenuLoadEvent.Unsubscribe(this, &BGMManager::OnStartMenuLoadEventListener);
-    GameManager::OnGameStart.Unsubscribe(this, &BGMManager::OnGameStartListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &BGMManager::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Unsubscribe(this, &BGMManager::OnGameEndBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &BGMManager::OnGameEndListener);
-    SettingsWidget::OnSoundToggle.Unsubscribe(this, &BGMManager::OnSoundToggleListener);
+    subscriptions_.Subscribe(GameManager::OnGameStart, this, &BGMManager::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+                             &BGMManager::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnGameEndBoosterEnd, this,
+                             &BGMManager::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &BGMManager::OnGameEndListener);
+    subscriptions_.Subscribe(SettingsWidget::OnSoundToggle, this, &BGMManager::OnSoundToggleListener);
 }
 
 void BGMManager::PlayClip(const std::shared_ptr<SoundClip>& clip) {

@@ -36,25 +36,15 @@ void VineController::Initialize(const LevelDataSO& levelDataSO,
 }
 
 void VineController::OnActivate() {
-    subscribedEatController_ = eatController;
-    if (EatController* eat = subscribedEatController_.Get()) {
-        eat->EatEventLocal.Subscribe(this, &VineController::EatEventLocalListener);
-        eat->OnAnimSpeedModifier.Subscribe(this, &VineController::OnAnimSpeedModifierListener);
-    }
-    GameManager::OnUpdateGameDuration.Subscribe(this, &VineController::OnUpdateGameDurationListener);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &VineController::OnTargetScoreReachedListener);
-    CountdownTimer::OnCountdownEnd.Subscribe(this, &VineController::OnCountdownEndListener);
-}
-
-void VineController::OnDeactivate() {
-    if (EatController* eat = subscribedEatController_.Get()) {
-        eat->EatEventLocal.Unsubscribe(this, &VineController::EatEventLocalListener);
-        eat->OnAnimSpeedModifier.Unsubscribe(this, &VineController::OnAnimSpeedModifierListener);
-    }
-    subscribedEatController_ = nullptr;
-    GameManager::OnUpdateGameDuration.Unsubscribe(this, &VineController::OnUpdateGameDurationListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &VineController::OnTargetScoreReachedListener);
-    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &VineController::OnCountdownEndListener);
+    subscriptions_.Subscribe(eatController, &EatController::EatEventLocal, this,
+                             &VineController::EatEventLocalListener);
+    subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
+                             &VineController::OnAnimSpeedModifierListener);
+    subscriptions_.Subscribe(GameManager::OnUpdateGameDuration, this,
+                             &VineController::OnUpdateGameDurationListener);
+    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+                             &VineController::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(CountdownTimer::OnCountdownEnd, this, &VineController::OnCountdownEndListener);
 }
 
 void VineController::OnCountdownEndListener() {

@@ -8,13 +8,8 @@
 namespace munch {
 
 void RandomizePriceUI::OnActivate() {
-    PlayerController::OnRandomizePriceUpdate.Subscribe(this,
-                                                       &RandomizePriceUI::OnRandomizePriceUpdateListener);
-}
-
-void RandomizePriceUI::OnDeactivate() {
-    PlayerController::OnRandomizePriceUpdate.Unsubscribe(this,
-                                                         &RandomizePriceUI::OnRandomizePriceUpdateListener);
+    subscriptions_.Subscribe(PlayerController::OnRandomizePriceUpdate, this,
+                             &RandomizePriceUI::OnRandomizePriceUpdateListener);
 }
 
 void RandomizePriceUI::OnRandomizePriceUpdateListener(int32_t price) {
