@@ -8,7 +8,7 @@
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/Subscriptions.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 

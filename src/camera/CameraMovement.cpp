@@ -5,10 +5,8 @@
 #include "hamsters/Character.h"
 #include "platform/Node.h"
 #include "platform/Tween.h"
-#include "race/EventManager.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
-#include "screens/CutoutMaskUI_Manager.h"
+#include "shared/RaceEvents.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
@@ -31,10 +29,10 @@ bool LookRotationBetween(const Vec3& from, const Vec3& to, Quat& out) {
 }  // namespace
 
 void CameraMovement::OnActivate() {
-    subscriptions_.Subscribe(GameManager::OnGameStart, this, &CameraMovement::OnGameStartListener);
-    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this,
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &CameraMovement::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
                              &CameraMovement::OnTargetScoreReachedListener);
-    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnGameEndBoosterEnd, this,
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnGameEndBoosterEnd, this,
                              &CameraMovement::OnGameEndBoosterEndListener);
 }
 
@@ -101,7 +99,7 @@ void CameraMovement::EndAdmiration(Ref<Node> winnerNode, const std::vector<Ref<C
         else
             ranking[i]->Loser();
     }
-    EventManager::TriggerOnAdmirationModeEnd();
+    EventManagerEvents::TriggerOnAdmirationModeEnd();
     StartSequence(LookAtTarget(std::move(winnerNode)));
 }
 

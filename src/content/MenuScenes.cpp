@@ -22,6 +22,7 @@
 #include "screens/StartScreenManager.h"
 #include "screens/UISlideAnimation_Drawer.h"
 #include "screens/UISpinAnimation.h"
+#include "shared/StoredSettings.h"
 #include "sound/BGMManager.h"
 #include "wardrobe/CoinUI.h"
 #include "wardrobe/RandomizePriceUI.h"
@@ -193,7 +194,7 @@ void BuildPersistentObjects(Scene& scene, const ContentLibrary& library) {
     SceneObject& music = scene.CreateObject("Music");
     auto& source = music.AddComponent<SoundSource>();
     source.loop = true;
-    source.SetEnabled(SettingsWidget::isSoundActive());
+    source.SetEnabled(SettingsWidgetSettings::isSoundActive());
     auto& manager = music.AddComponent<BGMManager>();
     manager.menuBGM = library.sounds.Get("music_menu");
     manager.gameplayBGM = library.sounds.Get("music_race");

@@ -18,6 +18,7 @@
 #include "screens/FTUESystem.h"
 #include "screens/LevelProgressPanel.h"
 #include "screens/UISlideAnimation.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -129,7 +130,8 @@ void BuildBiteMeter(SceneObject& controls) {
 // A hand hopping between the two lean buttons until the player taps, on the races of the first level
 // until it has been won once: after that the player knows.
 void BuildTapHint(SceneObject& hud, SceneObject& controls) {
-    if (GameProgressManager::unlockedLevel() != 0 || GameProgressManager::currentLevel() != 0) return;
+    if (GameProgressManagerSettings::unlockedLevel() != 0 || GameProgressManagerSettings::currentLevel() != 0)
+        return;
     SceneObject& hintObject = controls.CreateChild("TapHint");
     hintObject.AddComponent<UIRect>().StretchToParent();
     // Under the scoreboard, where it hides neither the hamsters nor the buttons the hand points at.

@@ -8,7 +8,7 @@
 #include "platform/Math.h"
 #include "platform/SceneObject.h"
 #include "platform/UI.h"
-#include "screens/SettingsWidget.h"
+#include "shared/StoredSettings.h"
 
 namespace munch::screens {
 
@@ -104,7 +104,7 @@ inline void ClickSound(Button& button, SoundSource& source, std::shared_ptr<Soun
     Ref<SoundSource> where(&source);
     button.onClick.SubscribeCallback([where, clip] {
         // Read at every press: the setting may change while the scene is up.
-        if (!where || !SettingsWidget::isSoundActive()) return;
+        if (!where || !SettingsWidgetSettings::isSoundActive()) return;
         where->clip = clip;
         where->Play();
     });

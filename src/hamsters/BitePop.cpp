@@ -9,7 +9,8 @@
 #include "platform/Node.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/ScoreManager.h"
+#include "shared/HamsterEvents.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -49,8 +50,8 @@ void BitePop::OnCreate() {
 }
 
 void BitePop::OnActivate() {
-    subscriptions_.Subscribe(EatController::OnEatEvent, this, &BitePop::OnEatEventListener);
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(EatControllerEvents::OnEatEvent, this, &BitePop::OnEatEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &BitePop::OnTargetScoreReachedListener);
     subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
                              &BitePop::OnAnimSpeedModifierListener);

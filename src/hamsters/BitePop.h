@@ -9,7 +9,7 @@
 #include "platform/Math.h"
 #include "platform/Subscriptions.h"
 #include "platform/UI.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 

@@ -4,10 +4,10 @@
 #include <glm/gtc/constants.hpp>
 
 #include "hamsters/Character.h"
-#include "hamsters/EatController.h"
 #include "platform/Node.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
@@ -18,7 +18,7 @@ void BiteSquash::OnCreate() {
 }
 
 void BiteSquash::OnActivate() {
-    subscriptions_.Subscribe(EatController::OnEatEvent, this, &BiteSquash::OnEatEventListener);
+    subscriptions_.Subscribe(EatControllerEvents::OnEatEvent, this, &BiteSquash::OnEatEventListener);
 }
 
 void BiteSquash::OnDeactivate() {

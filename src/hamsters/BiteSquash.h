@@ -5,7 +5,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Subscriptions.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 

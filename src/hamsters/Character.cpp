@@ -9,9 +9,8 @@
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
-#include "race/EventManager.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
+#include "shared/HamsterEvents.h"
+#include "shared/RaceEvents.h"
 #include "wardrobe/HamsterAccessoryManager.h"
 
 namespace munch {
@@ -31,14 +30,14 @@ void Character::OnCreate() {
 }
 
 void Character::OnActivate() {
-    subscriptions_.Subscribe(RankingTower::OnRankingTowerEnable, this,
+    subscriptions_.Subscribe(RankingTowerEvents::OnRankingTowerEnable, this,
                              &Character::OnRankingTowerEnableListener);
-    subscriptions_.Subscribe(EventManager::OnGameEndBoosterEnd, this,
+    subscriptions_.Subscribe(EventManagerEvents::OnGameEndBoosterEnd, this,
                              &Character::OnGameEndBoosterEndListener);
     // Through the base's pointer: a virtual operation, so the entry calls the hamster's own override.
-    subscriptions_.Subscribe(GameManager::OnGameStart, this, &Character::OnGameStartListener);
-    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &Character::OnGameEndEventListener);
-    subscriptions_.Subscribe(ScoreManager::OnCharacterScoreUpdate, this,
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &Character::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this, &Character::OnGameEndEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnCharacterScoreUpdate, this,
                              &Character::OnCharacterScoreUpdateListener);
 }
 

@@ -2,14 +2,13 @@
 
 #include "platform/Node.h"
 #include "platform/Time.h"
-#include "race/FinishLine.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
 void CharacterMover::OnActivate() {
-    subscriptions_.Subscribe(FinishLine::OnFinishEvent, this, &CharacterMover::OnFinishEventListener);
-    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this,
+    subscriptions_.Subscribe(FinishLineEvents::OnFinishEvent, this, &CharacterMover::OnFinishEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
                              &CharacterMover::OnTargetScoreReachedListener);
 }
 

@@ -7,8 +7,8 @@
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/ScoreManager.h"
-#include "screens/SettingsWidget.h"
+#include "shared/RaceEvents.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -21,7 +21,8 @@ void EatController::OnCreate() {
 }
 
 void EatController::OnActivate() {
-    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &EatController::OnGameEndEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &EatController::OnGameEndEventListener);
     subscriptions_.Subscribe(hamsterAnim, &HamsterAnimationController::onStartEating, this,
                              &EatController::OnStartEatingListener);
     subscriptions_.Subscribe(hamsterAnim, &HamsterAnimationController::onDoneEating, this,
@@ -53,7 +54,7 @@ void EatController::OnTriggerEntry(TriggerVolume& other) {
         // A second boost renews the time left rather than adding to it; the running timer picks it up.
         animSpeedBoostTime = attributes.foodEffectDuration;
         if (previous <= 0.0f) StartSequence(AnimSpeedEffectEnumerator());
-        if (audioSource && SettingsWidget::isSoundActive()) {
+        if (audioSource && SettingsWidgetSettings::isSoundActive()) {
             audioSource->clip = animSpeedBoostSFX;
             audioSource->Play();
         }
@@ -65,7 +66,7 @@ void EatController::OnTriggerEntry(TriggerVolume& other) {
         if (!onStunSFX.empty() && audioSource) {
             const auto index =
                 static_cast<std::size_t>(Random::Range(0, static_cast<int32_t>(onStunSFX.size())));
-            if (SettingsWidget::isSoundActive()) {
+            if (SettingsWidgetSettings::isSoundActive()) {
                 audioSource->clip = onStunSFX[index];
                 audioSource->Play();
             }

@@ -10,14 +10,15 @@
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
 #include "platform/Subscriptions.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
 class Character;
 class HamsterAnimationController;
 
-class EatController : public Component {
+class EatController : public EatControllerEvents {
     MUNCH_COMPONENT(EatController)
 public:
     std::vector<Ref<ParticleEffect>> animSpeedBoostFX;
@@ -29,12 +30,6 @@ public:
     Ref<HamsterAnimationController> hamsterAnim;
     float animSpeedBoostTime = 0.0f;
     Ref<SoundSource> audioSource;
-
-    static inline ClassEvent<Character*, FoodAttributes> OnEatEvent{"EatController.OnEatEvent"};
-    Event<float> OnAnimSpeedModifier;
-    Event<bool> StunEventLocal;
-    // Declared for the conveyor and the lane gate; the eating never raises it.
-    Event<bool> EatEventLocal;
 
     void OnCreate() override;
     void OnActivate() override;

@@ -2,7 +2,7 @@
 
 #include "hamsters/EatController.h"
 #include "platform/SceneObject.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -16,7 +16,7 @@ void HamsterAnimationController::OnActivate() {
                              &HamsterAnimationController::StunEventLocalListener);
     subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
                              &HamsterAnimationController::OnAnimSpeedModifierListener);
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &HamsterAnimationController::OnTargetScoreReachedListener);
 }
 

@@ -3,7 +3,7 @@
 #include "hamsters/Character.h"
 #include "hamsters/EatController.h"
 #include "platform/SceneObject.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -16,9 +16,9 @@ void InflationController::OnCreate() {
 // Subscribed through the base's operations, which are virtual: each entry calls the actual shape's
 // override, and unsubscribing with the same pointers removes exactly those entries.
 void InflationController::OnActivate() {
-    subscriptions_.Subscribe(ScoreManager::OnCharacterScoreUpdate, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnCharacterScoreUpdate, this,
                              &InflationController::OnCharacterScoreUpdateListener);
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &InflationController::OnTargetScoreReachedListener);
     subscriptions_.Subscribe(eatController, &EatController::StunEventLocal, this,
                              &InflationController::StunEventLocalListener);

@@ -6,7 +6,7 @@
 #include "hamsters/HamsterAnimationController.h"
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -28,7 +28,7 @@ void LaneSwitcher::OnActivate() {
                              &LaneSwitcher::StunEventLocalListener);
     subscriptions_.Subscribe(animController, &HamsterAnimationController::onDoneEating, this,
                              &LaneSwitcher::MoveMiddle);
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &LaneSwitcher::OnTargetScoreReachedListener);
 }
 

@@ -4,17 +4,18 @@
 #include <cstdint>
 
 #include "hamsters/Character.h"
-#include "hamsters/GameplayControlButton.h"
 #include "platform/ClassEvent.h"
 #include "platform/Curve.h"
 #include "platform/Math.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
+#include "shared/GameplayControlButton.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
 class LaneSwitcher;
 
-class PlayerController : public Character {
+class PlayerController : public Character, public PlayerControllerEvents {
     MUNCH_COMPONENT(PlayerController)
 public:
     Ref<LaneSwitcher> laneSwitcher;
@@ -22,8 +23,6 @@ public:
     int32_t RandomizeEquipPriceMax = 1000;
     int32_t RandomizeEquipPriceMin = 50;
     AnimationCurve randomizePriceCurve;
-
-    static inline ClassEvent<int32_t> OnRandomizePriceUpdate{"PlayerController.OnRandomizePriceUpdate"};
 
     // Stored settings: each get reads the preference store, each set writes it at once.
     static int32_t timesPurchasedRandomize();  // "timesPurchasedRandomize", 0 when absent

@@ -1,7 +1,6 @@
 #include "hamsters/PlayerMarker.h"
 
-#include "race/EventManager.h"
-#include "race/GameManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -10,8 +9,8 @@ void PlayerMarker::OnCreate() {
 }
 
 void PlayerMarker::OnActivate() {
-    subscriptions_.Subscribe(GameManager::OnGameStart, this, &PlayerMarker::OnGameStartListener);
-    subscriptions_.Subscribe(EventManager::OnGameEndBoosterEnd, this,
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &PlayerMarker::OnGameStartListener);
+    subscriptions_.Subscribe(EventManagerEvents::OnGameEndBoosterEnd, this,
                              &PlayerMarker::OnGameEndBoosterEndListener);
 }
 

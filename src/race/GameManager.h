@@ -8,7 +8,8 @@
 #include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/Subscriptions.h"
-#include "race/LevelDataSO.h"
+#include "shared/LevelDataSO.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -17,7 +18,7 @@ class ScoreManager;
 class PlayerController;
 class AIController;
 
-class GameManager : public Component {
+class GameManager : public Component, public GameManagerEvents {
     MUNCH_COMPONENT(GameManager)
 public:
     Ref<SceneObject> Scoreboard;
@@ -31,9 +32,6 @@ public:
     std::vector<std::string> AINames;
     Ref<ScoreManager> scoreManager;
     Ref<PlayerController> playerController;
-
-    static inline ClassEvent<> OnGameStart{"GameManager.OnGameStart"};
-    static inline ClassEvent<float> OnUpdateGameDuration{"GameManager.OnUpdateGameDuration"};
 
     // levels[min(currentLevel, levels.size() - 1)], read anew at each use. Without any level (a content
     // fault the level loader reports) it is a blank level with the defaults, which builds no vines.

@@ -7,23 +7,19 @@
 
 #include "platform/Component.h"
 #include "platform/Subscriptions.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
 class Character;
 class CutoutMaskUI_Manager;
 
-class GameProgressManager : public Component {
+class GameProgressManager : public Component, public GameProgressManagerSettings {
     MUNCH_COMPONENT(GameProgressManager)
 public:
     Ref<CutoutMaskUI_Manager> uiManager;
     bool hasWon = false;
 
-    // Stored settings: each read goes to the preference store, each write stores at once.
-    static int32_t currentLevel();
-    static void currentLevel(int32_t value);  // stores max(value, 0)
-    static int32_t unlockedLevel();
-    static void unlockedLevel(int32_t value);
     static void UpdateUnlockedLevel();
 
     void OnFirstFrame() override;

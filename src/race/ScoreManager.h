@@ -7,7 +7,8 @@
 #include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/Subscriptions.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -22,17 +23,12 @@ struct ScoreData {
     int32_t score = 0;
 };
 
-class ScoreManager : public Component {
+class ScoreManager : public Component, public ScoreManagerEvents {
     MUNCH_COMPONENT(ScoreManager)
 public:
     std::vector<ScoreData> scoreDataList;
     int32_t targetScore = 20;
     static inline bool targetScoreReached = false;
-
-    static inline ClassEvent<> OnTargetScoreReached{"ScoreManager.OnTargetScoreReached"};
-    static inline ClassEvent<Character*, int32_t, int32_t> OnCharacterScoreUpdate{
-        "ScoreManager.OnCharacterScoreUpdate"};
-    static inline ClassEvent<const std::vector<Character*>&> OnGameEndEvent{"ScoreManager.OnGameEndEvent"};
 
     void Initialize(int32_t score) { targetScore = score; }
     void AddNewCharacter(Character* character, Scorecard* scoreCard);

@@ -1,14 +1,14 @@
 #include "screens/CutoutMaskUI_Manager.h"
 
-#include "race/EventManager.h"
-#include "race/GameManager.h"
 #include "screens/CutoutHole_UITransition.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
 void CutoutMaskUI_Manager::OnActivate() {
-    subscriptions_.Subscribe(GameManager::OnGameStart, this, &CutoutMaskUI_Manager::OnGameStartListener);
-    subscriptions_.Subscribe(EventManager::OnAdmirationModeEnd, this,
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this,
+                             &CutoutMaskUI_Manager::OnGameStartListener);
+    subscriptions_.Subscribe(EventManagerEvents::OnAdmirationModeEnd, this,
                              &CutoutMaskUI_Manager::OnAdmirationModeEndListener);
 }
 
@@ -69,7 +69,7 @@ Sequence CutoutMaskUI_Manager::AdmirationModeEndDelay() {
 
 void CutoutMaskUI_Manager::BoosterEndStep() {
     if (!OnGameEndBoosterEnd.Empty()) OnGameEndBoosterEnd.Raise();
-    EventManager::TriggerOnWinnerBoostEnd();
+    EventManagerEvents::TriggerOnWinnerBoostEnd();
     StartSequence(WinnerBoostEndDelay(0.25f));
 }
 

@@ -7,19 +7,16 @@
 #include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/Subscriptions.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
 class CutoutHole_UITransition;
 
-class CutoutMaskUI_Manager : public Component {
+class CutoutMaskUI_Manager : public Component, public CutoutMaskUI_ManagerEvents {
     MUNCH_COMPONENT(CutoutMaskUI_Manager)
 public:
     std::vector<Ref<CutoutHole_UITransition>> cutouts;
-
-    static inline ClassEvent<> OnGameEndBoosterEnd{"CutoutMaskUI_Manager.OnGameEndBoosterEnd"};
-    static inline ClassEvent<> OnWinnerBoosterEndDelayDone{
-        "CutoutMaskUI_Manager.OnWinnerBoosterEndDelayDone"};
 
     void OnActivate() override;
 

@@ -3,16 +3,17 @@
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
-#include "race/ScoreManager.h"
-#include "screens/CutoutMaskUI_Manager.h"
 #include "screens/UISlideAnimation.h"
+#include "shared/RaceEvents.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
 void EndGameCanvas::OnActivate() {
-    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone, this,
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnWinnerBoosterEndDelayDone, this,
                              &EndGameCanvas::OnWinnerBoosterEndListener);
-    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &EndGameCanvas::OnGameEndEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &EndGameCanvas::OnGameEndEventListener);
 }
 
 void EndGameCanvas::OnGameEndEventListener(const std::vector<Character*>& ranking) {

@@ -9,9 +9,8 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
 #include "screens/CuteFaces.h"
+#include "shared/RaceEvents.h"
 #include "wardrobe/CoinManager.h"
 
 namespace munch {
@@ -38,8 +37,9 @@ std::string EndPanelResult::Ordinal(int32_t n) {
 }
 
 void EndPanelResult::OnActivate() {
-    subscriptions_.Subscribe(GameManager::OnGameStart, this, &EndPanelResult::OnGameStartListener);
-    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &EndPanelResult::OnGameEndEventListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &EndPanelResult::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &EndPanelResult::OnGameEndEventListener);
 }
 
 int32_t EndPanelResult::coinsEarned() const {

@@ -5,7 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Tween.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -14,7 +14,7 @@ void FTUESystem::OnFirstFrame() {
 }
 
 void FTUESystem::OnActivate() {
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &FTUESystem::OnTargetScoreReachedListener);
 }
 

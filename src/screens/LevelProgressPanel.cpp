@@ -6,9 +6,9 @@
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
-#include "race/GameProgressManager.h"
-#include "race/ScoreManager.h"
 #include "screens/UISlideAnimation.h"
+#include "shared/RaceEvents.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -18,12 +18,12 @@ void LevelProgressPanel::OnCreate() {
 }
 
 void LevelProgressPanel::OnActivate() {
-    subscriptions_.Subscribe(ScoreManager::OnCharacterScoreUpdate, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnCharacterScoreUpdate, this,
                              &LevelProgressPanel::OnCharacterScoreUpdateListener);
     // Widened so that a stored level at the int limit still reads as the next number.
-    const int64_t shown = static_cast<int64_t>(GameProgressManager::currentLevel()) + 1;
+    const int64_t shown = static_cast<int64_t>(GameProgressManagerSettings::currentLevel()) + 1;
     if (levelText) levelText->text = "Level " + std::to_string(shown);
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &LevelProgressPanel::OnTargetScoreReachedListener);
 }
 

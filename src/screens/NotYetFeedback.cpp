@@ -7,6 +7,7 @@
 #include "hamsters/LaneSwitcher.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
@@ -21,7 +22,7 @@ void NotYetFeedback::OnCreate() {
 }
 
 void NotYetFeedback::OnActivate() {
-    subscriptions_.Subscribe(GameplayButtons::OnGameplayButtonPush, this,
+    subscriptions_.Subscribe(GameplayButtonsEvents::OnGameplayButtonPush, this,
                              &NotYetFeedback::OnGameplayButtonPushListener);
     subscriptions_.Subscribe(laneSwitcher, &LaneSwitcher::SwitchLaneEventLocal, this,
                              &NotYetFeedback::SwitchLaneEventLocalListener);

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "hamsters/GameplayControlButton.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Subscriptions.h"
 #include "platform/UI.h"
+#include "shared/GameplayControlButton.h"
 
 namespace munch {
 

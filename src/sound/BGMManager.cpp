@@ -5,11 +5,8 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
-#include "screens/CutoutMaskUI_Manager.h"
-#include "screens/SettingsWidget.h"
-#include "screens/StartScreenManager.h"
+#include "shared/RaceEvents.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
@@ -24,7 +21,7 @@ void BGMManager::OnCreate() {
         instance = this;
         Engine::Get().scenes().DontDestroyOnLoad(sceneObject());
         // Only the surviving manager hears the menu load, from its creation to its end.
-        menuLoad_.Subscribe(StartScreenManager::OnStartMenuLoadEvent, this,
+        menuLoad_.Subscribe(StartScreenManagerEvents::OnStartMenuLoadEvent, this,
                             &BGMManager::OnStartMenuLoadEventListener);
     } else if (instance.Get() != this) {
         // The music must not restart when a scene with its own manager is loaded again.
@@ -33,13 +30,13 @@ void BGMManager::OnCreate() {
 }
 
 void BGMManager::OnActivate() {
-    subscriptions_.Subscribe(GameManager::OnGameStart, this, &BGMManager::OnGameStartListener);
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &BGMManager::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &BGMManager::OnTargetScoreReachedListener);
-    subscriptions_.Subscribe(CutoutMaskUI_Manager::OnGameEndBoosterEnd, this,
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnGameEndBoosterEnd, this,
                              &BGMManager::OnGameEndBoosterEndListener);
-    subscriptions_.Subscribe(ScoreManager::OnGameEndEvent, this, &BGMManager::OnGameEndListener);
-    subscriptions_.Subscribe(SettingsWidget::OnSoundToggle, this, &BGMManager::OnSoundToggleListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this, &BGMManager::OnGameEndListener);
+    subscriptions_.Subscribe(SettingsWidgetEvents::OnSoundToggle, this, &BGMManager::OnSoundToggleListener);
 }
 
 void BGMManager::PlayClip(const std::shared_ptr<SoundClip>& clip) {

@@ -7,9 +7,9 @@
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/Rendering.h"
-#include "vines/FoodTypes.h"
-#include "vines/HandleList.h"
 #include "platform/SharedList.h"
+#include "shared/FoodTypes.h"
+#include "vines/HandleList.h"
 
 namespace munch {
 

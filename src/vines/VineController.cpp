@@ -2,10 +2,8 @@
 
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/CountdownTimer.h"
-#include "race/GameManager.h"
-#include "race/LevelDataSO.h"
-#include "race/ScoreManager.h"
+#include "shared/LevelDataSO.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -36,15 +34,16 @@ void VineController::Initialize(const LevelDataSO& levelDataSO,
 }
 
 void VineController::OnActivate() {
-    subscriptions_.Subscribe(eatController, &EatController::EatEventLocal, this,
+    subscriptions_.Subscribe(eatController, &EatControllerEvents::EatEventLocal, this,
                              &VineController::EatEventLocalListener);
-    subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
+    subscriptions_.Subscribe(eatController, &EatControllerEvents::OnAnimSpeedModifier, this,
                              &VineController::OnAnimSpeedModifierListener);
-    subscriptions_.Subscribe(GameManager::OnUpdateGameDuration, this,
+    subscriptions_.Subscribe(GameManagerEvents::OnUpdateGameDuration, this,
                              &VineController::OnUpdateGameDurationListener);
-    subscriptions_.Subscribe(ScoreManager::OnTargetScoreReached, this,
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
                              &VineController::OnTargetScoreReachedListener);
-    subscriptions_.Subscribe(CountdownTimer::OnCountdownEnd, this, &VineController::OnCountdownEndListener);
+    subscriptions_.Subscribe(CountdownTimerEvents::OnCountdownEnd, this,
+                             &VineController::OnCountdownEndListener);
 }
 
 void VineController::OnCountdownEndListener() {

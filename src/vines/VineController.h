@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "hamsters/EatController.h"
 #include "platform/Component.h"
 #include "platform/Curve.h"
 #include "platform/Subscriptions.h"
+#include "shared/HamsterEvents.h"
 #include "vines/Vine.h"
 
 namespace munch {
@@ -16,7 +16,7 @@ struct LevelDataSO;
 class VineController : public Component {
     MUNCH_COMPONENT(VineController)
 public:
-    Ref<EatController> eatController;
+    Ref<EatControllerEvents> eatController;  // the hamster's eat controller
     float initialOffset = -10.0f;
     float totalVineLength = 0.0f;
     std::vector<Ref<Vine>> spawnedVines;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shared/WardrobeEvents.h"
 #include "wardrobe/CoinManager.h"
 
 namespace munch {
@@ -11,7 +12,7 @@ void CoinUI::OnCreate() {
 }
 
 void CoinUI::OnActivate() {
-    subscriptions_.Subscribe(CoinManager::OnUpdateCoinEvent, this, &CoinUI::OnUpdateCoinListener);
+    subscriptions_.Subscribe(CoinManagerEvents::OnUpdateCoinEvent, this, &CoinUI::OnUpdateCoinListener);
 }
 
 // The event carries the new count: the store still holds the old one while it is raised.

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "hamsters/PlayerController.h"
+#include "shared/HamsterEvents.h"
 #include "wardrobe/CoinManager.h"
 
 namespace munch {
 
 void RandomizePriceUI::OnActivate() {
-    subscriptions_.Subscribe(PlayerController::OnRandomizePriceUpdate, this,
+    subscriptions_.Subscribe(PlayerControllerEvents::OnRandomizePriceUpdate, this,
                              &RandomizePriceUI::OnRandomizePriceUpdateListener);
 }
 

@@ -14,7 +14,7 @@
 #include "platform/Scene.h"
 #include "race/CountdownTimer.h"
 #include "race/GameManager.h"
-#include "race/LevelDataSO.h"
+#include "shared/LevelDataSO.h"
 #include "race/ScoreManager.h"
 #include "vines/VineController.h"
 
