@@ -6,7 +6,7 @@
 #include "content/ContentIds.h"
 #include "content/RaceLayout.h"
 #include "content/ScreenKit.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "hamsters/HamsterAnimationController.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/RankingTower.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"

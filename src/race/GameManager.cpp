@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "hamsters/AIController.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"

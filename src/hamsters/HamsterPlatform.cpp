@@ -1,4 +1,4 @@
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 
 #include <cstdint>
 #include <string>
