@@ -67,7 +67,6 @@ private:
     void OnGameEnd(const std::vector<Character*>& ranked);
     void OnCeremonyDelayDone();
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -37,7 +37,6 @@ private:
     void EndAdmiration(Ref<Node> winnerNode, const std::vector<Ref<Character>>& ranking);
     Sequence LookAtTarget(Ref<Node> target);
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -81,7 +81,6 @@ private:
     int shown_ = 0;
     FoodType lastKind_ = FoodType::Normal;
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -39,7 +39,6 @@ private:
     Vec3 rest_{1.0f};
     float age_ = -1.0f;
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -31,7 +31,6 @@ private:
     void Move();
     Sequence MoveEnumerator();
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

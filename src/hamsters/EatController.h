@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/Audio.h"
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
@@ -47,7 +46,6 @@ private:
     Sequence StunEffectEnumerator(FoodAttributes foodAttributes);
     Sequence EndGameAnimSpeedDelay();
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -59,7 +59,6 @@ private:
     bool stunned_ = false;
     Look look_ = Look::Plain;
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "hamsters/GlobalButtons.h"
-#include "platform/Event.h"
 #include "shared/GameplayControlButton.h"
 #include "shared/HamsterEvents.h"
 

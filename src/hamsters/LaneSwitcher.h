@@ -43,7 +43,6 @@ private:
     bool Gated() const;
     void MoveToLane();
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "hamsters/Character.h"
-#include "platform/ClassEvent.h"
 #include "platform/Curve.h"
 #include "platform/Math.h"
 #include "shared/FoodTypes.h"

@@ -28,7 +28,6 @@ private:
     bool racing_ = false;
     bool onPodium_ = false;
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "shared/HamsterEvents.h"
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/Component.h"
-#include "platform/Event.h"
 #include "shared/RaceEvents.h"
 
 namespace munch {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/Subscriptions.h"
 #include "shared/LevelDataSO.h"
@@ -47,7 +46,6 @@ public:
 private:
     Sequence RunGameProgressTimer();
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -37,7 +37,6 @@ private:
     // Closes the overlay, then runs `followUp`; at once when the scene has no overlay.
     void CloseThen(std::function<void()> followUp);
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/Subscriptions.h"
 #include "shared/FoodTypes.h"
@@ -41,7 +40,6 @@ private:
     // Index of the first entry of this hamster, or -1.
     std::ptrdiff_t IndexOf(const Character* character) const;
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

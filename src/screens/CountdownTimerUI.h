@@ -30,7 +30,6 @@ private:
     void Beep(const std::shared_ptr<SoundClip>& clip);
     Sequence HideAfterGo();
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -4,7 +4,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/Subscriptions.h"
 #include "shared/ScreenEvents.h"
@@ -36,7 +35,6 @@ private:
     Sequence AdmirationModeEndDelay();
     Sequence WinnerBoostEndDelay(float delay);
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -28,7 +28,6 @@ public:
 private:
     Sequence ShowEndGamePanelDelay(float delay);
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

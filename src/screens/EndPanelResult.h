@@ -51,7 +51,6 @@ private:
     int32_t coinsAtStart_ = 0;
     bool started_ = false;
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

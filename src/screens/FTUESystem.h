@@ -39,7 +39,6 @@ private:
     Sequence PointCycle();
     Sequence RestartTimer();
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -59,7 +59,6 @@ private:
     Color rest_{1.0f};
     int refusals_ = 0;
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "platform/UI.h"
 #include "shared/ScreenEvents.h"

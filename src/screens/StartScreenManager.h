@@ -1,7 +1,6 @@
 // Runs the start menu: frame rate, the overlay opening, the menu-loaded announcement, the start button.
 #pragma once
 
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "shared/ScreenEvents.h"
 

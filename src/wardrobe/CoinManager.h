@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "platform/ClassEvent.h"
 #include "platform/Component.h"
 #include "shared/WardrobeEvents.h"
 

@@ -22,7 +22,6 @@ public:
 private:
     void Show(int32_t count);
 
-private:
     Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
