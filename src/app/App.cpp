@@ -27,10 +27,10 @@
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
-#include "race/GameProgressManager.h"
 
 #ifdef MUNCH_HAVE_WINDOW
 #include "backend/sdl/Offscreen.h"
+#include "shared/StoredSettings.h"
 #endif
 
 #ifndef MUNCH_SOURCE_ASSETS
@@ -127,8 +127,8 @@ void PrintRace(int index, const RaceWatch& watch, const AppOptions& options) {
                 watch.raceSeconds(), static_cast<long long>(watch.endFrame - watch.startFrame));
     // Counted from 1, as the level line above; the store holds them counted from 0.
     std::printf("  stored level: current %lld, unlocked %lld\n",
-                static_cast<long long>(GameProgressManager::currentLevel()) + 1,
-                static_cast<long long>(GameProgressManager::unlockedLevel()) + 1);
+                static_cast<long long>(GameProgressManagerSettings::currentLevel()) + 1,
+                static_cast<long long>(GameProgressManagerSettings::unlockedLevel()) + 1);
     if (options.reportPacing) {
         if (watch.firstReachSeconds() >= 0.0)
             std::printf("  pacing: first leaf in reach %.2f s after GO, race %.2f s after GO\n",
@@ -348,7 +348,7 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
         std::fprintf(stderr, "munch-lanes: %s\n", error->Message().c_str());
         return 2;
     }
-    if (levelOverride) GameProgressManager::currentLevel(options.level - 1);
+    if (levelOverride) GameProgressManagerSettings::currentLevel(options.level - 1);
     StoreProblemReporter problems;
     problems.ReportNew(engine);
 

@@ -58,7 +58,7 @@ bool AutoplayBot::Attach(Engine& engine) {
     if (!player_) return false;
     lanes_ = player_->laneSwitcher;
     conveyor_ = player_->GetComponentInChildren<VineController>();
-    eat_ = conveyor_ ? conveyor_->eatController : Ref<EatController>();
+    eat_ = conveyor_ ? dynamic_cast<EatController*>(conveyor_->eatController.Get()) : nullptr;
     mouth_ = eat_ ? eat_->GetComponent<TriggerVolume>() : nullptr;
     animator_ = player_->animController ? player_->animController->anim : Ref<Animator>();
     for (GameplayButtons* b : scenes.FindObjectsOfType<GameplayButtons>()) {

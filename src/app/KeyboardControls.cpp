@@ -4,11 +4,11 @@
 #include "app/ScreenButtons.h"
 #include "content/Content.h"
 #include "content/ScreenKit.h"
-#include "hamsters/GameplayButtons.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 

@@ -10,13 +10,13 @@
 
 #include "app/ScreenButtons.h"
 #include "content/ScreenKit.h"
-#include "hamsters/GameplayButtons.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/UI.h"
 #include "screens/SettingsWidget.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 

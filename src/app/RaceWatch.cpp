@@ -11,29 +11,24 @@
 #include "platform/Engine.h"
 #include "platform/Rendering.h"
 #include "platform/Time.h"
-#include "race/CountdownTimer.h"
 #include "race/GameManager.h"
-#include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
 #include "screens/CutoutHole_UITransition.h"
 #include "screens/CutoutMaskUI_Manager.h"
+#include "shared/RaceEvents.h"
+#include "shared/ScreenEvents.h"
+#include "shared/StoredSettings.h"
 #include "vines/Leaf.h"
 #include "vines/VineController.h"
 
 namespace munch {
 
 void RaceWatch::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &RaceWatch::OnGameStart);
-    CountdownTimer::OnCountdownEnd.Subscribe(this, &RaceWatch::OnCountdownEnd);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &RaceWatch::OnGameEnd);
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Subscribe(this, &RaceWatch::OnCeremonyDelayDone);
-}
-
-void RaceWatch::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &RaceWatch::OnGameStart);
-    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &RaceWatch::OnCountdownEnd);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &RaceWatch::OnGameEnd);
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Unsubscribe(this, &RaceWatch::OnCeremonyDelayDone);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &RaceWatch::OnGameStart);
+    subscriptions_.Subscribe(CountdownTimerEvents::OnCountdownEnd, this, &RaceWatch::OnCountdownEnd);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this, &RaceWatch::OnGameEnd);
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnWinnerBoosterEndDelayDone, this,
+                             &RaceWatch::OnCeremonyDelayDone);
 }
 
 void RaceWatch::OnCeremonyDelayDone() {
@@ -78,7 +73,7 @@ void RaceWatch::OnGameStart() {
     // Read now: a win moves the stored level on before anyone asks which level was raced.
     // Counted in 64 bits: a store can hold the largest int, and one more would wrap round.
     levelNumber = static_cast<int32_t>(
-        std::min<int64_t>(static_cast<int64_t>(GameProgressManager::currentLevel()) + 1, INT32_MAX));
+        std::min<int64_t>(static_cast<int64_t>(GameProgressManagerSettings::currentLevel()) + 1, INT32_MAX));
     if (const GameManager* game = scenes.FindObjectOfType<GameManager>()) {
         levelName = game->currentLevelDataSO().name;
         const int32_t count = static_cast<int32_t>(game->levels.size());

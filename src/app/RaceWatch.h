@@ -7,7 +7,8 @@
 
 #include "platform/Component.h"
 #include "platform/Object.h"
-#include "vines/FoodTypes.h"
+#include "platform/Subscriptions.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 
@@ -56,7 +57,6 @@ public:
     bool overlayOpen() const;
 
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnFrame() override;
 
 private:
@@ -66,6 +66,8 @@ private:
     Ref<Node> playerRig_;
     void OnGameEnd(const std::vector<Character*>& ranked);
     void OnCeremonyDelayDone();
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -1,7 +1,7 @@
 // Finding the screens' buttons the way the keyboard, Back and scripted presses need them.
 #pragma once
 
-#include "hamsters/GameplayControlButton.h"
+#include "shared/GameplayControlButton.h"
 
 namespace munch {
 

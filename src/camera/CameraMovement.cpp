@@ -5,10 +5,8 @@
 #include "hamsters/Character.h"
 #include "platform/Node.h"
 #include "platform/Tween.h"
-#include "race/EventManager.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
-#include "screens/CutoutMaskUI_Manager.h"
+#include "shared/RaceEvents.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
@@ -31,15 +29,11 @@ bool LookRotationBetween(const Vec3& from, const Vec3& to, Quat& out) {
 }  // namespace
 
 void CameraMovement::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &CameraMovement::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &CameraMovement::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Subscribe(this, &CameraMovement::OnGameEndBoosterEndListener);
-}
-
-void CameraMovement::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &CameraMovement::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &CameraMovement::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Unsubscribe(this, &CameraMovement::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &CameraMovement::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &CameraMovement::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnGameEndBoosterEnd, this,
+                             &CameraMovement::OnGameEndBoosterEndListener);
 }
 
 void CameraMovement::MoveCamera(const Vec3& pos, const Vec3& rot, float moveSpeed) {
@@ -105,7 +99,7 @@ void CameraMovement::EndAdmiration(Ref<Node> winnerNode, const std::vector<Ref<C
         else
             ranking[i]->Loser();
     }
-    EventManager::TriggerOnAdmirationModeEnd();
+    EventManagerEvents::TriggerOnAdmirationModeEnd();
     StartSequence(LookAtTarget(std::move(winnerNode)));
 }
 

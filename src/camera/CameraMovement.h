@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -23,7 +24,6 @@ public:
     Vec3 rankingCamPos{2.28f, 3.96f, -8.15f};
 
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnGameStartListener();
     void OnTargetScoreReachedListener(const std::vector<Character*>& characterRankings);
@@ -36,6 +36,8 @@ private:
     void ZoomOntoWinner(Ref<Node> winnerNode, std::vector<Ref<Character>> ranking);
     void EndAdmiration(Ref<Node> winnerNode, const std::vector<Ref<Character>>& ranking);
     Sequence LookAtTarget(Ref<Node> target);
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -11,7 +11,7 @@
 #include "platform/Animator.h"
 #include "platform/Object.h"
 #include "platform/Rendering.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Object.h"
-#include "race/LevelDataSO.h"
+#include "shared/LevelDataSO.h"
 
 namespace munch {
 

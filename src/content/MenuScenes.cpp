@@ -6,7 +6,7 @@
 #include "content/ContentIds.h"
 #include "content/RaceLayout.h"
 #include "content/ScreenKit.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -22,6 +22,7 @@
 #include "screens/StartScreenManager.h"
 #include "screens/UISlideAnimation_Drawer.h"
 #include "screens/UISpinAnimation.h"
+#include "shared/StoredSettings.h"
 #include "sound/BGMManager.h"
 #include "wardrobe/CoinUI.h"
 #include "wardrobe/RandomizePriceUI.h"
@@ -141,10 +142,10 @@ void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary
         auto& cross = Picture(off, ids::kSpriteCross);
         if (s.name == std::string("VibrationButton")) {
             widget.vibrationDisabledIndicator = &cross;
-            button.onClick.Add(&widget, &SettingsWidget::ToggleVibration);
+            button.onClick.Subscribe(&widget, &SettingsWidget::ToggleVibration);
         } else {
             widget.soundDisabledIndicator = &cross;
-            button.onClick.Add(&widget, &SettingsWidget::ToggleSound);
+            button.onClick.Subscribe(&widget, &SettingsWidget::ToggleSound);
         }
         drawer.toggleOnOpen.emplace_back(&buttonObject);
         // Shown by the drawer's first opening.
@@ -157,7 +158,7 @@ void BuildSettings(SceneObject& canvas, SoundSource& click, const ContentLibrary
     gearImage.sprite = ids::kSpriteGear;
     auto& gear = gearObject.AddComponent<Button>();
     gearObject.AddComponent<UISpinAnimation>();
-    gear.onClick.Add(&widget, &SettingsWidget::ToggleSettings);
+    gear.onClick.Subscribe(&widget, &SettingsWidget::ToggleSettings);
     screens::ClickSound(gear, click, library.sounds.Get("click"));
 }
 
@@ -182,7 +183,7 @@ void BuildOutfitShop(SceneObject& canvas, PlayerController& player, SoundSource&
     auto& priceUi = buy.sceneObject().AddComponent<RandomizePriceUI>();
     priceUi.coinText = &price;
     priceUi.purchaseButton = &buy;
-    buy.onClick.Add(&player, &PlayerController::RandomizeEquipment);
+    buy.onClick.Subscribe(&player, &PlayerController::RandomizeEquipment);
     screens::ClickSound(buy, click, library.sounds.Get("coin"));
 }
 
@@ -193,7 +194,7 @@ void BuildPersistentObjects(Scene& scene, const ContentLibrary& library) {
     SceneObject& music = scene.CreateObject("Music");
     auto& source = music.AddComponent<SoundSource>();
     source.loop = true;
-    source.SetEnabled(SettingsWidget::isSoundActive());
+    source.SetEnabled(SettingsWidgetSettings::isSoundActive());
     auto& manager = music.AddComponent<BGMManager>();
     manager.menuBGM = library.sounds.Get("music_menu");
     manager.gameplayBGM = library.sounds.Get("music_race");
@@ -279,7 +280,7 @@ void BuildStartMenuScene(Scene& scene, const ContentLibrary& library) {
 
     Button& start = PlateButton(canvasObject, screens::kStartButton, {0.5f, 0.0f}, {0.0f, 160.0f},
                                 {820.0f, 280.0f}, kGreen, ids::kSpritePlay, "PLAY", 120);
-    start.onClick.Add(&manager, &StartScreenManager::StartGame);
+    start.onClick.Subscribe(&manager, &StartScreenManager::StartGame);
     screens::ClickSound(start, click, library.sounds.Get("click"));
 
     BuildCutoutOverlay(scene);

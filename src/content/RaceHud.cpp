@@ -18,6 +18,7 @@
 #include "screens/FTUESystem.h"
 #include "screens/LevelProgressPanel.h"
 #include "screens/UISlideAnimation.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -129,7 +130,8 @@ void BuildBiteMeter(SceneObject& controls) {
 // A hand hopping between the two lean buttons until the player taps, on the races of the first level
 // until it has been won once: after that the player knows.
 void BuildTapHint(SceneObject& hud, SceneObject& controls) {
-    if (GameProgressManager::unlockedLevel() != 0 || GameProgressManager::currentLevel() != 0) return;
+    if (GameProgressManagerSettings::unlockedLevel() != 0 || GameProgressManagerSettings::currentLevel() != 0)
+        return;
     SceneObject& hintObject = controls.CreateChild("TapHint");
     hintObject.AddComponent<UIRect>().StretchToParent();
     // Under the scoreboard, where it hides neither the hamsters nor the buttons the hand points at.
@@ -219,9 +221,9 @@ void BuildEndPanel(Scene& scene, GameProgressManager& progress, std::vector<Ref<
                                 {450.0f, 170.0f}, orange, ids::kSpriteRetry, "Retry", 64);
     Button& menu = PlateButton(panelObject, screens::kMenuButton, {1.0f, 0.0f}, {-40.0f, 40.0f},
                                {450.0f, 170.0f}, blue, ids::kSpriteHome, "Menu", 64);
-    next.onClick.Add(&progress, &GameProgressManager::ContinueNextLevel);
-    retry.onClick.Add(&progress, &GameProgressManager::RetryLevel);
-    menu.onClick.Add(&progress, &GameProgressManager::MainMenu);
+    next.onClick.Subscribe(&progress, &GameProgressManager::ContinueNextLevel);
+    retry.onClick.Subscribe(&progress, &GameProgressManager::RetryLevel);
+    menu.onClick.Subscribe(&progress, &GameProgressManager::MainMenu);
     for (Button* b : {&next, &retry, &menu}) screens::ClickSound(*b, click, clickClip);
     end.nextLevelButton = &next;
 

@@ -8,7 +8,7 @@
 #include "platform/Math.h"
 #include "platform/SceneObject.h"
 #include "platform/UI.h"
-#include "screens/SettingsWidget.h"
+#include "shared/StoredSettings.h"
 
 namespace munch::screens {
 
@@ -102,9 +102,9 @@ inline Button& PlateButton(SceneObject& parent, const std::string& name, Vec2 an
 // Every press of `button` plays the UI click on `source`, unless the player has turned sounds off.
 inline void ClickSound(Button& button, SoundSource& source, std::shared_ptr<SoundClip> clip) {
     Ref<SoundSource> where(&source);
-    button.onClick.AddCallback([where, clip] {
+    button.onClick.SubscribeCallback([where, clip] {
         // Read at every press: the setting may change while the scene is up.
-        if (!where || !SettingsWidget::isSoundActive()) return;
+        if (!where || !SettingsWidgetSettings::isSoundActive()) return;
         where->clip = clip;
         where->Play();
     });

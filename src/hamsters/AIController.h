@@ -3,7 +3,7 @@
 
 #include "hamsters/Character.h"
 #include "platform/Math.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 

@@ -9,7 +9,8 @@
 #include "platform/Node.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/ScoreManager.h"
+#include "shared/HamsterEvents.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -49,21 +50,13 @@ void BitePop::OnCreate() {
 }
 
 void BitePop::OnActivate() {
-    EatController::OnEatEvent.Subscribe(this, &BitePop::OnEatEventListener);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &BitePop::OnTargetScoreReachedListener);
-    if (eatController) {
-        eatController->OnAnimSpeedModifier.Subscribe(this, &BitePop::OnAnimSpeedModifierListener);
-        eatController->StunEventLocal.Subscribe(this, &BitePop::StunEventLocalListener);
-    }
-}
-
-void BitePop::OnDeactivate() {
-    EatController::OnEatEvent.Unsubscribe(this, &BitePop::OnEatEventListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &BitePop::OnTargetScoreReachedListener);
-    if (eatController) {
-        eatController->OnAnimSpeedModifier.Unsubscribe(this, &BitePop::OnAnimSpeedModifierListener);
-        eatController->StunEventLocal.Unsubscribe(this, &BitePop::StunEventLocalListener);
-    }
+    subscriptions_.Subscribe(EatControllerEvents::OnEatEvent, this, &BitePop::OnEatEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &BitePop::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
+                             &BitePop::OnAnimSpeedModifierListener);
+    subscriptions_.Subscribe(eatController, &EatController::StunEventLocal, this,
+                             &BitePop::StunEventLocalListener);
 }
 
 bool BitePop::IsShowing(std::size_t label) const {

@@ -7,8 +7,9 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 
@@ -52,7 +53,6 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnFrame() override;
 
     void OnEatEventListener(Character* eater, FoodAttributes food);
@@ -80,6 +80,8 @@ private:
     bool ended_ = false;
     int shown_ = 0;
     FoodType lastKind_ = FoodType::Normal;
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -4,11 +4,11 @@
 #include <glm/gtc/constants.hpp>
 
 #include "hamsters/Character.h"
-#include "hamsters/EatController.h"
 #include "platform/Node.h"
 #include "platform/SceneObject.h"
 #include "platform/StableMath.h"
 #include "platform/Time.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
@@ -19,11 +19,10 @@ void BiteSquash::OnCreate() {
 }
 
 void BiteSquash::OnActivate() {
-    EatController::OnEatEvent.Subscribe(this, &BiteSquash::OnEatEventListener);
+    subscriptions_.Subscribe(EatControllerEvents::OnEatEvent, this, &BiteSquash::OnEatEventListener);
 }
 
 void BiteSquash::OnDeactivate() {
-    EatController::OnEatEvent.Unsubscribe(this, &BiteSquash::OnEatEventListener);
     if (squashing()) {
         age_ = -1.0f;
         Apply();

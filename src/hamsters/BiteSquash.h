@@ -4,7 +4,8 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
-#include "vines/FoodTypes.h"
+#include "platform/Subscriptions.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 
@@ -37,6 +38,8 @@ private:
 
     Vec3 rest_{1.0f};
     float age_ = -1.0f;
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -4,14 +4,13 @@
 #include <cstddef>
 
 #include "hamsters/HamsterAnimationController.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/RankingTower.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
-#include "race/EventManager.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
+#include "shared/HamsterEvents.h"
+#include "shared/RaceEvents.h"
 #include "wardrobe/HamsterAccessoryManager.h"
 
 namespace munch {
@@ -31,20 +30,15 @@ void Character::OnCreate() {
 }
 
 void Character::OnActivate() {
-    RankingTower::OnRankingTowerEnable.Subscribe(this, &Character::OnRankingTowerEnableListener);
-    EventManager::OnGameEndBoosterEnd.Subscribe(this, &Character::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(RankingTowerEvents::OnRankingTowerEnable, this,
+                             &Character::OnRankingTowerEnableListener);
+    subscriptions_.Subscribe(EventManagerEvents::OnGameEndBoosterEnd, this,
+                             &Character::OnGameEndBoosterEndListener);
     // Through the base's pointer: a virtual operation, so the entry calls the hamster's own override.
-    GameManager::OnGameStart.Subscribe(this, &Character::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &Character::OnGameEndEventListener);
-    ScoreManager::OnCharacterScoreUpdate.Subscribe(this, &Character::OnCharacterScoreUpdateListener);
-}
-
-void Character::OnDeactivate() {
-    RankingTower::OnRankingTowerEnable.Unsubscribe(this, &Character::OnRankingTowerEnableListener);
-    EventManager::OnGameEndBoosterEnd.Unsubscribe(this, &Character::OnGameEndBoosterEndListener);
-    GameManager::OnGameStart.Unsubscribe(this, &Character::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &Character::OnGameEndEventListener);
-    ScoreManager::OnCharacterScoreUpdate.Unsubscribe(this, &Character::OnCharacterScoreUpdateListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &Character::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this, &Character::OnGameEndEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnCharacterScoreUpdate, this,
+                             &Character::OnCharacterScoreUpdateListener);
 }
 
 void Character::ShowScore(int32_t score) {

@@ -8,6 +8,7 @@
 #include "platform/Component.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -37,7 +38,6 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override {}
     void OnActivate() override;
-    void OnDeactivate() override;
     virtual void OnGameStartListener();
 
     void Winner();
@@ -60,6 +60,9 @@ private:
 
     // Reused for every score line, so that a bite does not allocate once it has grown.
     std::string scoreLine_;
+
+protected:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -2,19 +2,14 @@
 
 #include "platform/Node.h"
 #include "platform/Time.h"
-#include "race/FinishLine.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
 void CharacterMover::OnActivate() {
-    FinishLine::OnFinishEvent.Add(this, &CharacterMover::OnFinishEventListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &CharacterMover::OnTargetScoreReachedListener);
-}
-
-void CharacterMover::OnDeactivate() {
-    FinishLine::OnFinishEvent.Remove(this, &CharacterMover::OnFinishEventListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &CharacterMover::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(FinishLineEvents::OnFinishEvent, this, &CharacterMover::OnFinishEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &CharacterMover::OnTargetScoreReachedListener);
 }
 
 void CharacterMover::Initialize(float speed) {

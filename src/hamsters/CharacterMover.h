@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -16,7 +17,6 @@ public:
     float currentSpeed = 0.0f;
 
     void OnActivate() override;
-    void OnDeactivate() override;
 
     // Sets both speeds and starts one more movement sequence; a running one keeps going as well.
     void Initialize(float speed);
@@ -30,6 +30,8 @@ private:
     void StartMoving();
     void Move();
     Sequence MoveEnumerator();
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -7,8 +7,8 @@
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/ScoreManager.h"
-#include "screens/SettingsWidget.h"
+#include "shared/RaceEvents.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -21,19 +21,12 @@ void EatController::OnCreate() {
 }
 
 void EatController::OnActivate() {
-    ScoreManager::OnGameEndEvent.Subscribe(this, &EatController::OnGameEndEventListener);
-    if (hamsterAnim) {
-        hamsterAnim->onStartEating.Subscribe(this, &EatController::OnStartEatingListener);
-        hamsterAnim->onDoneEating.Subscribe(this, &EatController::OnDoneEatingListener);
-    }
-}
-
-void EatController::OnDeactivate() {
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &EatController::OnGameEndEventListener);
-    if (hamsterAnim) {
-        hamsterAnim->onStartEating.Unsubscribe(this, &EatController::OnStartEatingListener);
-        hamsterAnim->onDoneEating.Unsubscribe(this, &EatController::OnDoneEatingListener);
-    }
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &EatController::OnGameEndEventListener);
+    subscriptions_.Subscribe(hamsterAnim, &HamsterAnimationController::onStartEating, this,
+                             &EatController::OnStartEatingListener);
+    subscriptions_.Subscribe(hamsterAnim, &HamsterAnimationController::onDoneEating, this,
+                             &EatController::OnDoneEatingListener);
 }
 
 void EatController::OnStartEatingListener() {
@@ -61,7 +54,7 @@ void EatController::OnTriggerEntry(TriggerVolume& other) {
         // A second boost renews the time left rather than adding to it; the running timer picks it up.
         animSpeedBoostTime = attributes.foodEffectDuration;
         if (previous <= 0.0f) StartSequence(AnimSpeedEffectEnumerator());
-        if (audioSource && SettingsWidget::isSoundActive()) {
+        if (audioSource && SettingsWidgetSettings::isSoundActive()) {
             audioSource->clip = animSpeedBoostSFX;
             audioSource->Play();
         }
@@ -73,7 +66,7 @@ void EatController::OnTriggerEntry(TriggerVolume& other) {
         if (!onStunSFX.empty() && audioSource) {
             const auto index =
                 static_cast<std::size_t>(Random::Range(0, static_cast<int32_t>(onStunSFX.size())));
-            if (SettingsWidget::isSoundActive()) {
+            if (SettingsWidgetSettings::isSoundActive()) {
                 audioSource->clip = onStunSFX[index];
                 audioSource->Play();
             }

@@ -6,17 +6,18 @@
 
 #include "platform/Audio.h"
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
-#include "vines/FoodTypes.h"
+#include "platform/Subscriptions.h"
+#include "shared/FoodTypes.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
 class Character;
 class HamsterAnimationController;
 
-class EatController : public Component {
+class EatController : public EatControllerEvents {
     MUNCH_COMPONENT(EatController)
 public:
     std::vector<Ref<ParticleEffect>> animSpeedBoostFX;
@@ -29,15 +30,8 @@ public:
     float animSpeedBoostTime = 0.0f;
     Ref<SoundSource> audioSource;
 
-    static inline ClassEvent<Character*, FoodAttributes> OnEatEvent{"EatController.OnEatEvent"};
-    Event<float> OnAnimSpeedModifier;
-    Event<bool> StunEventLocal;
-    // Declared for the conveyor and the lane gate; the eating never raises it.
-    Event<bool> EatEventLocal;
-
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnTriggerEntry(TriggerVolume& other) override;
 
     void OnGameEndEventListener(const std::vector<Character*>& characterRankings);
@@ -51,6 +45,8 @@ private:
     Sequence AnimSpeedEffectEnumerator();
     Sequence StunEffectEnumerator(FoodAttributes foodAttributes);
     Sequence EndGameAnimSpeedDelay();
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -29,15 +29,10 @@ void EffectLook::OnFirstFrame() {
 }
 
 void EffectLook::OnActivate() {
-    if (!eatController) return;
-    eatController->OnAnimSpeedModifier.Subscribe(this, &EffectLook::OnAnimSpeedModifierListener);
-    eatController->StunEventLocal.Subscribe(this, &EffectLook::StunEventLocalListener);
-}
-
-void EffectLook::OnDeactivate() {
-    if (!eatController) return;
-    eatController->OnAnimSpeedModifier.Unsubscribe(this, &EffectLook::OnAnimSpeedModifierListener);
-    eatController->StunEventLocal.Unsubscribe(this, &EffectLook::StunEventLocalListener);
+    subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
+                             &EffectLook::OnAnimSpeedModifierListener);
+    subscriptions_.Subscribe(eatController, &EatController::StunEventLocal, this,
+                             &EffectLook::StunEventLocalListener);
 }
 
 // A boost starts with its multiplier and ends with 1; a stun ends any boost first.

@@ -9,6 +9,7 @@
 
 #include "platform/Component.h"
 #include "platform/Rendering.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -37,7 +38,6 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnAnimSpeedModifierListener(float speed);
     void StunEventLocalListener(bool stunned);
@@ -58,6 +58,8 @@ private:
     bool boosted_ = false;
     bool stunned_ = false;
     Look look_ = Look::Plain;
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

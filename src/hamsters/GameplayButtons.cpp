@@ -5,12 +5,7 @@ namespace munch {
 // Touch-down rather than click: a lean has to start the moment the finger lands, not on release.
 void GameplayButtons::OnActivate() {
     GlobalButtons::OnActivate();
-    if (button) button->onPointerDown.Add(this, &GameplayButtons::OnPointerDown);
-}
-
-void GameplayButtons::OnDeactivate() {
-    GlobalButtons::OnDeactivate();
-    if (button) button->onPointerDown.Remove(this, &GameplayButtons::OnPointerDown);
+    subscriptions_.Subscribe(button, &Button::onPointerDown, this, &GameplayButtons::OnPointerDown);
 }
 
 void GameplayButtons::OnPointerDown() {

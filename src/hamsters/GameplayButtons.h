@@ -1,20 +1,18 @@
 // The race's left and right buttons: report a push the moment the finger touches down.
 #pragma once
 
-#include "hamsters/GameplayControlButton.h"
 #include "hamsters/GlobalButtons.h"
-#include "platform/Event.h"
+#include "shared/GameplayControlButton.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
-class GameplayButtons : public GlobalButtons {
+class GameplayButtons : public GlobalButtons, public GameplayButtonsEvents {
     MUNCH_COMPONENT(GameplayButtons)
 public:
     GameplayControlButton gameplayControlButton = GameplayControlButton::LeftButton;
-    static inline CallbackList<GameplayControlButton> OnGameplayButtonPush;
 
     void OnActivate() override;
-    void OnDeactivate() override;
     void ButtonPressListener() override {}
     void OnPointerDown();
 };

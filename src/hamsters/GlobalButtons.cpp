@@ -8,11 +8,7 @@ void GlobalButtons::OnCreate() {
 
 // Through the base's pointer: the entry calls the actual button class's override.
 void GlobalButtons::OnActivate() {
-    if (button) button->onClick.Add(this, &GlobalButtons::ButtonPressListener);
-}
-
-void GlobalButtons::OnDeactivate() {
-    if (button) button->onClick.Remove(this, &GlobalButtons::ButtonPressListener);
+    subscriptions_.Subscribe(button, &Button::onClick, this, &GlobalButtons::ButtonPressListener);
 }
 
 }  // namespace munch

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -13,8 +14,10 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     virtual void ButtonPressListener() {}
+
+protected:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -2,7 +2,7 @@
 
 #include "hamsters/EatController.h"
 #include "platform/SceneObject.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -12,23 +12,12 @@ void HamsterAnimationController::OnCreate() {
 }
 
 void HamsterAnimationController::OnActivate() {
-    if (eatController) {
-        eatController->StunEventLocal.Subscribe(this, &HamsterAnimationController::StunEventLocalListener);
-        eatController->OnAnimSpeedModifier.Subscribe(
-            this, &HamsterAnimationController::OnAnimSpeedModifierListener);
-    }
-    ScoreManager::OnTargetScoreReached.Subscribe(this,
-                                                 &HamsterAnimationController::OnTargetScoreReachedListener);
-}
-
-void HamsterAnimationController::OnDeactivate() {
-    if (eatController) {
-        eatController->StunEventLocal.Unsubscribe(this, &HamsterAnimationController::StunEventLocalListener);
-        eatController->OnAnimSpeedModifier.Unsubscribe(
-            this, &HamsterAnimationController::OnAnimSpeedModifierListener);
-    }
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this,
-                                                   &HamsterAnimationController::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(eatController, &EatController::StunEventLocal, this,
+                             &HamsterAnimationController::StunEventLocalListener);
+    subscriptions_.Subscribe(eatController, &EatController::OnAnimSpeedModifier, this,
+                             &HamsterAnimationController::OnAnimSpeedModifierListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &HamsterAnimationController::OnTargetScoreReachedListener);
 }
 
 // The bite clips mark their eating window by name; everything else in them is not ours to handle.

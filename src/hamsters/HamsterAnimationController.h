@@ -6,6 +6,7 @@
 #include "platform/Animator.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -22,7 +23,6 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     bool OnAnimationEvent(std::string_view operation) override;
 
     void EatLTrigger();
@@ -35,6 +35,9 @@ public:
     void OnAnimSpeedModifierListener(float speed);
     void StunEventLocalListener(bool isStunned);
     void OnTargetScoreReachedListener();
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

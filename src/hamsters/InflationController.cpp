@@ -3,7 +3,7 @@
 #include "hamsters/Character.h"
 #include "hamsters/EatController.h"
 #include "platform/SceneObject.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -16,19 +16,12 @@ void InflationController::OnCreate() {
 // Subscribed through the base's operations, which are virtual: each entry calls the actual shape's
 // override, and unsubscribing with the same pointers removes exactly those entries.
 void InflationController::OnActivate() {
-    ScoreManager::OnCharacterScoreUpdate.Subscribe(this,
-                                                   &InflationController::OnCharacterScoreUpdateListener);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &InflationController::OnTargetScoreReachedListener);
-    if (eatController)
-        eatController->StunEventLocal.Subscribe(this, &InflationController::StunEventLocalListener);
-}
-
-void InflationController::OnDeactivate() {
-    ScoreManager::OnCharacterScoreUpdate.Unsubscribe(this,
-                                                     &InflationController::OnCharacterScoreUpdateListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &InflationController::OnTargetScoreReachedListener);
-    if (eatController)
-        eatController->StunEventLocal.Unsubscribe(this, &InflationController::StunEventLocalListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnCharacterScoreUpdate, this,
+                             &InflationController::OnCharacterScoreUpdateListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &InflationController::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(eatController, &EatController::StunEventLocal, this,
+                             &InflationController::StunEventLocalListener);
 }
 
 void InflationController::StunEventLocalListener(bool isStunned) {

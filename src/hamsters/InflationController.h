@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Curve.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -25,7 +26,6 @@ public:
     // Declared in vtable order; new virtuals go after these.
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     virtual void StunEventLocalListener(bool isStunned);
     virtual void OnTargetScoreReachedListener();
     // Shrinks the deformation linearly to nothing over deflationTime; the base deforms nothing.
@@ -37,6 +37,9 @@ public:
 protected:
     // The deformation for the score gained since the last stun, out of `targetScore`.
     float InflatedSize(int32_t targetScore) const;
+
+protected:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

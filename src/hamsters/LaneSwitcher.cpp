@@ -6,7 +6,7 @@
 #include "hamsters/HamsterAnimationController.h"
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -22,21 +22,14 @@ void LaneSwitcher::OnCreate() {
 }
 
 void LaneSwitcher::OnActivate() {
-    if (eatController) {
-        eatController->EatEventLocal.Subscribe(this, &LaneSwitcher::EatEventLocalListener);
-        eatController->StunEventLocal.Subscribe(this, &LaneSwitcher::StunEventLocalListener);
-    }
-    if (animController) animController->onDoneEating.Subscribe(this, &LaneSwitcher::MoveMiddle);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &LaneSwitcher::OnTargetScoreReachedListener);
-}
-
-void LaneSwitcher::OnDeactivate() {
-    if (eatController) {
-        eatController->EatEventLocal.Unsubscribe(this, &LaneSwitcher::EatEventLocalListener);
-        eatController->StunEventLocal.Unsubscribe(this, &LaneSwitcher::StunEventLocalListener);
-    }
-    if (animController) animController->onDoneEating.Unsubscribe(this, &LaneSwitcher::MoveMiddle);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &LaneSwitcher::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(eatController, &EatController::EatEventLocal, this,
+                             &LaneSwitcher::EatEventLocalListener);
+    subscriptions_.Subscribe(eatController, &EatController::StunEventLocal, this,
+                             &LaneSwitcher::StunEventLocalListener);
+    subscriptions_.Subscribe(animController, &HamsterAnimationController::onDoneEating, this,
+                             &LaneSwitcher::MoveMiddle);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &LaneSwitcher::OnTargetScoreReachedListener);
 }
 
 void LaneSwitcher::EatEventLocalListener(bool eating) {

@@ -7,6 +7,7 @@
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Math.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -29,7 +30,6 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void MoveLeft();
     void MoveRight();
@@ -42,6 +42,8 @@ public:
 private:
     bool Gated() const;
     void MoveToLane();
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

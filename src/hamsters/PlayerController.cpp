@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hamsters/EatController.h"
-#include "hamsters/GameplayButtons.h"
 #include "hamsters/LaneSwitcher.h"
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
 #include "platform/Prefs.h"
-#include "screens/SettingsWidget.h"
+#include "shared/HamsterEvents.h"
+#include "shared/StoredSettings.h"
 #include "wardrobe/CoinManager.h"
 #include "wardrobe/HamsterAccessoryManager.h"
 #include "wardrobe/StoredColor.h"
@@ -80,14 +79,9 @@ void PlayerController::OnFirstFrame() {
 
 void PlayerController::OnActivate() {
     Character::OnActivate();
-    GameplayButtons::OnGameplayButtonPush.Add(this, &PlayerController::GameplayButtonListener);
-    EatController::OnEatEvent.Subscribe(this, &PlayerController::OnEatEventListener);
-}
-
-void PlayerController::OnDeactivate() {
-    Character::OnDeactivate();
-    GameplayButtons::OnGameplayButtonPush.Remove(this, &PlayerController::GameplayButtonListener);
-    EatController::OnEatEvent.Unsubscribe(this, &PlayerController::OnEatEventListener);
+    subscriptions_.Subscribe(GameplayButtonsEvents::OnGameplayButtonPush, this,
+                             &PlayerController::GameplayButtonListener);
+    subscriptions_.Subscribe(EatControllerEvents::OnEatEvent, this, &PlayerController::OnEatEventListener);
 }
 
 void PlayerController::GameplayButtonListener(GameplayControlButton button) {
@@ -105,7 +99,7 @@ void PlayerController::OnEatEventListener(Character* character, FoodAttributes f
     // that costs coins takes them down to an empty purse, never into debt.
     const int64_t purse = static_cast<int64_t>(CoinManager::coinCount()) + foodAttributes.foodCoinCount;
     CoinManager::coinCount(static_cast<int32_t>(std::clamp<int64_t>(purse, 0, INT32_MAX)));
-    if (SettingsWidget::isVibrateActive()) Engine::Get().haptics().Pulse(kBitePulseMilliseconds);
+    if (SettingsWidgetSettings::isVibrateActive()) Engine::Get().haptics().Pulse(kBitePulseMilliseconds);
 }
 
 int32_t PlayerController::RandomizeEquipPrice() const {

@@ -4,17 +4,17 @@
 #include <cstdint>
 
 #include "hamsters/Character.h"
-#include "hamsters/GameplayControlButton.h"
 #include "platform/Curve.h"
-#include "platform/ClassEvent.h"
 #include "platform/Math.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
+#include "shared/GameplayControlButton.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
 class LaneSwitcher;
 
-class PlayerController : public Character {
+class PlayerController : public Character, public PlayerControllerEvents {
     MUNCH_COMPONENT(PlayerController)
 public:
     Ref<LaneSwitcher> laneSwitcher;
@@ -22,8 +22,6 @@ public:
     int32_t RandomizeEquipPriceMax = 1000;
     int32_t RandomizeEquipPriceMin = 50;
     AnimationCurve randomizePriceCurve;
-
-    static inline ClassEvent<int32_t> OnRandomizePriceUpdate{"PlayerController.OnRandomizePriceUpdate"};
 
     // Stored settings: each get reads the preference store, each set writes it at once.
     static int32_t timesPurchasedRandomize();  // "timesPurchasedRandomize", 0 when absent
@@ -37,7 +35,6 @@ public:
 
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void GameplayButtonListener(GameplayControlButton button);
     void OnEatEventListener(Character* character, FoodAttributes foodAttributes);

@@ -1,7 +1,6 @@
 #include "hamsters/PlayerMarker.h"
 
-#include "race/EventManager.h"
-#include "race/GameManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -10,13 +9,9 @@ void PlayerMarker::OnCreate() {
 }
 
 void PlayerMarker::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &PlayerMarker::OnGameStartListener);
-    EventManager::OnGameEndBoosterEnd.Subscribe(this, &PlayerMarker::OnGameEndBoosterEndListener);
-}
-
-void PlayerMarker::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &PlayerMarker::OnGameStartListener);
-    EventManager::OnGameEndBoosterEnd.Unsubscribe(this, &PlayerMarker::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &PlayerMarker::OnGameStartListener);
+    subscriptions_.Subscribe(EventManagerEvents::OnGameEndBoosterEnd, this,
+                             &PlayerMarker::OnGameEndBoosterEndListener);
 }
 
 // Only a race has one to tell apart: the same hamster in the start menu's shop wears no tag.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -18,7 +19,6 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnGameStartListener();
     void OnGameEndBoosterEndListener();
@@ -27,6 +27,8 @@ private:
     void Show();
     bool racing_ = false;
     bool onPodium_ = false;
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

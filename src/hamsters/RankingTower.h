@@ -5,17 +5,15 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
-class RankingTower : public Component {
+class RankingTower : public Component, public RankingTowerEvents {
     MUNCH_COMPONENT(RankingTower)
 public:
     // Index 0 is the first place.
     std::vector<Ref<Node>> rankedPosition;
-
-    static inline ClassEvent<const std::vector<Node*>&> OnRankingTowerEnable{"RankingTower.OnRankingTowerEnable"};
 
     void OnActivate() override;
     // nullptr for a rank the podium has no place for.

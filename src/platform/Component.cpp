@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -15,6 +16,10 @@ Component::~Component() {
     StopAllSequences();
 }
 
+void Component::EndSubscriptions(int lifetime) {
+    for (Subscriptions* s = subscriptions_; s; s = s->next_)
+        if (s->lifetime_ == lifetime) s->UnsubscribeAll();
+}
 
 void Component::SequenceListDelete::operator()(SequenceList* list) const noexcept {
     list->~SequenceList();

@@ -17,6 +17,7 @@ namespace munch {
 class SceneObject;
 class Node;
 class TriggerVolume;
+class Subscriptions;
 
 class Component : public Object {
 public:
@@ -31,7 +32,9 @@ public:
     // aligned beyond 16 bytes goes to the aligned operator new.
     static void* operator new(std::size_t bytes) { return detail::ObjectAllocate(bytes); }
     static void operator delete(void* p, std::size_t bytes) noexcept { detail::ObjectFree(p, bytes); }
-    static void* operator new(std::size_t bytes, std::align_val_t align) { return ::operator new(bytes, align); }
+    static void* operator new(std::size_t bytes, std::align_val_t align) {
+        return ::operator new(bytes, align);
+    }
     static void operator delete(void* p, std::size_t bytes, std::align_val_t align) noexcept {
         ::operator delete(p, bytes, align);
     }
@@ -84,10 +87,13 @@ private:
     friend class Scheduler;
     friend class Engine;
     friend SceneObject& Clone(const SceneObject&, Node*);
+    friend class Subscriptions;
     void ReleaseSequence(SequenceState* s);
+    // Undoes the subscriptions of every holder of this lifetime (Subscriptions::Lifetime).
+    void EndSubscriptions(int lifetime);
 
-    using SequenceList =
-        std::vector<std::shared_ptr<SequenceState>, detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
+    using SequenceList = std::vector<std::shared_ptr<SequenceState>,
+                                     detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
 
     // Flags and the frame slot share one word after the owner: a race holds some 300 000 components.
     SceneObject* owner_ = nullptr;
@@ -103,26 +109,33 @@ private:
         void operator()(SequenceList* list) const noexcept;
     };
     std::unique_ptr<SequenceList, SequenceListDelete> sequences_;
+    // The holders of this component's subscriptions (members of the concrete class), chained in the
+    // order they first subscribed.
+    Subscriptions* subscriptions_ = nullptr;
 };
 
 }  // namespace munch
 
 // Declares the clone and type-name operations of a concrete component class.
-#define MUNCH_COMPONENT(ClassName)                                                        \
-public:                                                                                   \
-    std::unique_ptr<::munch::Component> CloneComponent() const override {                 \
-        return std::make_unique<ClassName>(*this);                                        \
-    }                                                                                     \
-    const char* TypeName() const override { return #ClassName; }                         \
-    bool HasFrameCall() const override {                                                  \
-        return typeid(*this) != typeid(ClassName) ||                                      \
+#define MUNCH_COMPONENT(ClassName)                                                             \
+public:                                                                                        \
+    std::unique_ptr<::munch::Component> CloneComponent() const override {                      \
+        return std::make_unique<ClassName>(*this);                                             \
+    }                                                                                          \
+    const char* TypeName() const override {                                                    \
+        return #ClassName;                                                                     \
+    }                                                                                          \
+    bool HasFrameCall() const override {                                                       \
+        return typeid(*this) != typeid(ClassName) ||                                           \
                !std::is_same_v<decltype(&ClassName::OnFrame), void (::munch::Component::*)()>; \
     }
 
 #include "platform/SceneObject.h"
 
 namespace munch {
-inline Node& Component::node() const { return owner_->node(); }
+inline Node& Component::node() const {
+    return owner_->node();
+}
 template <class T>
 T* Component::GetComponent() const {
     return owner_->GetComponent<T>();

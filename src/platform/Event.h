@@ -346,23 +346,25 @@ public:
     // Appends (component, op); `op` may be declared in a base class and may be virtual.
     template <class C, class M>
     requires std::derived_from<C, Component> && std::derived_from<C, M> CallbackId
-    Add(C* component, void (M::*op)(Args...)) {
+    Subscribe(C* component, void (M::*op)(Args...)) {
         return Append(Entry::Member(component, op));
     }
     // Removes the last entry equal to (component, op); an absent entry leaves the list as it is.
     template <class C, class M>
     requires std::derived_from<C, Component> && std::derived_from<C, M>
-    void Remove(C* component, void (M::*op)(Args...)) { RemoveLast(Entry::Member(component, op)); }
+    void Unsubscribe(C* component, void (M::*op)(Args...)) { RemoveLast(Entry::Member(component, op)); }
 
     // A free function (or captureless lambda) called with `context` first.
-    CallbackId AddFunction(Function fn, void* context) { return Append(Entry::Free(fn, context)); }
-    void RemoveFunction(Function fn, void* context) { RemoveLast(Entry::Free(fn, context)); }
+    CallbackId SubscribeFunction(Function fn, void* context) { return Append(Entry::Free(fn, context)); }
+    void UnsubscribeFunction(Function fn, void* context) { RemoveLast(Entry::Free(fn, context)); }
 
     // Any callable; it equals no other entry, so it is removed by its id.
-    CallbackId AddCallback(std::function<void(Args...)> fn) { return Append(Entry::General(std::move(fn))); }
+    CallbackId SubscribeCallback(std::function<void(Args...)> fn) {
+        return Append(Entry::General(std::move(fn)));
+    }
 
     // Removes the entry with this id, whatever its form; an unknown id leaves the list as it is.
-    void Remove(CallbackId id) {
+    void Unsubscribe(CallbackId id) {
         if (id == 0) return;
         const std::shared_ptr<const List> seen = list_;
         const std::ptrdiff_t at = detail::FindLast(seen.get(), [&](const Entry& e) { return e.id() == id; });

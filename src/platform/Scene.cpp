@@ -7,12 +7,16 @@
 
 #include "platform/Component.h"
 #include "platform/Engine.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
-Scene::Scene(std::string name, int buildIndex, Kind kind) : name_(std::move(name)), buildIndex_(buildIndex), kind_(kind) {}
+Scene::Scene(std::string name, int buildIndex, Kind kind)
+    : name_(std::move(name)), buildIndex_(buildIndex), kind_(kind) {}
 
-Scene::~Scene() { Unload(); }
+Scene::~Scene() {
+    Unload();
+}
 
 SceneObject& Scene::CreateObject(std::string objectName, Node* parent) {
     if (parent) return parent->sceneObject().CreateChild(std::move(objectName));
@@ -98,7 +102,10 @@ void Scene::Unload() {
         SceneObject* o = Alive(token);
         if (!o) continue;
         for (const auto& c : o->components())
-            if (c->created_) c->OnDestroy();
+            if (c->created_) {
+                c->OnDestroy();
+                c->EndSubscriptions(Subscriptions::UntilDestroyed);
+            }
     }
     auto dying = std::move(roots_);
     roots_.clear();
@@ -111,13 +118,17 @@ SceneManager::SceneManager()
     persistent_->live_ = true;
 }
 
-SceneManager::~SceneManager() { UnloadAll(); }
+SceneManager::~SceneManager() {
+    UnloadAll();
+}
 
 void SceneManager::Register(int buildIndex, std::string sceneName, Builder builder) {
     builders_[buildIndex] = Entry{std::move(sceneName), std::move(builder)};
 }
 
-void SceneManager::LoadScene(int buildIndex) { pendingLoad_ = buildIndex; }
+void SceneManager::LoadScene(int buildIndex) {
+    pendingLoad_ = buildIndex;
+}
 
 void SceneManager::ApplyPendingLoad() {
     if (pendingLoad_ < 0) return;
@@ -144,7 +155,8 @@ void SceneManager::DontDestroyOnLoad(SceneObject& object) {
     SceneObject& r = root.sceneObject();
     Scene* from = r.scene();
     if (!from || from == persistent_.get() || from->kind() == Scene::Kind::Templates) return;
-    auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](const auto& p) { return p.get() == &r; });
+    auto it =
+        std::find_if(from->roots_.begin(), from->roots_.end(), [&](const auto& p) { return p.get() == &r; });
     if (it == from->roots_.end()) return;
     std::unique_ptr<SceneObject> owned = std::move(*it);
     from->roots_.erase(it);
@@ -174,10 +186,14 @@ void SceneManager::FlushDestroyed() {
         for (auto& s : subtree) {
             if (!s) continue;
             for (const auto& c : s->components())
-                if (c->created_) c->OnDestroy();
+                if (c->created_) {
+                    c->OnDestroy();
+                    c->EndSubscriptions(Subscriptions::UntilDestroyed);
+                }
         }
         o->node().WithSiblings([o](auto& container) {
-            auto it = std::find_if(container.begin(), container.end(), [&](const auto& p) { return p.get() == o; });
+            auto it =
+                std::find_if(container.begin(), container.end(), [&](const auto& p) { return p.get() == o; });
             if (it != container.end()) {
                 std::unique_ptr<SceneObject> dying = std::move(*it);
                 container.erase(it);

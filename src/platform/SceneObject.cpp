@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Sequence.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -161,6 +162,7 @@ void SceneObject::SyncComponents() {
             c->live_ = false;
             Engine::Get().UnregisterLive(c);
             c->OnDeactivate();
+            c->EndSubscriptions(Subscriptions::WhileActive);
             c->StopAllSequences();
         }
         if (activeInHierarchy() != shouldBeLive) return;  // a callback flipped us; its own sync ran

@@ -4,18 +4,15 @@
 #include <cstdint>
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
-class CountdownTimer : public Component {
+class CountdownTimer : public Component, public CountdownTimerEvents {
     MUNCH_COMPONENT(CountdownTimer)
 public:
     int32_t countDownNumber = 3;
     int32_t counter = 0;
-
-    static inline ClassEvent<int32_t> OnCountdownTick{"CountdownTimer.OnCountdownTick"};
-    static inline ClassEvent<> OnCountdownEnd{"CountdownTimer.OnCountdownEnd"};
 
     void OnFirstFrame() override;
 

@@ -1,19 +1,14 @@
-// The two race-end events that the camera and the cutout overlay hand on to each other.
+// The two race-end events that the camera and the cutout overlay hand on to each other; the events and
+// their raising operations live in the family (shared/RaceEvents.h), this is the scene's component.
 #pragma once
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
-class EventManager : public Component {
+class EventManager : public Component, public EventManagerEvents {
     MUNCH_COMPONENT(EventManager)
-public:
-    static inline ClassEvent<> OnGameEndBoosterEnd{"EventManager.OnGameEndBoosterEnd"};
-    static inline ClassEvent<> OnAdmirationModeEnd{"EventManager.OnAdmirationModeEnd"};
-
-    static void TriggerOnWinnerBoostEnd();
-    static void TriggerOnAdmirationModeEnd();
 };
 
 }  // namespace munch

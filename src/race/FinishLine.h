@@ -2,14 +2,13 @@
 #pragma once
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
-class FinishLine : public Component {
+class FinishLine : public Component, public FinishLineEvents {
     MUNCH_COMPONENT(FinishLine)
 public:
-    static inline CallbackList<> OnFinishEvent;
     void TriggerFinishEvent();
 };
 

@@ -4,17 +4,18 @@
 #include <cstdint>
 
 #include "hamsters/AIController.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
-#include "race/GameProgressManager.h"
 #include "race/ScoreManager.h"
 #include "race/Scoreboard.h"
 #include "race/Scorecard.h"
 #include "screens/CutoutMaskUI_Manager.h"
+#include "shared/ScreenEvents.h"
+#include "shared/StoredSettings.h"
 #include "vines/Vine.h"
 #include "vines/VineController.h"
 
@@ -50,7 +51,7 @@ const LevelDataSO& GameManager::currentLevelDataSO() const {
     // The stored index has no upper bound (a player past the last level replays the last one) and a
     // corrupt store could even hold a negative one.
     const int64_t last = static_cast<int64_t>(levels.size()) - 1;
-    const int64_t index = std::clamp<int64_t>(GameProgressManager::currentLevel(), 0, last);
+    const int64_t index = std::clamp<int64_t>(GameProgressManagerSettings::currentLevel(), 0, last);
     const auto& level = levels[static_cast<std::size_t>(index)];
     return level ? *level : BlankLevel();
 }
@@ -70,11 +71,8 @@ void GameManager::OnFirstFrame() {
 }
 
 void GameManager::OnActivate() {
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Subscribe(this, &GameManager::OnGameEndBoosterEndListener);
-}
-
-void GameManager::OnDeactivate() {
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Unsubscribe(this, &GameManager::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnGameEndBoosterEnd, this,
+                             &GameManager::OnGameEndBoosterEndListener);
 }
 
 void GameManager::StartGame() {

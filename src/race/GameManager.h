@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
-#include "race/LevelDataSO.h"
+#include "platform/Subscriptions.h"
+#include "shared/LevelDataSO.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -16,7 +17,7 @@ class ScoreManager;
 class PlayerController;
 class AIController;
 
-class GameManager : public Component {
+class GameManager : public Component, public GameManagerEvents {
     MUNCH_COMPONENT(GameManager)
 public:
     Ref<SceneObject> Scoreboard;
@@ -31,9 +32,6 @@ public:
     Ref<ScoreManager> scoreManager;
     Ref<PlayerController> playerController;
 
-    static inline ClassEvent<> OnGameStart{"GameManager.OnGameStart"};
-    static inline ClassEvent<float> OnUpdateGameDuration{"GameManager.OnUpdateGameDuration"};
-
     // levels[min(currentLevel, levels.size() - 1)], read anew at each use. Without any level (a content
     // fault the level loader reports) it is a blank level with the defaults, which builds no vines.
     const LevelDataSO& currentLevelDataSO() const;
@@ -41,13 +39,14 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void StartGame();
     void OnGameEndBoosterEndListener();
 
 private:
     Sequence RunGameProgressTimer();
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

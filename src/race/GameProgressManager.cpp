@@ -7,15 +7,12 @@
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
-#include "race/ScoreManager.h"
 #include "screens/CutoutMaskUI_Manager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
 namespace {
-
-constexpr const char* kCurrentLevelKey = "currentLevel";
-constexpr const char* kUnlockedLevelKey = "unlockedLevel";
 
 // Stored numbers may come from an old or hand-edited store; stepping past the int range must not
 // wrap round to the other end.
@@ -32,24 +29,6 @@ void LoadRelativeToActive(int offset) {
 
 }  // namespace
 
-// Levels count from 0; a negative stored level (hand-edited, or from an old store) reads as the first.
-// Past the last level is the race set-up's business: it plays the last one.
-int32_t GameProgressManager::currentLevel() {
-    return std::max<int32_t>(Engine::Get().prefs().GetInt(kCurrentLevelKey, 0), 0);
-}
-
-void GameProgressManager::currentLevel(int32_t value) {
-    Engine::Get().prefs().SetInt(kCurrentLevelKey, std::max<int32_t>(value, 0));
-}
-
-int32_t GameProgressManager::unlockedLevel() {
-    return std::max<int32_t>(Engine::Get().prefs().GetInt(kUnlockedLevelKey, 0), 0);
-}
-
-void GameProgressManager::unlockedLevel(int32_t value) {
-    Engine::Get().prefs().SetInt(kUnlockedLevelKey, value);
-}
-
 // Only a win at the frontier unlocks anything; replaying an earlier level leaves the frontier where it is.
 void GameProgressManager::UpdateUnlockedLevel() {
     if (currentLevel() == unlockedLevel()) unlockedLevel(Stepped(unlockedLevel(), 1));
@@ -60,11 +39,8 @@ void GameProgressManager::OnFirstFrame() {
 }
 
 void GameProgressManager::OnActivate() {
-    ScoreManager::OnGameEndEvent.Subscribe(this, &GameProgressManager::OnGameEndEventListener);
-}
-
-void GameProgressManager::OnDeactivate() {
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &GameProgressManager::OnGameEndEventListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &GameProgressManager::OnGameEndEventListener);
 }
 
 void GameProgressManager::OnGameEndEventListener(const std::vector<Character*>& ranking) {

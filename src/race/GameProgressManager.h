@@ -6,28 +6,24 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
 class Character;
 class CutoutMaskUI_Manager;
 
-class GameProgressManager : public Component {
+class GameProgressManager : public Component, public GameProgressManagerSettings {
     MUNCH_COMPONENT(GameProgressManager)
 public:
     Ref<CutoutMaskUI_Manager> uiManager;
     bool hasWon = false;
 
-    // Stored settings: each read goes to the preference store, each write stores at once.
-    static int32_t currentLevel();
-    static void currentLevel(int32_t value);  // stores max(value, 0)
-    static int32_t unlockedLevel();
-    static void unlockedLevel(int32_t value);
     static void UpdateUnlockedLevel();
 
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnGameEndEventListener(const std::vector<Character*>& ranking);
 
     void ContinueNextLevel();
@@ -40,6 +36,8 @@ private:
 
     // Closes the overlay, then runs `followUp`; at once when the scene has no overlay.
     void CloseThen(std::function<void()> followUp);
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

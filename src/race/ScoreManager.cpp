@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "hamsters/Character.h"
-#include "hamsters/EatController.h"
-#include "race/GameManager.h"
 #include "race/Scorecard.h"
+#include "shared/HamsterEvents.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -17,13 +17,8 @@ void ScoreManager::AddNewCharacter(Character* character, Scorecard* scoreCard) {
 }
 
 void ScoreManager::OnActivate() {
-    EatController::OnEatEvent.Subscribe(this, &ScoreManager::OnEatEventListener);
-    GameManager::OnGameStart.Subscribe(this, &ScoreManager::OnGameStartListener);
-}
-
-void ScoreManager::OnDeactivate() {
-    EatController::OnEatEvent.Unsubscribe(this, &ScoreManager::OnEatEventListener);
-    GameManager::OnGameStart.Unsubscribe(this, &ScoreManager::OnGameStartListener);
+    subscriptions_.Subscribe(EatControllerEvents::OnEatEvent, this, &ScoreManager::OnEatEventListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &ScoreManager::OnGameStartListener);
 }
 
 // The flag is class-wide and survives the previous race's scene, so each race clears it at its start.

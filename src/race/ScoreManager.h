@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
-#include "vines/FoodTypes.h"
+#include "platform/Subscriptions.h"
+#include "shared/FoodTypes.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -21,28 +22,25 @@ struct ScoreData {
     int32_t score = 0;
 };
 
-class ScoreManager : public Component {
+class ScoreManager : public Component, public ScoreManagerEvents {
     MUNCH_COMPONENT(ScoreManager)
 public:
     std::vector<ScoreData> scoreDataList;
     int32_t targetScore = 20;
     static inline bool targetScoreReached = false;
 
-    static inline ClassEvent<> OnTargetScoreReached{"ScoreManager.OnTargetScoreReached"};
-    static inline ClassEvent<Character*, int32_t, int32_t> OnCharacterScoreUpdate{"ScoreManager.OnCharacterScoreUpdate"};
-    static inline ClassEvent<const std::vector<Character*>&> OnGameEndEvent{"ScoreManager.OnGameEndEvent"};
-
     void Initialize(int32_t score) { targetScore = score; }
     void AddNewCharacter(Character* character, Scorecard* scoreCard);
 
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnGameStartListener();
     void OnEatEventListener(Character* character, FoodAttributes foodAttributes);
 
 private:
     // Index of the first entry of this hamster, or -1.
     std::ptrdiff_t IndexOf(const Character* character) const;
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

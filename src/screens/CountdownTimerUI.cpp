@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "race/CountdownTimer.h"
-#include "screens/SettingsWidget.h"
+#include "shared/RaceEvents.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -12,13 +12,10 @@ constexpr double kGoShownSeconds = 1.0;
 }  // namespace
 
 void CountdownTimerUI::OnActivate() {
-    CountdownTimer::OnCountdownTick.Subscribe(this, &CountdownTimerUI::OnCountdownTickListener);
-    CountdownTimer::OnCountdownEnd.Subscribe(this, &CountdownTimerUI::OnCountdownEndListener);
-}
-
-void CountdownTimerUI::OnDeactivate() {
-    CountdownTimer::OnCountdownTick.Unsubscribe(this, &CountdownTimerUI::OnCountdownTickListener);
-    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &CountdownTimerUI::OnCountdownEndListener);
+    subscriptions_.Subscribe(CountdownTimerEvents::OnCountdownTick, this,
+                             &CountdownTimerUI::OnCountdownTickListener);
+    subscriptions_.Subscribe(CountdownTimerEvents::OnCountdownEnd, this,
+                             &CountdownTimerUI::OnCountdownEndListener);
 }
 
 void CountdownTimerUI::OnCountdownTickListener(int32_t count) {
@@ -34,7 +31,7 @@ void CountdownTimerUI::OnCountdownEndListener() {
 
 // The setting is read at every beep: the player may have switched sounds off in the menu just before.
 void CountdownTimerUI::Beep(const std::shared_ptr<SoundClip>& clip) {
-    if (!audioSource || !clip || !SettingsWidget::isSoundActive()) return;
+    if (!audioSource || !clip || !SettingsWidgetSettings::isSoundActive()) return;
     audioSource->clip = clip;
     audioSource->Play();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -21,7 +22,6 @@ public:
     std::shared_ptr<SoundClip> goSFX;    // the start
 
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnCountdownTickListener(int32_t count);
     void OnCountdownEndListener();
@@ -29,6 +29,8 @@ public:
 private:
     void Beep(const std::shared_ptr<SoundClip>& clip);
     Sequence HideAfterGo();
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -1,19 +1,15 @@
 #include "screens/CutoutMaskUI_Manager.h"
 
-#include "race/EventManager.h"
-#include "race/GameManager.h"
 #include "screens/CutoutHole_UITransition.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
 void CutoutMaskUI_Manager::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &CutoutMaskUI_Manager::OnGameStartListener);
-    EventManager::OnAdmirationModeEnd.Subscribe(this, &CutoutMaskUI_Manager::OnAdmirationModeEndListener);
-}
-
-void CutoutMaskUI_Manager::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &CutoutMaskUI_Manager::OnGameStartListener);
-    EventManager::OnAdmirationModeEnd.Unsubscribe(this, &CutoutMaskUI_Manager::OnAdmirationModeEndListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this,
+                             &CutoutMaskUI_Manager::OnGameStartListener);
+    subscriptions_.Subscribe(EventManagerEvents::OnAdmirationModeEnd, this,
+                             &CutoutMaskUI_Manager::OnAdmirationModeEndListener);
 }
 
 void CutoutMaskUI_Manager::SetOpen() {
@@ -39,20 +35,29 @@ void CutoutMaskUI_Manager::ForEachHole(bool open, std::function<void()> action) 
         CutoutHole_UITransition* hole = cutouts[i].Get();
         if (!hole) continue;
         std::function<void()> done;
-        if (i == 0) done = [action = std::move(action)] {
-            if (action) action();
-        };
+        if (i == 0)
+            done = [action = std::move(action)] {
+                if (action) action();
+            };
         open ? hole->Open(std::move(done)) : hole->Close(std::move(done));
     }
 }
 
-void CutoutMaskUI_Manager::OnOpenAction(std::function<void()> action) { ForEachHole(true, std::move(action)); }
+void CutoutMaskUI_Manager::OnOpenAction(std::function<void()> action) {
+    ForEachHole(true, std::move(action));
+}
 
-void CutoutMaskUI_Manager::OnCloseAction(std::function<void()> action) { ForEachHole(false, std::move(action)); }
+void CutoutMaskUI_Manager::OnCloseAction(std::function<void()> action) {
+    ForEachHole(false, std::move(action));
+}
 
-void CutoutMaskUI_Manager::OnGameStartListener() { OnOpenAction(); }
+void CutoutMaskUI_Manager::OnGameStartListener() {
+    OnOpenAction();
+}
 
-void CutoutMaskUI_Manager::OnAdmirationModeEndListener() { StartSequence(AdmirationModeEndDelay()); }
+void CutoutMaskUI_Manager::OnAdmirationModeEndListener() {
+    StartSequence(AdmirationModeEndDelay());
+}
 
 Sequence CutoutMaskUI_Manager::AdmirationModeEndDelay() {
     co_await WaitForSeconds(1.5);
@@ -64,7 +69,7 @@ Sequence CutoutMaskUI_Manager::AdmirationModeEndDelay() {
 
 void CutoutMaskUI_Manager::BoosterEndStep() {
     if (!OnGameEndBoosterEnd.Empty()) OnGameEndBoosterEnd.Raise();
-    EventManager::TriggerOnWinnerBoostEnd();
+    EventManagerEvents::TriggerOnWinnerBoostEnd();
     StartSequence(WinnerBoostEndDelay(0.25f));
 }
 

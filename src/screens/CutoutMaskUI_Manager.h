@@ -5,22 +5,19 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
+#include "platform/Subscriptions.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
 class CutoutHole_UITransition;
 
-class CutoutMaskUI_Manager : public Component {
+class CutoutMaskUI_Manager : public Component, public CutoutMaskUI_ManagerEvents {
     MUNCH_COMPONENT(CutoutMaskUI_Manager)
 public:
     std::vector<Ref<CutoutHole_UITransition>> cutouts;
 
-    static inline ClassEvent<> OnGameEndBoosterEnd{"CutoutMaskUI_Manager.OnGameEndBoosterEnd"};
-    static inline ClassEvent<> OnWinnerBoosterEndDelayDone{"CutoutMaskUI_Manager.OnWinnerBoosterEndDelayDone"};
-
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void SetOpen();
     void SetClose();
@@ -37,6 +34,8 @@ private:
     void BoosterEndStep();
     Sequence AdmirationModeEndDelay();
     Sequence WinnerBoostEndDelay(float delay);
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

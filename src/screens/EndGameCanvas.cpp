@@ -3,22 +3,17 @@
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
-#include "race/ScoreManager.h"
-#include "screens/CutoutMaskUI_Manager.h"
 #include "screens/UISlideAnimation.h"
+#include "shared/RaceEvents.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
 void EndGameCanvas::OnActivate() {
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Subscribe(this,
-                                                                &EndGameCanvas::OnWinnerBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &EndGameCanvas::OnGameEndEventListener);
-}
-
-void EndGameCanvas::OnDeactivate() {
-    CutoutMaskUI_Manager::OnWinnerBoosterEndDelayDone.Unsubscribe(this,
-                                                                  &EndGameCanvas::OnWinnerBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &EndGameCanvas::OnGameEndEventListener);
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnWinnerBoosterEndDelayDone, this,
+                             &EndGameCanvas::OnWinnerBoosterEndListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &EndGameCanvas::OnGameEndEventListener);
 }
 
 void EndGameCanvas::OnGameEndEventListener(const std::vector<Character*>& ranking) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -20,13 +21,14 @@ public:
     Ref<Button> nextLevelButton;
 
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnGameEndEventListener(const std::vector<Character*>& ranking);
     void OnWinnerBoosterEndListener();
 
 private:
     Sequence ShowEndGamePanelDelay(float delay);
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -9,9 +9,8 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
 #include "screens/CuteFaces.h"
+#include "shared/RaceEvents.h"
 #include "wardrobe/CoinManager.h"
 
 namespace munch {
@@ -38,13 +37,9 @@ std::string EndPanelResult::Ordinal(int32_t n) {
 }
 
 void EndPanelResult::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &EndPanelResult::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &EndPanelResult::OnGameEndEventListener);
-}
-
-void EndPanelResult::OnDeactivate() {
-    GameManager::OnGameStart.Unsubscribe(this, &EndPanelResult::OnGameStartListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &EndPanelResult::OnGameEndEventListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &EndPanelResult::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this,
+                             &EndPanelResult::OnGameEndEventListener);
 }
 
 int32_t EndPanelResult::coinsEarned() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -41,7 +42,6 @@ public:
     static std::string Ordinal(int32_t n);
 
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnGameStartListener();
     void OnGameEndEventListener(const std::vector<Character*>& ranking);
@@ -50,6 +50,8 @@ private:
     Sequence CountUpCoins();
     int32_t coinsAtStart_ = 0;
     bool started_ = false;
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -5,7 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Tween.h"
-#include "race/ScoreManager.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -14,11 +14,8 @@ void FTUESystem::OnFirstFrame() {
 }
 
 void FTUESystem::OnActivate() {
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &FTUESystem::OnTargetScoreReachedListener);
-}
-
-void FTUESystem::OnDeactivate() {
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &FTUESystem::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &FTUESystem::OnTargetScoreReachedListener);
 }
 
 void FTUESystem::OnFrame() {

@@ -7,6 +7,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/SceneObject.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -27,7 +28,6 @@ public:
 
     void OnFirstFrame() override;
     void OnActivate() override;
-    void OnDeactivate() override;
     void OnFrame() override;
 
     void OnTargetScoreReachedListener();
@@ -38,6 +38,8 @@ public:
 private:
     Sequence PointCycle();
     Sequence RestartTimer();
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

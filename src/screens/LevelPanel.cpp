@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "race/GameProgressManager.h"
 #include "screens/LevelTicker.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -16,7 +16,7 @@ int64_t Positive(int64_t value, int64_t modulus) {
 
 void LevelPanel::OnFirstFrame() {
     levelTickerCount = static_cast<int32_t>(levelTickers.size());
-    const int64_t current = static_cast<int64_t>(GameProgressManager::currentLevel()) + 1;
+    const int64_t current = static_cast<int64_t>(GameProgressManagerSettings::currentLevel()) + 1;
     currentLevel = static_cast<int32_t>(std::min<int64_t>(current, INT32_MAX));
     // A panel without entries has no page to show, and the page arithmetic divides by the entry count.
     if (levelTickerCount <= 0) return;

@@ -6,9 +6,9 @@
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
-#include "race/GameProgressManager.h"
-#include "race/ScoreManager.h"
 #include "screens/UISlideAnimation.h"
+#include "shared/RaceEvents.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -18,17 +18,13 @@ void LevelProgressPanel::OnCreate() {
 }
 
 void LevelProgressPanel::OnActivate() {
-    ScoreManager::OnCharacterScoreUpdate.Subscribe(this, &LevelProgressPanel::OnCharacterScoreUpdateListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnCharacterScoreUpdate, this,
+                             &LevelProgressPanel::OnCharacterScoreUpdateListener);
     // Widened so that a stored level at the int limit still reads as the next number.
-    const int64_t shown = static_cast<int64_t>(GameProgressManager::currentLevel()) + 1;
+    const int64_t shown = static_cast<int64_t>(GameProgressManagerSettings::currentLevel()) + 1;
     if (levelText) levelText->text = "Level " + std::to_string(shown);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &LevelProgressPanel::OnTargetScoreReachedListener);
-}
-
-void LevelProgressPanel::OnDeactivate() {
-    ScoreManager::OnCharacterScoreUpdate.Unsubscribe(this,
-                                                     &LevelProgressPanel::OnCharacterScoreUpdateListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &LevelProgressPanel::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &LevelProgressPanel::OnTargetScoreReachedListener);
 }
 
 void LevelProgressPanel::OnCharacterScoreUpdateListener(Character* character, int32_t score,

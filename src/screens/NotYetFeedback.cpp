@@ -8,6 +8,7 @@
 #include "platform/SceneObject.h"
 #include "platform/StableMath.h"
 #include "platform/Time.h"
+#include "shared/HamsterEvents.h"
 
 namespace munch {
 
@@ -22,15 +23,13 @@ void NotYetFeedback::OnCreate() {
 }
 
 void NotYetFeedback::OnActivate() {
-    GameplayButtons::OnGameplayButtonPush.Add(this, &NotYetFeedback::OnGameplayButtonPushListener);
-    if (laneSwitcher)
-        laneSwitcher->SwitchLaneEventLocal.Subscribe(this, &NotYetFeedback::SwitchLaneEventLocalListener);
+    subscriptions_.Subscribe(GameplayButtonsEvents::OnGameplayButtonPush, this,
+                             &NotYetFeedback::OnGameplayButtonPushListener);
+    subscriptions_.Subscribe(laneSwitcher, &LaneSwitcher::SwitchLaneEventLocal, this,
+                             &NotYetFeedback::SwitchLaneEventLocalListener);
 }
 
 void NotYetFeedback::OnDeactivate() {
-    GameplayButtons::OnGameplayButtonPush.Remove(this, &NotYetFeedback::OnGameplayButtonPushListener);
-    if (laneSwitcher)
-        laneSwitcher->SwitchLaneEventLocal.Unsubscribe(this, &NotYetFeedback::SwitchLaneEventLocalListener);
     Stop();
 }
 

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-#include "hamsters/GameplayControlButton.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
+#include "shared/GameplayControlButton.h"
 
 namespace munch {
 
@@ -57,6 +58,8 @@ private:
     float place_ = 0.0f;  // the button's own x while it shakes
     Color rest_{1.0f};
     int refusals_ = 0;
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -9,19 +9,6 @@ namespace munch {
 
 namespace {
 
-constexpr const char* kVibrationKey = "Vibration";
-constexpr const char* kSoundKey = "Sounds";
-
-bool ReadSwitch(const char* key) {
-    return Engine::Get().prefs().GetInt(key, 1) == 1;
-}
-
-// Listeners hear the new value while the store still holds the old one.
-void WriteSwitch(const char* key, Event<bool>& changed, bool value) {
-    if (!changed.Empty()) changed.Raise(value);
-    Engine::Get().prefs().SetInt(key, value ? 1 : 0);
-}
-
 template <class T>
 std::vector<Ref<T>> CollectActive(const SceneObject& root) {
     std::vector<T*> found;
@@ -30,19 +17,6 @@ std::vector<Ref<T>> CollectActive(const SceneObject& root) {
 }
 
 }  // namespace
-
-bool SettingsWidget::isVibrateActive() {
-    return ReadSwitch(kVibrationKey);
-}
-void SettingsWidget::isVibrateActive(bool value) {
-    WriteSwitch(kVibrationKey, OnVibrateToggle, value);
-}
-bool SettingsWidget::isSoundActive() {
-    return ReadSwitch(kSoundKey);
-}
-void SettingsWidget::isSoundActive(bool value) {
-    WriteSwitch(kSoundKey, OnSoundToggle, value);
-}
 
 void SettingsWidget::OnCreate() {
     slideDrawers = CollectActive<UISlideAnimation_Drawer>(sceneObject());

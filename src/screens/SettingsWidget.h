@@ -4,15 +4,16 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
 #include "platform/UI.h"
+#include "shared/ScreenEvents.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
 class UISlideAnimation_Drawer;
 class UISpinAnimation;
 
-class SettingsWidget : public Component {
+class SettingsWidget : public Component, public SettingsWidgetEvents, public SettingsWidgetSettings {
     MUNCH_COMPONENT(SettingsWidget)
 public:
     Ref<Image> vibrationDisabledIndicator;
@@ -20,16 +21,6 @@ public:
     std::vector<Ref<UISlideAnimation_Drawer>> slideDrawers;
     std::vector<Ref<UISpinAnimation>> spinAnims;
     bool isOpen = false;
-
-    // Stored settings under "Vibration" and "Sounds": on when absent, and only a stored 1 means on.
-    // Every get reads the preference store; every set raises its event first, then stores 1 or 0.
-    static bool isVibrateActive();
-    static void isVibrateActive(bool value);
-    static bool isSoundActive();
-    static void isSoundActive(bool value);
-
-    static inline ClassEvent<bool> OnVibrateToggle{"SettingsWidget.OnVibrateToggle"};
-    static inline ClassEvent<bool> OnSoundToggle{"SettingsWidget.OnSoundToggle"};
 
     void OnCreate() override;
 

@@ -2,18 +2,16 @@
 #pragma once
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
 class CutoutMaskUI_Manager;
 
-class StartScreenManager : public Component {
+class StartScreenManager : public Component, public StartScreenManagerEvents {
     MUNCH_COMPONENT(StartScreenManager)
 public:
     Ref<CutoutMaskUI_Manager> uiTransition;
-
-    static inline ClassEvent<> OnStartMenuLoadEvent{"StartScreenManager.OnStartMenuLoadEvent"};
 
     void OnCreate() override;
     void OnFirstFrame() override;

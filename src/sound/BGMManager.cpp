@@ -5,11 +5,8 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "race/GameManager.h"
-#include "race/ScoreManager.h"
-#include "screens/CutoutMaskUI_Manager.h"
-#include "screens/SettingsWidget.h"
-#include "screens/StartScreenManager.h"
+#include "shared/RaceEvents.h"
+#include "shared/ScreenEvents.h"
 
 namespace munch {
 
@@ -23,9 +20,9 @@ void BGMManager::OnCreate() {
     if (!instance) {
         instance = this;
         Engine::Get().scenes().DontDestroyOnLoad(sceneObject());
-        // Only the surviving manager hears the menu load, and only from here: a manager that is ever
-        // switched off and on again no longer hears it.
-        StartScreenManager::OnStartMenuLoadEvent.Subscribe(this, &BGMManager::OnStartMenuLoadEventListener);
+        // Only the surviving manager hears the menu load, from its creation to its end.
+        menuLoad_.Subscribe(StartScreenManagerEvents::OnStartMenuLoadEvent, this,
+                            &BGMManager::OnStartMenuLoadEventListener);
     } else if (instance.Get() != this) {
         // The music must not restart when a scene with its own manager is loaded again.
         Destroy(sceneObject());
@@ -33,20 +30,13 @@ void BGMManager::OnCreate() {
 }
 
 void BGMManager::OnActivate() {
-    GameManager::OnGameStart.Subscribe(this, &BGMManager::OnGameStartListener);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &BGMManager::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Subscribe(this, &BGMManager::OnGameEndBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Subscribe(this, &BGMManager::OnGameEndListener);
-    SettingsWidget::OnSoundToggle.Subscribe(this, &BGMManager::OnSoundToggleListener);
-}
-
-void BGMManager::OnDeactivate() {
-    StartScreenManager::OnStartMenuLoadEvent.Unsubscribe(this, &BGMManager::OnStartMenuLoadEventListener);
-    GameManager::OnGameStart.Unsubscribe(this, &BGMManager::OnGameStartListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &BGMManager::OnTargetScoreReachedListener);
-    CutoutMaskUI_Manager::OnGameEndBoosterEnd.Unsubscribe(this, &BGMManager::OnGameEndBoosterEndListener);
-    ScoreManager::OnGameEndEvent.Unsubscribe(this, &BGMManager::OnGameEndListener);
-    SettingsWidget::OnSoundToggle.Unsubscribe(this, &BGMManager::OnSoundToggleListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnGameStart, this, &BGMManager::OnGameStartListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &BGMManager::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(CutoutMaskUI_ManagerEvents::OnGameEndBoosterEnd, this,
+                             &BGMManager::OnGameEndBoosterEndListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnGameEndEvent, this, &BGMManager::OnGameEndListener);
+    subscriptions_.Subscribe(SettingsWidgetEvents::OnSoundToggle, this, &BGMManager::OnSoundToggleListener);
 }
 
 void BGMManager::PlayClip(const std::shared_ptr<SoundClip>& clip) {

@@ -7,6 +7,7 @@
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/Curve.h"
+#include "platform/Subscriptions.h"
 
 namespace munch {
 
@@ -29,7 +30,6 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
 private:
     void OnStartMenuLoadEventListener();
@@ -48,6 +48,10 @@ private:
     // The source's volume when the booster took it over; kept while the booster runs.
     float volumeBeforeBooster = 1.0f;
     bool boosterRunning = false;
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
+    // The menu-load listener of the one surviving manager: made on creation, undone on destruction,
+    // so switching the manager off and on keeps it.
+    Subscriptions menuLoad_{Subscriptions::UntilDestroyed};
 };
 
 }  // namespace munch

@@ -8,7 +8,7 @@
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
-#include "screens/SettingsWidget.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -38,7 +38,7 @@ std::pair<FoodAttributes, FoodType> Food::Eat(Node& eaterTransform) {
     // also with the sound switched off, so a race runs the same with sound or without.
     if (!eatSFX.empty()) {
         const int32_t index = Random::Range(0, static_cast<int32_t>(eatSFX.size()));
-        if (audioSource && SettingsWidget::isSoundActive() && index >= 0 &&
+        if (audioSource && SettingsWidgetSettings::isSoundActive() && index >= 0 &&
             static_cast<std::size_t>(index) < eatSFX.size()) {
             audioSource->clip = eatSFX[static_cast<std::size_t>(index)];
             audioSource->Play();

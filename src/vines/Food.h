@@ -6,10 +6,10 @@
 
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/HandleList.h"
 #include "platform/Rendering.h"
-#include "vines/FoodTypes.h"
-#include "vines/HandleList.h"
 #include "platform/SharedList.h"
+#include "shared/FoodTypes.h"
 
 namespace munch {
 

@@ -6,7 +6,7 @@
 
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
-#include "race/LevelDataSO.h"
+#include "shared/LevelDataSO.h"
 
 namespace munch {
 

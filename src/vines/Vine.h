@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/HandleList.h"
 #include "platform/Math.h"
 #include "platform/Rendering.h"
 #include "platform/SharedList.h"
-#include "vines/HandleList.h"
 #include "vines/LeafParent.h"
 
 namespace munch {

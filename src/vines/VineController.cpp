@@ -2,10 +2,8 @@
 
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "race/CountdownTimer.h"
-#include "race/GameManager.h"
-#include "race/LevelDataSO.h"
-#include "race/ScoreManager.h"
+#include "shared/LevelDataSO.h"
+#include "shared/RaceEvents.h"
 
 namespace munch {
 
@@ -36,25 +34,16 @@ void VineController::Initialize(const LevelDataSO& levelDataSO,
 }
 
 void VineController::OnActivate() {
-    subscribedEatController_ = eatController;
-    if (EatController* eat = subscribedEatController_.Get()) {
-        eat->EatEventLocal.Subscribe(this, &VineController::EatEventLocalListener);
-        eat->OnAnimSpeedModifier.Subscribe(this, &VineController::OnAnimSpeedModifierListener);
-    }
-    GameManager::OnUpdateGameDuration.Subscribe(this, &VineController::OnUpdateGameDurationListener);
-    ScoreManager::OnTargetScoreReached.Subscribe(this, &VineController::OnTargetScoreReachedListener);
-    CountdownTimer::OnCountdownEnd.Subscribe(this, &VineController::OnCountdownEndListener);
-}
-
-void VineController::OnDeactivate() {
-    if (EatController* eat = subscribedEatController_.Get()) {
-        eat->EatEventLocal.Unsubscribe(this, &VineController::EatEventLocalListener);
-        eat->OnAnimSpeedModifier.Unsubscribe(this, &VineController::OnAnimSpeedModifierListener);
-    }
-    subscribedEatController_ = nullptr;
-    GameManager::OnUpdateGameDuration.Unsubscribe(this, &VineController::OnUpdateGameDurationListener);
-    ScoreManager::OnTargetScoreReached.Unsubscribe(this, &VineController::OnTargetScoreReachedListener);
-    CountdownTimer::OnCountdownEnd.Unsubscribe(this, &VineController::OnCountdownEndListener);
+    subscriptions_.Subscribe(eatController, &EatControllerEvents::EatEventLocal, this,
+                             &VineController::EatEventLocalListener);
+    subscriptions_.Subscribe(eatController, &EatControllerEvents::OnAnimSpeedModifier, this,
+                             &VineController::OnAnimSpeedModifierListener);
+    subscriptions_.Subscribe(GameManagerEvents::OnUpdateGameDuration, this,
+                             &VineController::OnUpdateGameDurationListener);
+    subscriptions_.Subscribe(ScoreManagerEvents::OnTargetScoreReached, this,
+                             &VineController::OnTargetScoreReachedListener);
+    subscriptions_.Subscribe(CountdownTimerEvents::OnCountdownEnd, this,
+                             &VineController::OnCountdownEndListener);
 }
 
 void VineController::OnCountdownEndListener() {

@@ -3,9 +3,10 @@
 
 #include <vector>
 
-#include "hamsters/EatController.h"
 #include "platform/Component.h"
 #include "platform/Curve.h"
+#include "platform/Subscriptions.h"
+#include "shared/HamsterEvents.h"
 #include "vines/Vine.h"
 
 namespace munch {
@@ -15,7 +16,7 @@ struct LevelDataSO;
 class VineController : public Component {
     MUNCH_COMPONENT(VineController)
 public:
-    Ref<EatController> eatController;
+    Ref<EatControllerEvents> eatController;  // the hamster's eat controller
     float initialOffset = -10.0f;
     float totalVineLength = 0.0f;
     std::vector<Ref<Vine>> spawnedVines;
@@ -29,7 +30,6 @@ public:
 
     void Initialize(const LevelDataSO& levelDataSO, const std::vector<Ref<Vine>>& initializedVines);
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnCountdownEndListener();
     void OnAnimSpeedModifierListener(float speed);
@@ -41,9 +41,9 @@ private:
     Sequence MoveVine();
     void MoveVinesOneFrame();
 
-    // The eat controller whose events this conveyor joined on activation, so that deactivation
-    // leaves exactly those lists even if the field was repointed meanwhile.
-    Ref<EatController> subscribedEatController_;
+    // Remembers the lists joined on activation (the eat controller's among them), so deactivation
+    // leaves exactly those even if the field was repointed meanwhile.
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

@@ -4,15 +4,13 @@
 #include <cstdint>
 
 #include "platform/Component.h"
-#include "platform/ClassEvent.h"
+#include "shared/WardrobeEvents.h"
 
 namespace munch {
 
-class CoinManager : public Component {
+class CoinManager : public Component, public CoinManagerEvents {
     MUNCH_COMPONENT(CoinManager)
 public:
-    static inline ClassEvent<int32_t> OnUpdateCoinEvent{"CoinManager.OnUpdateCoinEvent"};
-
     // Stored setting under "coinCount": read on every get, 0 when absent.
     static int32_t coinCount();
     // Announces before storing, so listeners that read coinCount() still see the old count.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shared/WardrobeEvents.h"
 #include "wardrobe/CoinManager.h"
 
 namespace munch {
@@ -11,11 +12,7 @@ void CoinUI::OnCreate() {
 }
 
 void CoinUI::OnActivate() {
-    CoinManager::OnUpdateCoinEvent.Subscribe(this, &CoinUI::OnUpdateCoinListener);
-}
-
-void CoinUI::OnDeactivate() {
-    CoinManager::OnUpdateCoinEvent.Unsubscribe(this, &CoinUI::OnUpdateCoinListener);
+    subscriptions_.Subscribe(CoinManagerEvents::OnUpdateCoinEvent, this, &CoinUI::OnUpdateCoinListener);
 }
 
 // The event carries the new count: the store still holds the old one while it is raised.

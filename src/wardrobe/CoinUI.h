@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -15,12 +16,13 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnUpdateCoinListener(int32_t newCoinCount);
 
 private:
     void Show(int32_t count);
+
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

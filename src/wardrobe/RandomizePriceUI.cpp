@@ -2,19 +2,14 @@
 
 #include <string>
 
-#include "hamsters/PlayerController.h"
+#include "shared/HamsterEvents.h"
 #include "wardrobe/CoinManager.h"
 
 namespace munch {
 
 void RandomizePriceUI::OnActivate() {
-    PlayerController::OnRandomizePriceUpdate.Subscribe(this,
-                                                       &RandomizePriceUI::OnRandomizePriceUpdateListener);
-}
-
-void RandomizePriceUI::OnDeactivate() {
-    PlayerController::OnRandomizePriceUpdate.Unsubscribe(this,
-                                                         &RandomizePriceUI::OnRandomizePriceUpdateListener);
+    subscriptions_.Subscribe(PlayerControllerEvents::OnRandomizePriceUpdate, this,
+                             &RandomizePriceUI::OnRandomizePriceUpdateListener);
 }
 
 void RandomizePriceUI::OnRandomizePriceUpdateListener(int32_t price) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
+#include "platform/Subscriptions.h"
 #include "platform/UI.h"
 
 namespace munch {
@@ -15,9 +16,11 @@ public:
     Ref<Button> purchaseButton;
 
     void OnActivate() override;
-    void OnDeactivate() override;
 
     void OnRandomizePriceUpdateListener(int32_t price);
+
+private:
+    Subscriptions subscriptions_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch

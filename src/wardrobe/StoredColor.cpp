@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/Engine.h"
+#include "platform/ErrorLog.h"
 #include "platform/Prefs.h"
-#include "wardrobe/ErrorLog.h"
 
 namespace munch {
 

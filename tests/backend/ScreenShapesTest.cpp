@@ -19,7 +19,7 @@
 #include "content/Content.h"
 #include "content/ScreenKit.h"
 #include "hamsters/Character.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"

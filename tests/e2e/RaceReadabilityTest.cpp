@@ -14,7 +14,7 @@
 #include "platform/Rendering.h"
 #include "platform/UI.h"
 #include "race/GameManager.h"
-#include "race/LevelDataSO.h"
+#include "shared/LevelDataSO.h"
 #include "support/ScreenRace.h"
 #include "vines/Leaf.h"
 #include "vines/LeafParent.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "platform/Rendering.h"
 #include "platform/UI.h"
 #include "race/ScoreManager.h"

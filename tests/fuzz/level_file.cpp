@@ -11,7 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
-#include "race/LevelDataSO.h"
+#include "shared/LevelDataSO.h"
 #include "support/StandInTemplates.h"
 #include "vines/LeafParent.h"
 #include "vines/Vine.h"

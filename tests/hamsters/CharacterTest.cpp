@@ -9,7 +9,7 @@
 #include "hamsters/GameplayButtons.h"
 #include "hamsters/HamsterAnimationController.h"
 #include "hamsters/HamsterKit.h"
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "hamsters/PlayerController.h"
 #include "hamsters/RankingTower.h"
 #include "platform/Animator.h"

@@ -16,7 +16,7 @@
 #include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "vines/FoodTypes.h"
+#include "shared/FoodTypes.h"
 
 namespace munch::test {
 

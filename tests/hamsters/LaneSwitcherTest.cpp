@@ -30,9 +30,11 @@ class PushRecorder : public Component {
     MUNCH_COMPONENT(PushRecorder)
 public:
     std::vector<GameplayControlButton> pushes;
-    void OnActivate() override { GameplayButtons::OnGameplayButtonPush.Add(this, &PushRecorder::OnPush); }
+    void OnActivate() override {
+        GameplayButtons::OnGameplayButtonPush.Subscribe(this, &PushRecorder::OnPush);
+    }
     void OnDeactivate() override {
-        GameplayButtons::OnGameplayButtonPush.Remove(this, &PushRecorder::OnPush);
+        GameplayButtons::OnGameplayButtonPush.Unsubscribe(this, &PushRecorder::OnPush);
     }
     void OnPush(GameplayControlButton b) { pushes.push_back(b); }
 };

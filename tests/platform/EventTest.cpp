@@ -1,13 +1,11 @@
 // Event and CallbackList: list order, last-equal removal, raising on a snapshot, overrides, dead
 // components, copies and clones.
-#include "platform/Event.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "platform/AllocationCounter.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
+#include "platform/Event.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
@@ -113,7 +112,9 @@ struct OrderCase {
 
 const std::vector<OrderCase> kOrderCases = {
     {"subscribe appends at the end", {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 2}}, {"a1", "b1", "c1"}},
-    {"duplicates are called once per occurrence", {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 0}}, {"a1", "b1", "a1"}},
+    {"duplicates are called once per occurrence",
+     {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 0}},
+     {"a1", "b1", "a1"}},
     {"unsubscribe removes the last equal entry",
      {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 0}, {Op::Remove, 0}},
      {"a1", "b1"}},
@@ -140,11 +141,15 @@ void Apply(List& list, const Step& s, Listener* const* listeners) {
     auto op = s.which == Which::Value ? &Listener::OnValue : &Listener::OnOther;
     Listener* l = listeners[s.listener];
     if constexpr (std::is_same_v<List, Event<int>>) {
-        if (s.op == Op::Add) list.Subscribe(l, op);
-        else list.Unsubscribe(l, op);
+        if (s.op == Op::Add)
+            list.Subscribe(l, op);
+        else
+            list.Unsubscribe(l, op);
     } else {
-        if (s.op == Op::Add) list.Add(l, op);
-        else list.Remove(l, op);
+        if (s.op == Op::Add)
+            list.Subscribe(l, op);
+        else
+            list.Unsubscribe(l, op);
     }
 }
 
@@ -164,8 +169,12 @@ void RunOrderCases() {
     }
 }
 
-TEST(EventTest, OrderAndRemoval) { RunOrderCases<Event<int>>(); }
-TEST(CallbackListTest, OrderAndRemoval) { RunOrderCases<CallbackList<int>>(); }
+TEST(EventTest, OrderAndRemoval) {
+    RunOrderCases<Event<int>>();
+}
+TEST(CallbackListTest, OrderAndRemoval) {
+    RunOrderCases<CallbackList<int>>();
+}
 
 TEST(EventTest, RaisingEmptyDoesNothing) {
     Event<> e;
@@ -197,13 +206,17 @@ TEST(EventTest, PayloadReachesEveryListenerInOrder) {
 
 template <class List>
 void Sub(List& l, Listener* who) {
-    if constexpr (std::is_same_v<List, Event<int>>) l.Subscribe(who, &Listener::OnValue);
-    else l.Add(who, &Listener::OnValue);
+    if constexpr (std::is_same_v<List, Event<int>>)
+        l.Subscribe(who, &Listener::OnValue);
+    else
+        l.Subscribe(who, &Listener::OnValue);
 }
 template <class List>
 void Unsub(List& l, Listener* who) {
-    if constexpr (std::is_same_v<List, Event<int>>) l.Unsubscribe(who, &Listener::OnValue);
-    else l.Remove(who, &Listener::OnValue);
+    if constexpr (std::is_same_v<List, Event<int>>)
+        l.Unsubscribe(who, &Listener::OnValue);
+    else
+        l.Unsubscribe(who, &Listener::OnValue);
 }
 
 template <class List>
@@ -264,8 +277,12 @@ void RunSnapshotCases() {
     }
 }
 
-TEST(EventTest, RaiseUsesTheListAsItStoodWhenItBegan) { RunSnapshotCases<Event<int>>(); }
-TEST(CallbackListTest, RaiseUsesTheListAsItStoodWhenItBegan) { RunSnapshotCases<CallbackList<int>>(); }
+TEST(EventTest, RaiseUsesTheListAsItStoodWhenItBegan) {
+    RunSnapshotCases<Event<int>>();
+}
+TEST(CallbackListTest, RaiseUsesTheListAsItStoodWhenItBegan) {
+    RunSnapshotCases<CallbackList<int>>();
+}
 
 TEST(EventTest, ListenerMayDestroyTheEventItIsRaisedFrom) {
     Log log;
@@ -345,8 +362,8 @@ TEST(EventTest, OperationsOfDifferentClassesWithTheSameBytesAreDifferentEntries)
 TEST(EventTest, OperationBuffersFitThisPlatformsMemberPointers) {
     // Sized from the ABI, not from a 64-bit assumption: two words on the Itanium ABI (8 bytes on
     // 32-bit Arm), more where an ABI needs it.
-    static_assert(sizeof(void (ScoredListener::*)(int)) <= detail::kOpBytes);
-    static_assert(sizeof(void (Scored::*)(int)) <= detail::kOpBytes);
+    static_assert(sizeof(void(ScoredListener::*)(int)) <= detail::kOpBytes);
+    static_assert(sizeof(void(Scored::*)(int)) <= detail::kOpBytes);
     static_assert(sizeof(void (*)(void*, int)) <= detail::kOpBytes);
     EXPECT_GE(detail::kOpBytes, 2 * sizeof(void*));
 }
@@ -374,8 +391,8 @@ TEST(EventTest, ComponentDestroyedDuringARaiseIsNotCalled) {
     Event<int> e;
     e.Subscribe(&a, &Listener::OnValue);
     e.Subscribe(later.get(), &Listener::OnValue);
-    list.Add(&a, &Listener::OnValue);
-    list.Add(later.get(), &Listener::OnValue);
+    list.Subscribe(&a, &Listener::OnValue);
+    list.Subscribe(later.get(), &Listener::OnValue);
     a.hook = [&] { later.reset(); };
     e.Raise(1);
     EXPECT_EQ(log, (Log{"a1"}));
@@ -405,7 +422,7 @@ TEST(EventTest, CopyOfAnEventIsEmpty) {
     Listener a("a", &log);
     Announcer original;
     original.OnAnnounce.Subscribe(&a, &Listener::OnValue);
-    original.onClick.Add(&a, &Listener::OnOther);
+    original.onClick.Subscribe(&a, &Listener::OnOther);
 
     std::unique_ptr<Component> copy = original.CloneComponent();
     auto& announcerCopy = static_cast<Announcer&>(*copy);
@@ -422,12 +439,12 @@ TEST(CallbackListTest, CopyKeepsEntriesAndThenGoesItsOwnWay) {
     Log log;
     Listener a("a", &log), b("b", &log);
     CallbackList<int> original;
-    original.Add(&a, &Listener::OnValue);
-    const CallbackId id = original.AddCallback([&](int v) { log.push_back("cb" + std::to_string(v)); });
+    original.Subscribe(&a, &Listener::OnValue);
+    const CallbackId id = original.SubscribeCallback([&](int v) { log.push_back("cb" + std::to_string(v)); });
 
     CallbackList<int> copy = original;
-    copy.Add(&b, &Listener::OnValue);
-    copy.Remove(id);
+    copy.Subscribe(&b, &Listener::OnValue);
+    copy.Unsubscribe(id);
     original.Raise(1);
     copy.Raise(2);
     EXPECT_EQ(log, (Log{"a1", "cb1", "a2", "b2"}));
@@ -441,8 +458,8 @@ TEST(CallbackListTest, CopyDuringACloneRecordsHandlesForRemapping) {
     Log log;
     Listener a("a", &log), aCopy("a'", &log);
     CallbackList<int> original;
-    original.Add(&a, &Listener::OnValue);
-    original.AddFunction([](void*, int) {}, nullptr);
+    original.Subscribe(&a, &Listener::OnValue);
+    original.SubscribeFunction([](void*, int) {}, nullptr);
     Event<int> event;
     event.Subscribe(&a, &Listener::OnValue);
 
@@ -451,7 +468,7 @@ TEST(CallbackListTest, CopyDuringACloneRecordsHandlesForRemapping) {
     CallbackList<int> copy = original;
     Event<int> eventCopy = event;             // empty: nothing to record
     event.Subscribe(&a, &Listener::OnOther);  // rebuilding a list records nothing either
-    original.Add(&a, &Listener::OnOther);
+    original.Subscribe(&a, &Listener::OnOther);
     CloneContext::current = nullptr;
 
     ASSERT_EQ(context.recorded.size(), 1u);  // the one component handle of the copied list
@@ -471,20 +488,20 @@ TEST(CallbackListTest, FunctionAndCallbackEntries) {
     Listener a("a", &log);
     CallbackList<int> list;
     auto fn = [](void* ctx, int v) { static_cast<Log*>(ctx)->push_back("fn" + std::to_string(v)); };
-    list.AddFunction(fn, &log);
-    list.Add(&a, &Listener::OnValue);
-    const CallbackId cb = list.AddCallback([&](int v) { log.push_back("cb" + std::to_string(v)); });
-    list.AddFunction(fn, &log);
+    list.SubscribeFunction(fn, &log);
+    list.Subscribe(&a, &Listener::OnValue);
+    const CallbackId cb = list.SubscribeCallback([&](int v) { log.push_back("cb" + std::to_string(v)); });
+    list.SubscribeFunction(fn, &log);
     list.Raise(1);
     EXPECT_EQ(log, (Log{"fn1", "a1", "cb1", "fn1"}));
 
     log.clear();
-    list.RemoveFunction(fn, &log);  // the last of the two
+    list.UnsubscribeFunction(fn, &log);  // the last of the two
     Log other;
-    list.RemoveFunction(fn, &other);  // another context: absent
-    list.Remove(cb);
-    list.Remove(cb);              // already gone
-    list.Remove(CallbackId{0});  // never handed out
+    list.UnsubscribeFunction(fn, &other);  // another context: absent
+    list.Unsubscribe(cb);
+    list.Unsubscribe(cb);             // already gone
+    list.Unsubscribe(CallbackId{0});  // never handed out
     list.Raise(2);
     EXPECT_EQ(log, (Log{"fn2", "a2"}));
     EXPECT_EQ(list.Count(), 2u);
@@ -494,11 +511,11 @@ TEST(CallbackListTest, RemoveByIdWorksForEveryForm) {
     Log log;
     Listener a("a", &log);
     CallbackList<int> list;
-    const CallbackId m = list.Add(&a, &Listener::OnValue);
-    const CallbackId f = list.AddFunction([](void*, int) {}, nullptr);
+    const CallbackId m = list.Subscribe(&a, &Listener::OnValue);
+    const CallbackId f = list.SubscribeFunction([](void*, int) {}, nullptr);
     EXPECT_NE(m, f);
-    list.Remove(m);
-    list.Remove(f);
+    list.Unsubscribe(m);
+    list.Unsubscribe(f);
     EXPECT_TRUE(list.Empty());
 }
 
@@ -510,13 +527,13 @@ TEST(EventTest, ClassWideStaticEvents) {
     ClassWide::OnSomething.Subscribe(&a, &Listener::OnValue);
     constantEvent.Subscribe(&a, &Listener::OnOther);
     int pushes = 0;
-    const CallbackId id = ClassWide::OnPublic.AddCallback([&] { ++pushes; });
+    const CallbackId id = ClassWide::OnPublic.SubscribeCallback([&] { ++pushes; });
     ClassWide::OnSomething.Raise(1);
     constantEvent.Raise(2);
     ClassWide::OnPublic.Raise();
     ClassWide::OnSomething.Unsubscribe(&a, &Listener::OnValue);
     constantEvent.Unsubscribe(&a, &Listener::OnOther);
-    ClassWide::OnPublic.Remove(id);
+    ClassWide::OnPublic.Unsubscribe(id);
     EXPECT_EQ(log, (Log{"a1", "a-other2"}));
     EXPECT_EQ(pushes, 1);
     EXPECT_TRUE(ClassWide::OnSomething.Empty());
@@ -539,11 +556,11 @@ TEST(EventTest, RaisingDoesNotAllocate) {
     for (int i = 0; i < 8; ++i) {
         e.Subscribe(&c, &Counter::On);
         e.Subscribe(&c, &Counter::OnVirtual);
-        list.Add(&c, &Counter::On);
+        list.Subscribe(&c, &Counter::On);
     }
     e.Subscribe(dead.get(), &Counter::On);
-    list.AddFunction([](void* ctx, int v) { static_cast<Counter*>(ctx)->total += v; }, &c);
-    list.AddCallback([&](int v) { c.total += v; });
+    list.SubscribeFunction([](void* ctx, int v) { static_cast<Counter*>(ctx)->total += v; }, &c);
+    list.SubscribeCallback([&](int v) { c.total += v; });
     dead.reset();
 
     test::AllocationScope scope;
@@ -558,7 +575,8 @@ TEST(EventTest, ConcurrentSubscribeAndUnsubscribeLoseNothing) {
     constexpr int kPerThread = 200;
     Log unused;
     std::vector<std::unique_ptr<Listener>> listeners;
-    for (int i = 0; i < kThreads * kPerThread; ++i) listeners.push_back(std::make_unique<Listener>("", &unused));
+    for (int i = 0; i < kThreads * kPerThread; ++i)
+        listeners.push_back(std::make_unique<Listener>("", &unused));
     Event<int> e;
     auto run = [&](bool subscribe) {
         std::vector<std::thread> threads;
@@ -566,8 +584,10 @@ TEST(EventTest, ConcurrentSubscribeAndUnsubscribeLoseNothing) {
             threads.emplace_back([&, t] {
                 for (int i = 0; i < kPerThread; ++i) {
                     Listener* l = listeners[static_cast<std::size_t>(t * kPerThread + i)].get();
-                    if (subscribe) e.Subscribe(l, &Listener::OnOther);
-                    else e.Unsubscribe(l, &Listener::OnOther);
+                    if (subscribe)
+                        e.Subscribe(l, &Listener::OnOther);
+                    else
+                        e.Unsubscribe(l, &Listener::OnOther);
                 }
             });
         for (auto& th : threads) th.join();
@@ -626,8 +646,8 @@ TEST(EventSceneTest, CloneRemapsCallbackListEntriesAndEmptiesEvents) {
         button = &s.CreateObject("button");
         target = &button->AddComponent<Listener>("inside", &log);
         auto& announcer = button->AddComponent<Announcer>();
-        announcer.onClick.Add(target, &Listener::OnValue);
-        announcer.onClick.Add(&outside, &Listener::OnValue);
+        announcer.onClick.Subscribe(target, &Listener::OnValue);
+        announcer.onClick.Subscribe(&outside, &Listener::OnValue);
         announcer.OnAnnounce.Subscribe(target, &Listener::OnValue);
     });
     ASSERT_NE(button, nullptr);

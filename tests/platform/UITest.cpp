@@ -197,8 +197,8 @@ public:  // the case tables below set the fixture up through it
         Place(o, p);
         o.AddComponent<Image>();
         auto& b = o.AddComponent<Button>();
-        b.onPointerDown.AddCallback([this, name] { log.push_back(name + ".down"); });
-        b.onClick.AddCallback([this, name] { log.push_back(name + ".click"); });
+        b.onPointerDown.SubscribeCallback([this, name] { log.push_back(name + ".down"); });
+        b.onClick.SubscribeCallback([this, name] { log.push_back(name + ".click"); });
         return b;
     }
     void Open(const std::function<void(Scene&, SceneObject& canvas)>& extra = {}) {
@@ -530,7 +530,7 @@ TEST_F(UIButtonTest, TouchLandsWhereTheButtonsScreenRectangleSays) {
 
 TEST_F(UIButtonTest, ListenerThatHidesTheButtonOnTouchDownPreventsTheClick) {
     Open();
-    button->onPointerDown.AddCallback([this] { button->sceneObject().SetActive(false); });
+    button->onPointerDown.SubscribeCallback([this] { button->sceneObject().SetActive(false); });
     engine.ui().PressAt(*button);
     engine.Step(1.0 / 60);
     EXPECT_EQ(Take(), Log{"button.down"});

@@ -85,7 +85,7 @@ public:
         ScoreManager::OnGameEndEvent.Subscribe(this, &RaceRecorder::OnEnd);
         CountdownTimer::OnCountdownTick.Subscribe(this, &RaceRecorder::OnTick);
         CountdownTimer::OnCountdownEnd.Subscribe(this, &RaceRecorder::OnCountdownEnd);
-        FinishLine::OnFinishEvent.Add(this, &RaceRecorder::OnFinish);
+        FinishLine::OnFinishEvent.Subscribe(this, &RaceRecorder::OnFinish);
     }
     void OnDeactivate() override {
         GameManager::OnGameStart.Unsubscribe(this, &RaceRecorder::OnGameStart);
@@ -95,7 +95,7 @@ public:
         ScoreManager::OnGameEndEvent.Unsubscribe(this, &RaceRecorder::OnEnd);
         CountdownTimer::OnCountdownTick.Unsubscribe(this, &RaceRecorder::OnTick);
         CountdownTimer::OnCountdownEnd.Unsubscribe(this, &RaceRecorder::OnCountdownEnd);
-        FinishLine::OnFinishEvent.Remove(this, &RaceRecorder::OnFinish);
+        FinishLine::OnFinishEvent.Unsubscribe(this, &RaceRecorder::OnFinish);
     }
 
     void OnGameStart() {

@@ -120,7 +120,7 @@ TEST(EndGameCanvasTest, AnnouncementAndNextLevelButtonFollowWhoFinishedFirst) {
         EXPECT_EQ(e.announcement->text, c.text);
         EXPECT_EQ(e.next->interactable, won);
         int clicks = 0;
-        e.next->onClick.AddCallback([&] { ++clicks; });
+        e.next->onClick.SubscribeCallback([&] { ++clicks; });
         EXPECT_EQ(engine.ui().ClickButton(*e.next), won);
         EXPECT_EQ(clicks, won ? 1 : 0);
     }

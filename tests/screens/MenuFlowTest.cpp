@@ -100,7 +100,7 @@ TEST(SplashViewTest, WithoutAutoNextTheSceneDataDecidesAndNextSceneLoadsTheChose
     EXPECT_FALSE(engine.scenes().hasPendingLoad());
 
     int raised = 0;
-    splash->onSplashAnimationComplete.AddCallback([&] { ++raised; });
+    splash->onSplashAnimationComplete.SubscribeCallback([&] { ++raised; });
     splash->OnAnimationComplete();
     engine.Step(kFrame);
     EXPECT_EQ(raised, 1);

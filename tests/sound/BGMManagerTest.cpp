@@ -214,21 +214,39 @@ TEST(BGMManagerTest, SoundToggleSilencesAndThenRestartsTheClipFromItsStart) {
     EXPECT_EQ(Source(*bgm).playCount(), plays + 1);
 }
 
-TEST(BGMManagerTest, AfterOffAndOnAgainOnlyTheMenuLoadIsNoLongerHeard) {
+TEST(BGMManagerTest, AfterOffAndOnAgainItStillHearsEveryEvent) {
     Engine engine;
     Music m;
     BGMManager* bgm = nullptr;
     engine.scenes().OpenScene([&](Scene& s) { bgm = &AddMusic(s, m); });
     ASSERT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u);
 
-    bgm->sceneObject().SetActive(false);
-    bgm->sceneObject().SetActive(true);
-    EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.Empty());
-    StartScreenManager::OnStartMenuLoadEvent.Raise();
-    EXPECT_EQ(Playing(*bgm), "silence");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bgm->sceneObject().SetActive(false);
+        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u) << "kept while switched off";
+        EXPECT_TRUE(GameManager::OnGameStart.Empty()) << "the activation's listeners leave";
+        bgm->sceneObject().SetActive(true);
+        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u) << "never twice";
 
-    GameManager::OnGameStart.Raise();
-    EXPECT_EQ(Playing(*bgm), "race") << "its other subscriptions are back";
+        StartScreenManager::OnStartMenuLoadEvent.Raise();
+        EXPECT_EQ(Playing(*bgm), "menu");
+        GameManager::OnGameStart.Raise();
+        EXPECT_EQ(Playing(*bgm), "race") << "its other subscriptions are back";
+    }
+}
+
+TEST(BGMManagerTest, TheMenuLoadListenerLeavesWithTheManager) {
+    {
+        Engine engine;
+        Music m;
+        engine.scenes().OpenScene([&](Scene& s) { AddMusic(s, m); });
+        ASSERT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u);
+        Destroy(BGMManager::instance->sceneObject());
+        engine.StepFrames(1);
+        EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.Empty());
+    }
+    EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.Empty());
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "platform/Scene.h"
 #include "race/CountdownTimer.h"
 #include "race/GameManager.h"
-#include "race/LevelDataSO.h"
 #include "race/ScoreManager.h"
+#include "shared/LevelDataSO.h"
 #include "vines/VineController.h"
 
 using namespace munch;

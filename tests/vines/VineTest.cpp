@@ -10,7 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
-#include "race/LevelDataSO.h"
+#include "shared/LevelDataSO.h"
 #include "vines/Vine.h"
 
 using namespace munch;

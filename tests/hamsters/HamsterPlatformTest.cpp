@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"

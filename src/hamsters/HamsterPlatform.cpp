@@ -1,4 +1,4 @@
-#include "hamsters/Platform.h"
+#include "hamsters/HamsterPlatform.h"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
-#include "race/GameProgressManager.h"
+#include "shared/StoredSettings.h"
 
 namespace munch {
 
@@ -35,7 +35,9 @@ void Platform::ShowCanvas() {
 
 void Platform::ShowCurrentLevel() {
     // The stored level counts from 0; players count from 1.
-    if (levelText) levelText->text = "LEVEL " + std::to_string(static_cast<int64_t>(GameProgressManager::currentLevel()) + 1);
+    if (levelText)
+        levelText->text =
+            "LEVEL " + std::to_string(static_cast<int64_t>(GameProgressManagerSettings::currentLevel()) + 1);
     if (!worldCanvas) return;
     // The canvas may outlive this component, so the completion holds a weak handle to it.
     Tweens::LocalMoveZ(*worldCanvas, kAnnouncementZ, kSlideSeconds).OnComplete([self = Ref<Platform>(this)] {

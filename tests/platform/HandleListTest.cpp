@@ -9,8 +9,8 @@
 #include "platform/AllocationCounter.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
+#include "platform/HandleList.h"
 #include "platform/Scene.h"
-#include "vines/HandleList.h"
 
 namespace munch {
 namespace {
@@ -38,7 +38,9 @@ std::vector<SceneObject*> Targets(const HandleList<SceneObject, N>& list) {
 // An open scene to make the handles' targets in.
 class HandleListTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine.scenes().OpenScene([](Scene&) {}); }
+    void SetUp() override {
+        engine.scenes().OpenScene([](Scene&) {});
+    }
     Engine engine;
     Scene& scene() { return *engine.scenes().activeScene(); }
 
@@ -47,12 +49,14 @@ protected:
     void CheckListWithRoomFor() {
         SCOPED_TRACE(N);
         std::vector<SceneObject*> objects;
-        for (std::size_t i = 0; i < N + 2; ++i) objects.push_back(&scene().CreateObject("O" + std::to_string(i)));
+        for (std::size_t i = 0; i < N + 2; ++i)
+            objects.push_back(&scene().CreateObject("O" + std::to_string(i)));
         SceneObject& extra = scene().CreateObject("Extra");
 
         for (std::size_t n = 0; n <= objects.size(); ++n) {
             SCOPED_TRACE(n);
-            const std::vector<SceneObject*> expected(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(n));
+            const std::vector<SceneObject*> expected(objects.begin(),
+                                                     objects.begin() + static_cast<std::ptrdiff_t>(n));
             HandleList<SceneObject, N> list;
             for (SceneObject* o : expected) list.emplace_back(o);
             EXPECT_EQ(list.size(), n);
@@ -134,7 +138,8 @@ TEST_F(HandleListTest, EverySizeReadsBackInOrderAndCopiesStayIndependent) {
 
     for (std::size_t n = 0; n <= objects.size(); ++n) {
         SCOPED_TRACE(n);
-        const std::vector<SceneObject*> expected(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<SceneObject*> expected(objects.begin(),
+                                                 objects.begin() + static_cast<std::ptrdiff_t>(n));
         HandleList<SceneObject> list;
         for (SceneObject* o : expected) list.emplace_back(o);
         EXPECT_EQ(list.size(), n);

@@ -27,7 +27,8 @@ public:
     // Each entry is copied where it will stay, so that a clone can point it at the copy's counterpart.
     // The places past the size hold empty handles, which a clone has nothing to point anywhere.
     HandleList(const HandleList& other)
-        : inPlace_(other.inPlace_), state_(other.spilled() ? Spill(new Vector(*other.more())) : other.state_) {}
+        : inPlace_(other.inPlace_),
+          state_(other.spilled() ? Spill(new Vector(*other.more())) : other.state_) {}
     HandleList(HandleList&& other) noexcept
         : inPlace_(std::move(other.inPlace_)), state_(std::exchange(other.state_, 0)) {}
     HandleList& operator=(const HandleList& other) {

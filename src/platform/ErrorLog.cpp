@@ -1,4 +1,4 @@
-#include "wardrobe/ErrorLog.h"
+#include "platform/ErrorLog.h"
 
 #include <cstdio>
 
