@@ -4,7 +4,7 @@
 // countdown is over and the conveyors have looped. The cost per leaf and volume must not grow with
 // the size: a volume tested against every other would make it grow with the size itself.
 //
-// Besides Google Benchmark's table it prints one line per size and BUDGET|name|measured|aim|ok lines.
+// Besides Google Benchmark's table it prints one line per size and BUDGET|name|measured|aim|pass lines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -126,7 +126,8 @@ void RaceFrame(benchmark::State& state, int hamsters, int vines) {
     g_results.push_back(m);
     state.counters["leaves"] = static_cast<double>(m.leaves);
     state.counters["volumes"] = static_cast<double>(m.volumes);
-    state.counters["ns_per_item"] = m.frameSeconds * 1e9 / static_cast<double>(std::max<std::size_t>(m.items(), 1));
+    state.counters["ns_per_item"] =
+        m.frameSeconds * 1e9 / static_cast<double>(std::max<std::size_t>(m.items(), 1));
     state.counters["eaten"] = static_cast<double>(m.eaten);
 }
 
@@ -148,7 +149,8 @@ double LogLogSlope(const std::vector<Measured>& results) {
 }
 
 void Budget(const std::string& name, double measured, const char* unit, double aim, bool ok) {
-    std::printf("BUDGET|%s|%.3g%s|<=%.3g%s|%s\n", name.c_str(), measured, unit, aim, unit, ok ? "ok" : "FAIL");
+    std::printf("BUDGET|%s|%.3g%s|<=%.3g%s|%s\n", name.c_str(), measured, unit, aim, unit,
+                ok ? "pass" : "FAIL");
 }
 
 }  // namespace
@@ -158,8 +160,9 @@ int main(int argc, char** argv) {
     const int batches = Batches();
     for (int h : kHamsters)
         for (int v : kVinesPerConveyor)
-            benchmark::RegisterBenchmark(("RaceFrame/hamsters:" + std::to_string(h) + "/vines:" + std::to_string(v)).c_str(),
-                                         [h, v](benchmark::State& state) { RaceFrame(state, h, v); })
+            benchmark::RegisterBenchmark(
+                ("RaceFrame/hamsters:" + std::to_string(h) + "/vines:" + std::to_string(v)).c_str(),
+                [h, v](benchmark::State& state) { RaceFrame(state, h, v); })
                 ->Iterations(static_cast<benchmark::IterationCount>(timedFrames) * batches)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
@@ -176,9 +179,9 @@ int main(int argc, char** argv) {
     std::printf("%8s %6s %8s %8s %10s %10s %12s %8s\n", "hamsters", "vines", "leaves", "volumes", "ms/frame",
                 "ns/item", "tests/step", "eaten");
     for (const Measured& m : g_results)
-        std::printf("%8d %6d %8zu %8zu %10.3f %10.1f %12.0f %8lld\n", m.hamsters, m.vines, m.leaves, m.volumes,
-                    m.frameSeconds * 1e3, m.frameSeconds * 1e9 / static_cast<double>(m.items()), m.pairTestsPerStep,
-                    m.eaten);
+        std::printf("%8d %6d %8zu %8zu %10.3f %10.1f %12.0f %8lld\n", m.hamsters, m.vines, m.leaves,
+                    m.volumes, m.frameSeconds * 1e3, m.frameSeconds * 1e9 / static_cast<double>(m.items()),
+                    m.pairTestsPerStep, m.eaten);
 
     const Measured* smallest = &g_results.front();
     const Measured* largest = &g_results.front();
