@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/RaceStallGuard.h"
 #include "app/RaceWatch.h"
 #include "app/SessionBot.h"
+#include "app/StopSignals.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
 #include "platform/Analytics.h"
@@ -41,6 +43,19 @@ namespace munch {
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
+    }
+}
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int32_t kSessionRaces = 3;
@@ -89,6 +104,11 @@ std::string CurrentLevelFile(Engine& engine) {
 
 // A scripted Back may quit the game as the window's would; a headless loop then stops where it is.
 bool QuitBy(Engine& engine) {
+    if (const int signal = StopSignal(); signal != 0) {
+        std::printf("munch-lanes: stopped by %s at %.2f s\n", SignalName(signal), engine.time().gameTime);
+        std::fflush(stdout);
+        return true;
+    }
     if (!engine.quitRequested) return false;
     std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
     std::fflush(stdout);
@@ -107,6 +127,8 @@ int FinishSession(Engine& engine, StoreProblemReporter& problems, int status) {
         std::fprintf(stderr, "munch-lanes: the progress of this session was not saved\n");
         return kExitNotSaved;
     }
+    // Saved, but stopped from outside before the end: the shell's status for death by that signal.
+    if (status == 0 && StopSignal() != 0) return 128 + StopSignal();
     return status;
 }
 
@@ -218,7 +240,7 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
-    while (!engine.quitRequested && backend.PumpEvents(engine)) {
+    while (!engine.quitRequested && StopSignal() == 0 && backend.PumpEvents(engine)) {
         const double now = backend.Now();
         const double dt = backend.Paused() ? 0.0 : now - last;
         last = now;
@@ -323,6 +345,8 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     // outfit and coins are the player's while nothing the run does (coins, progress, analytics) reaches
     // the disk.
     config.storeCopy = levelOverride || !options.screenshot.empty();
+    // From here on a SIGTERM or Ctrl-C ends the loops after their frame and the session is saved.
+    InstallStopSignals();
     Engine engine(config);
     if (const auto error = RegisterContent(engine, ContentOptions{assets})) {
         std::fprintf(stderr, "munch-lanes: %s\n", error->Message().c_str());

@@ -28,7 +28,7 @@ using filewrite::WriteAll;
 
 constexpr const char* kFileName = "prefs.json";
 constexpr const char* kSessionOnly = "; changes are kept for this session only";
-// How long a per-frame save may leave its rename without a directory fsync (see PreferenceStore::Write).
+// How long a frame end's save may leave its rename without a directory fsync (see PreferenceStore::Write).
 constexpr std::chrono::milliseconds kDirectorySyncInterval{1000};
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the JSON writer rejects
@@ -393,9 +393,10 @@ bool PreferenceStore::Write(bool batched) {
         // that replaced it is on disk (the journal commits the rename and the freeing of the old file
         // together), so after a power cut the name shows either store in full. A SIGKILL cannot undo a
         // rename at all. Without the directory fsync a power cut can only take back the latest saves,
-        // so a per-frame save (a session saves a few times a second, at every bite) syncs the directory
-        // at most once per kDirectorySyncInterval; the first save of a new file, every explicit Flush
-        // (quit) and the store's destruction sync it at once. Failing here still leaves a complete file.
+        // so a frame end's save (coalesced to about one per kSaveWindow) syncs the directory at most once
+        // per kDirectorySyncInterval; the first save of a new file, a requested save, every explicit
+        // Flush (focus lost, quit) and the store's destruction sync it at once. Failing here still leaves a
+        // complete file.
         directorySyncPending_ = true;
         if (!batched || !fileNameDurable_ ||
             std::chrono::steady_clock::now() - lastDirectorySync_ >= kDirectorySyncInterval) {
@@ -489,20 +490,32 @@ void PreferenceStore::DeleteAll() {
     MarkChanged();
 }
 
-void PreferenceStore::FlushIfDirty() {
-    if (persistent_ && dirty_ && !retryBlocked_) Save(/*batched=*/true);
+void PreferenceStore::FlushIfDirty(std::chrono::steady_clock::time_point now) {
+    const bool requested = saveRequested_;
+    saveRequested_ = false;
+    if (!persistent_) return;
+    if (!dirty_ || retryBlocked_) {
+        // Asked for at a moment that counts: the last save's name must be on disk too.
+        if (requested) SyncDirectoryIfPending();
+        return;
+    }
+    if (!requested && savedOnce_ && now - lastSave_ < kSaveWindow) return;
+    Save(/*batched=*/!requested, now);
 }
 
 bool PreferenceStore::Flush() {
+    saveRequested_ = false;
     if (!persistent_) return false;
     if (!dirty_) {
         SyncDirectoryIfPending();
         return true;
     }
-    return Save(/*batched=*/false);
+    return Save(/*batched=*/false, std::chrono::steady_clock::now());
 }
 
-bool PreferenceStore::Save(bool batched) {
+bool PreferenceStore::Save(bool batched, std::chrono::steady_clock::time_point now) {
+    lastSave_ = now;
+    savedOnce_ = true;
     if (!Write(batched)) {
         retryBlocked_ = true;
         return false;
