@@ -19,6 +19,7 @@
 #include "app/SessionBot.h"
 #include "app/StopSignals.h"
 #include "backend/Backend.h"
+#include "backend/Window.h"
 #include "content/Content.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
@@ -29,10 +30,6 @@
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "race/GameProgressManager.h"
-
-#ifdef MUNCH_HAVE_WINDOW
-#include "backend/sdl/Offscreen.h"
-#endif
 
 #ifndef MUNCH_SOURCE_ASSETS
 #define MUNCH_SOURCE_ASSETS ""
@@ -261,7 +258,11 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
 // One offscreen frame at a set game time, for the README's pictures and for looking at the game on a
 // machine without a display.
 int RunScreenshot(Engine& engine, const AppOptions& options) {
-#ifdef MUNCH_HAVE_WINDOW
+    std::string error;
+    if (!window::Available(error)) {
+        std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
+        return 1;
+    }
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     const int scene = options.scene >= 0 ? options.scene : (options.race ? kRaceScene : kSplashScene);
     engine.input().SetScreenSize(static_cast<float>(options.width), static_cast<float>(options.height));
@@ -273,20 +274,13 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;
     }
-    std::string error;
-    if (!RenderScreenshot(engine, options.screenshot, options.width, options.height, error)) {
+    if (!window::RenderScreenshot(engine, options.screenshot, options.width, options.height, error)) {
         std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
         return 1;
     }
     std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width,
                 options.height, engine.time().gameTime);
     return 0;
-#else
-    (void)engine;
-    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n",
-                 options.screenshot.c_str());
-    return 1;
-#endif
 }
 
 }  // namespace
@@ -310,7 +304,10 @@ fs::path FindAssets(const fs::path& given, const fs::path& executable) {
 }
 
 int RunGame(const AppOptions& options, const fs::path& executable) {
-    if (options.hasWindow) return CreateWindowBackend() ? 0 : 1;
+    if (options.hasWindow) {
+        std::string why;
+        return window::Available(why) ? 0 : 1;
+    }
 
     const fs::path assets = FindAssets(options.assets, executable);
     const fs::path storeDir = options.dataDir.empty() ? PreferenceStore::DefaultDataDir() : options.dataDir;
@@ -359,22 +356,22 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return RunScreenshot(engine, options);
     if (!options.headless && !options.autoplayEyes) {
-        std::unique_ptr<Backend> window = CreateWindowBackend();
         std::string why;
+        std::unique_ptr<Backend> screen = window::Available(why) ? window::CreateBackend() : nullptr;
+        if (!screen && why.empty()) why = "this build has no window";
         BackendConfig windowConfig;
         windowConfig.width = options.width;
         windowConfig.height = options.height;
         windowConfig.fullscreen = options.fullscreen;
         windowConfig.mute = options.mute;
-        if (window && window->Open(windowConfig, why))
-            return FinishSession(engine, problems, RunWindowed(engine, *window, options, problems));
+        if (screen && screen->Open(windowConfig, why))
+            return FinishSession(engine, problems, RunWindowed(engine, *screen, options, problems));
         if (!options.autoplay && !options.race) {
             std::fprintf(stderr, "munch-lanes: %s; without a window only --autoplay or --race can run\n",
-                         window ? why.c_str() : "this build has no window");
+                         why.c_str());
             return FinishSession(engine, problems, 1);
         }
-        std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
-                     window ? why.c_str() : "this build has no window");
+        std::fprintf(stderr, "munch-lanes: %s; running headless instead\n", why.c_str());
     }
     return FinishSession(engine, problems, RunHeadless(engine, options, problems));
 }
