@@ -66,6 +66,7 @@ constexpr const char* kHeadlessNeedsAPlayer =
     "running headless needs --autoplay (the bot plays) or --race (the race runs without the player)";
 // Bounds of the options that count: far past any use, small enough to print.
 constexpr int32_t kMaxRaces = 1000000;
+constexpr int32_t kMaxFrames = 1000000000;
 constexpr double kMaxScreenshotAt = 3600.0;
 // The eyes bot's frames wait in memory for this long at most.
 constexpr double kMaxReaction = 2.0;
@@ -108,6 +109,14 @@ bool QuitBy(Engine& engine) {
     }
     if (!engine.quitRequested) return false;
     std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
+    std::fflush(stdout);
+    return true;
+}
+
+bool FrameLimitReached(Engine& engine, const AppOptions& options, int32_t& ran) {
+    if (options.frames <= 0 || ++ran < options.frames) return false;
+    std::printf("munch-lanes: stopped after %d frame%s at %.2f s\n", options.frames,
+                options.frames == 1 ? "" : "s", engine.time().gameTime);
     std::fflush(stdout);
     return true;
 }
@@ -184,11 +193,13 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     PressScript presses(options.presses);
 
     int finished = 0;
+    int32_t frames = 0;
     double raceLoadedAt = engine.time().gameTime;
     RaceStallGuard stall;
     while (finished < options.races) {
         engine.Step(kFrame);
         problems.ReportNew(engine);
+        if (FrameLimitReached(engine, options, frames)) break;
         if (bot) bot->AfterFrame(engine);
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;
@@ -408,6 +419,9 @@ int RunApp(int argc, char** argv) {
                          ->check(Seconds(kMaxReaction));
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::Range(1, kMaxRaces));
+    auto* frames = cli.add_option("--frames", options.frames,
+                                  "headless: stop after this many frames, saving as on quit (times start-up)")
+                       ->check(CLI::Range(1, kMaxFrames));
     cli.add_flag("--report-events", options.reportEvents,
                  "also print, per race, the entries of the class-wide event lists");
     cli.add_flag("--report-pacing", options.reportPacing,
@@ -462,6 +476,10 @@ int RunApp(int argc, char** argv) {
     if (options.autoplayEyes) options.race = options.headless = true;
     if (options.headless && !options.autoplay && !options.race && options.screenshot.empty()) {
         std::fprintf(stderr, "munch-lanes: %s\n", kHeadlessNeedsAPlayer);
+        return 2;
+    }
+    if (frames->count() > 0 && (!options.headless || !options.screenshot.empty())) {
+        std::fprintf(stderr, "munch-lanes: --frames goes with --headless runs (--autoplay or --race)\n");
         return 2;
     }
     options.seedGiven = seed->count() > 0;

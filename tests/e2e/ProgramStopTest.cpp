@@ -73,6 +73,25 @@ TEST_F(ProgramStop, ASigtermEndsTheSessionAfterItsFrameAndSavesIt) {
     EXPECT_GT(StoredInt(data, "unlockedLevel") + stored, 0);
 }
 
+TEST_F(ProgramStop, AFrameLimitStopsTheRunAfterThatFrame) {
+    struct Case {
+        const char* args;
+        const char* out;
+    } cases[] = {
+        {"--headless --autoplay --frames 1", "munch-lanes: stopped after 1 frame at 0.02 s\n"},
+        {"--headless --race --frames 120", "munch-lanes: stopped after 120 frames at 2.00 s\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const fs::path data = scratch_ / "frames";
+        const munch::testing::ProgramResult r =
+            RunProgram(std::string(c.args) + " --seed 1 --data-dir '" + data.string() + "'", scratch_, 60);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
 #if defined(MUNCH_LOADS_WINDOW_MODULE) && !defined(MUNCH_EMULATOR)
 // The shared objects a running process has mapped, by file name.
 std::vector<std::string> MappedLibraries(pid_t pid) {
