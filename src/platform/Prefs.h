@@ -66,8 +66,8 @@ public:
     // before trying again, so a full or read-only disk is not hit every frame. `now` is for tests.
     void FlushIfDirty() { FlushIfDirty(std::chrono::steady_clock::now()); }
     void FlushIfDirty(std::chrono::steady_clock::time_point now);
-    // The next frame end saves what is pending without waiting for the window, and makes it durable (the
-    // directory synced too). Changes made later in the same frame go into that save.
+    // The next frame end saves what is pending without waiting for the window (a race's end, the end
+    // panel). Changes made later in the same frame go into that save.
     void RequestSave() { saveRequested_ = true; }
     bool saveRequested() const { return saveRequested_; }
     // Writes pending changes now, retrying after an earlier failure. True when the file holds the store.
@@ -103,9 +103,9 @@ private:
     // Moves a file we refuse to load out of the way; false when that failed.
     bool KeepAside(const std::string& reason);
     // `batched`: a frame end's save, which may leave the directory sync to a later save (see Write).
-    bool Write(bool batched);
+    bool Write(bool batched, std::chrono::steady_clock::time_point now);
     bool Save(bool batched, std::chrono::steady_clock::time_point now);
-    void SyncDirectoryIfPending();
+    void SyncDirectoryIfPending(std::chrono::steady_clock::time_point now);
     void Report(std::string message);
     void MarkChanged();
 
