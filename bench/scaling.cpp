@@ -80,15 +80,21 @@ struct Measured {
     std::size_t items() const { return leaves + volumes; }
 };
 std::vector<Measured> g_results;
+// Sizes that could not be measured (the workload refused, a countdown that never ended): each is a
+// failed budget, not a size quietly left out.
+std::vector<std::string> g_failed;
 
 void RaceFrame(benchmark::State& state, int hamsters, int vines) {
+    const std::string size = std::to_string(hamsters) + " x " + std::to_string(vines);
     RaceWorkload race({hamsters, vines, kLeavesPerVine});
     if (!race.ok()) {
         state.SkipWithError(race.error().c_str());
+        g_failed.push_back(size);
         return;
     }
     if (!race.RunUntilSteady(WarmUpSeconds())) {
         state.SkipWithError("the countdown never ended");
+        g_failed.push_back(size);
         return;
     }
     // Not when MUNCH_SCALING_WARMUP asks for a given race state (for callgrind).
@@ -170,6 +176,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::string& size : g_failed)
+        std::printf("BUDGET|race of %s hamsters x vines|not measured (see the error above)|measured|FAIL\n",
+                    size.c_str());
     if (g_results.empty()) return 0;
 
     std::printf(
