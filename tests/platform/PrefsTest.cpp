@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Engine.h"
 #include "platform/Prefs.h"
 
 namespace munch {
@@ -234,6 +235,18 @@ TEST_F(PrefsTest, FrameEndSavesCoalesceWithinTheWindow) {
     EXPECT_FALSE(fs::exists(file()));
     EXPECT_TRUE(store.Flush());
     EXPECT_EQ(StoredCoins(file()), 101);
+}
+
+// Losing focus or going to the background may be the last the game hears: the store is saved then and
+// there, without waiting for a frame end.
+TEST_F(PrefsTest, AnEngineSavesTheStoreTheMomentTheGameIsSuspended) {
+    Engine engine(EngineConfig{dir});
+    engine.prefs().SetInt("coinCount", 7);
+    EXPECT_FALSE(fs::exists(file()));
+    engine.NotifySuspended();
+    ASSERT_TRUE(fs::exists(file()));
+    EXPECT_EQ(StoredCoins(file()), 7);
+    EXPECT_FALSE(engine.prefs().dirty());
 }
 
 TEST_F(PrefsTest, FileFormat) {
