@@ -285,6 +285,8 @@ int RunScreenshot(Engine& engine, const AppOptions& options) {
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;
     }
+    // Stopped from outside before the asked moment: no picture of some other moment.
+    if (StopSignal() != 0) return 128 + StopSignal();
     if (!window::RenderScreenshot(engine, options.screenshot, options.width, options.height, error)) {
         std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
         return 1;
