@@ -68,7 +68,8 @@ public:
     bool Running() {
         if (!watch_ || watch_->ended()) return false;
         if (conveyors_.empty())
-            for (VineController* c : engine_.scenes().FindObjectsOfType<VineController>()) conveyors_.emplace_back(c);
+            for (VineController* c : engine_.scenes().FindObjectsOfType<VineController>())
+                conveyors_.emplace_back(c);
         if (conveyors_.empty()) return false;
         for (const Ref<VineController>& c : conveyors_)
             if (!c || !c->countdownHasEnded) return false;
@@ -98,16 +99,20 @@ private:
 inline double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    const std::size_t i =
+        std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
 }
 
-// One line of the summary table scripts/bench prints: BUDGET|name|measured|aim|ok.
-inline void PrintBudget(const std::string& name, const std::string& measured, const std::string& aim, bool ok) {
+// One line of the summary table scripts/bench prints: BUDGET|name|measured|aim|pass.
+inline void PrintBudget(const std::string& name, const std::string& measured, const std::string& aim,
+                        bool ok) {
     std::printf("BUDGET|%s|%s|%s|%s\n", name.c_str(), measured.c_str(), aim.c_str(), ok ? "pass" : "FAIL");
     std::fflush(stdout);
 }
 
-inline double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+inline double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 }  // namespace munch::bench

@@ -1,12 +1,13 @@
 // How much faster than real time the game runs headless: one whole race from its scene load to the
 // overlay opening on the podium after the ceremony (in-process, the program's own loop: step, then the
 // bot), and a 100-race autoplay session of the munch-lanes program built beside this one (five sessions, the
-// median reported; the data folder is a fresh one under TMPDIR or /tmp).
+// median reported; the data folder is a fresh one in the build folder, so on the disk with its syncs).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +21,14 @@ using namespace munch::bench;
 namespace {
 
 constexpr double kSpeedAim = 2000.0;
-constexpr double kSessionAimSeconds = 3.0;
+constexpr double kSessionAimSeconds = 1.0;
 constexpr int kSessionRaces = 100;
 
 double raceSimulated = 0.0, raceWall = 0.0;
 std::vector<double> raceSpeeds;  // simulated over wall seconds, per race
-ChildRun session;
-std::vector<ChildRun> sessions;
+ChildRun session, oldSession;
+std::vector<ChildRun> sessions, oldSessions;
+std::string sessionDisk;
 
 void BM_WholeRace(benchmark::State& state) {
     static std::unique_ptr<HeadlessRace> race = std::make_unique<HeadlessRace>(1);
@@ -54,20 +56,35 @@ void BM_WholeRace(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeRace)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
+ChildRun Session(const std::string& binary) {
+    // Its data directory in the build folder, so on the disk (with its syncs), whatever TMPDIR says.
+    TempDir dir(GameBinary().parent_path());
+    sessionDisk = FileSystemKind(dir.path());
+    return RunChild({binary, "--headless", "--autoplay", "--races", std::to_string(kSessionRaces), "--seed",
+                     "1", "--data-dir", dir.path()});
+}
+
+ChildRun Median(std::vector<ChildRun> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const ChildRun& a, const ChildRun& b) { return a.wallSeconds < b.wallSeconds; });
+    return runs.empty() ? ChildRun{} : runs[runs.size() / 2];
+}
+
 void BM_Session100(benchmark::State& state) {
     // Several sessions, the median reported: one session shares the machine with whatever else runs.
+    // MUNCH_BENCH_OLD=PATH runs another munch-lanes in turn with this one.
+    const char* old = std::getenv("MUNCH_BENCH_OLD");
     sessions.clear();
+    oldSessions.clear();
     for (auto _ : state) {
-        TempDir dir;
-        ChildRun run = RunChild({GameBinary().string(), "--headless", "--autoplay", "--races",
-                                 std::to_string(kSessionRaces), "--seed", "1", "--data-dir", dir.path()});
+        ChildRun run = Session(GameBinary().string());
         state.SetIterationTime(run.wallSeconds);
         if (!run.ok) state.SkipWithError("munch-lanes failed");
         sessions.push_back(run);
+        if (old && *old) oldSessions.push_back(Session(old));
     }
-    std::sort(sessions.begin(), sessions.end(),
-              [](const ChildRun& a, const ChildRun& b) { return a.wallSeconds < b.wallSeconds; });
-    if (!sessions.empty()) session = sessions[sessions.size() / 2];
+    session = Median(sessions);
+    oldSession = Median(oldSessions);
     state.counters["wall_s_median"] = session.wallSeconds;
     state.counters["cpu_s"] = session.cpuSeconds;
     state.counters["max_rss_mb"] = session.maxRssMb;
@@ -88,10 +105,15 @@ int main(int argc, char** argv) {
         PrintBudget("whole headless race incl. ceremony", text, ">= 2000x", speed >= kSpeedAim);
     }
     if (session.wallSeconds > 0.0) {
-        std::snprintf(text, sizeof text, "%.2f s wall, median of 5 (%.2f s cpu)", session.wallSeconds,
-                      session.cpuSeconds);
-        PrintBudget("--headless --autoplay --races 100", text, "< 3 s wall",
+        std::snprintf(text, sizeof text, "%.2f s wall, median of %zu (%.2f s cpu)", session.wallSeconds,
+                      sessions.size(), session.cpuSeconds);
+        PrintBudget("--headless --autoplay --races 100, data dir on " + sessionDisk, text, "< 1 s wall",
                     session.ok && session.wallSeconds < kSessionAimSeconds);
+    }
+    if (oldSession.wallSeconds > 0.0) {
+        std::snprintf(text, sizeof text, "%.2f s wall, median of %zu (%.2f s cpu)", oldSession.wallSeconds,
+                      oldSessions.size(), oldSession.cpuSeconds);
+        PrintBudget("the same, MUNCH_BENCH_OLD (reported)", text, "-", true);
     }
     return 0;
 }

@@ -4,7 +4,7 @@
 // countdown is over and the conveyors have looped. The cost per leaf and volume must not grow with
 // the size: a volume tested against every other would make it grow with the size itself.
 //
-// Besides Google Benchmark's table it prints one line per size and BUDGET|name|measured|aim|ok lines.
+// Besides Google Benchmark's table it prints one line per size and BUDGET|name|measured|aim|pass lines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,15 +80,21 @@ struct Measured {
     std::size_t items() const { return leaves + volumes; }
 };
 std::vector<Measured> g_results;
+// Sizes that could not be measured (the workload refused, a countdown that never ended): each is a
+// failed budget, not a size quietly left out.
+std::vector<std::string> g_failed;
 
 void RaceFrame(benchmark::State& state, int hamsters, int vines) {
+    const std::string size = std::to_string(hamsters) + " x " + std::to_string(vines);
     RaceWorkload race({hamsters, vines, kLeavesPerVine});
     if (!race.ok()) {
         state.SkipWithError(race.error().c_str());
+        g_failed.push_back(size);
         return;
     }
     if (!race.RunUntilSteady(WarmUpSeconds())) {
         state.SkipWithError("the countdown never ended");
+        g_failed.push_back(size);
         return;
     }
     // Not when MUNCH_SCALING_WARMUP asks for a given race state (for callgrind).
@@ -126,7 +132,8 @@ void RaceFrame(benchmark::State& state, int hamsters, int vines) {
     g_results.push_back(m);
     state.counters["leaves"] = static_cast<double>(m.leaves);
     state.counters["volumes"] = static_cast<double>(m.volumes);
-    state.counters["ns_per_item"] = m.frameSeconds * 1e9 / static_cast<double>(std::max<std::size_t>(m.items(), 1));
+    state.counters["ns_per_item"] =
+        m.frameSeconds * 1e9 / static_cast<double>(std::max<std::size_t>(m.items(), 1));
     state.counters["eaten"] = static_cast<double>(m.eaten);
 }
 
@@ -148,7 +155,8 @@ double LogLogSlope(const std::vector<Measured>& results) {
 }
 
 void Budget(const std::string& name, double measured, const char* unit, double aim, bool ok) {
-    std::printf("BUDGET|%s|%.3g%s|<=%.3g%s|%s\n", name.c_str(), measured, unit, aim, unit, ok ? "ok" : "FAIL");
+    std::printf("BUDGET|%s|%.3g%s|<=%.3g%s|%s\n", name.c_str(), measured, unit, aim, unit,
+                ok ? "pass" : "FAIL");
 }
 
 }  // namespace
@@ -158,8 +166,9 @@ int main(int argc, char** argv) {
     const int batches = Batches();
     for (int h : kHamsters)
         for (int v : kVinesPerConveyor)
-            benchmark::RegisterBenchmark(("RaceFrame/hamsters:" + std::to_string(h) + "/vines:" + std::to_string(v)).c_str(),
-                                         [h, v](benchmark::State& state) { RaceFrame(state, h, v); })
+            benchmark::RegisterBenchmark(
+                ("RaceFrame/hamsters:" + std::to_string(h) + "/vines:" + std::to_string(v)).c_str(),
+                [h, v](benchmark::State& state) { RaceFrame(state, h, v); })
                 ->Iterations(static_cast<benchmark::IterationCount>(timedFrames) * batches)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
@@ -167,6 +176,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::string& size : g_failed)
+        std::printf("BUDGET|race of %s hamsters x vines|not measured (see the error above)|measured|FAIL\n",
+                    size.c_str());
     if (g_results.empty()) return 0;
 
     std::printf(
@@ -176,9 +188,9 @@ int main(int argc, char** argv) {
     std::printf("%8s %6s %8s %8s %10s %10s %12s %8s\n", "hamsters", "vines", "leaves", "volumes", "ms/frame",
                 "ns/item", "tests/step", "eaten");
     for (const Measured& m : g_results)
-        std::printf("%8d %6d %8zu %8zu %10.3f %10.1f %12.0f %8lld\n", m.hamsters, m.vines, m.leaves, m.volumes,
-                    m.frameSeconds * 1e3, m.frameSeconds * 1e9 / static_cast<double>(m.items()), m.pairTestsPerStep,
-                    m.eaten);
+        std::printf("%8d %6d %8zu %8zu %10.3f %10.1f %12.0f %8lld\n", m.hamsters, m.vines, m.leaves,
+                    m.volumes, m.frameSeconds * 1e3, m.frameSeconds * 1e9 / static_cast<double>(m.items()),
+                    m.pairTestsPerStep, m.eaten);
 
     const Measured* smallest = &g_results.front();
     const Measured* largest = &g_results.front();

@@ -1,11 +1,12 @@
 #include "support/RaceWorkload.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "app/AutoplayBot.h"
@@ -29,7 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The one level of the workload: plain leaves only (no boost to change the conveyor speed, no stun to
-// hold a hamster still), a flat speed curve, and a target no hamster reaches, so the race never ends.
+// hold a hamster still), a flat speed curve, and a target no hamster reaches in the frames a benchmark
+// runs, so the race never ends there. The level loader refuses a target that even a hamster eating
+// every leaf could not reach in 10 minutes (about 83 points a minute here, so at most about 830): 800
+// is as far out as it lets it be, against a few dozen points in a benchmark's half a minute.
 std::string LevelJson(const RaceWorkloadSize& size) {
     std::string text = R"({
   "name": "workload",
@@ -40,13 +44,15 @@ std::string LevelJson(const RaceWorkloadSize& size) {
                        R"(,
   "leaves": [{"template": "LeafNormal", "spawnPriority": 10}],
   "speedOverLevelDuration": {"keys": [
-    {"time": 0, "value": )" + std::to_string(workload::kCurveValue) +
+    {"time": 0, "value": )" +
+                       std::to_string(workload::kCurveValue) +
                        R"(, "in": 0.0, "out": 0.0},
-    {"time": 1, "value": )" + std::to_string(workload::kCurveValue) +
+    {"time": 1, "value": )" +
+                       std::to_string(workload::kCurveValue) +
                        R"(, "in": 0.0, "out": 0.0}]},
   "maxSpeed": )" + std::to_string(workload::kMaxSpeed) +
                        R"(,
-  "targetScore": 1000000
+  "targetScore": 800
 }
 )";
     return text;

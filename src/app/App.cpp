@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,8 +17,10 @@
 #include "app/RaceStallGuard.h"
 #include "app/RaceWatch.h"
 #include "app/SessionBot.h"
+#include "app/StopSignals.h"
 #include "app/TraceHash.h"
 #include "backend/Backend.h"
+#include "backend/Window.h"
 #include "content/Content.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
@@ -28,10 +31,7 @@
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 
-#ifdef MUNCH_HAVE_WINDOW
-#include "backend/sdl/Offscreen.h"
 #include "shared/StoredSettings.h"
-#endif
 
 #ifndef MUNCH_SOURCE_ASSETS
 #define MUNCH_SOURCE_ASSETS ""
@@ -42,6 +42,19 @@ namespace munch {
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
+    }
+}
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int32_t kSessionRaces = 3;
@@ -55,6 +68,7 @@ constexpr const char* kHeadlessNeedsAPlayer =
     "running headless needs --autoplay (the bot plays) or --race (the race runs without the player)";
 // Bounds of the options that count: far past any use, small enough to print.
 constexpr int32_t kMaxRaces = 1000000;
+constexpr int32_t kMaxFrames = 1000000000;
 constexpr double kMaxScreenshotAt = 3600.0;
 // The eyes bot's frames wait in memory for this long at most.
 constexpr double kMaxReaction = 2.0;
@@ -90,8 +104,21 @@ std::string CurrentLevelFile(Engine& engine) {
 
 // A scripted Back may quit the game as the window's would; a headless loop then stops where it is.
 bool QuitBy(Engine& engine) {
+    if (const int signal = StopSignal(); signal != 0) {
+        std::printf("munch-lanes: stopped by %s at %.2f s\n", SignalName(signal), engine.time().gameTime);
+        std::fflush(stdout);
+        return true;
+    }
     if (!engine.quitRequested) return false;
     std::printf("munch-lanes: the game quit at %.2f s\n", engine.time().gameTime);
+    std::fflush(stdout);
+    return true;
+}
+
+bool FrameLimitReached(Engine& engine, const AppOptions& options, int32_t& ran) {
+    if (options.frames <= 0 || ++ran < options.frames) return false;
+    std::printf("munch-lanes: stopped after %d frame%s at %.2f s\n", options.frames,
+                options.frames == 1 ? "" : "s", engine.time().gameTime);
     std::fflush(stdout);
     return true;
 }
@@ -108,6 +135,8 @@ int FinishSession(Engine& engine, StoreProblemReporter& problems, int status) {
         std::fprintf(stderr, "munch-lanes: the progress of this session was not saved\n");
         return kExitNotSaved;
     }
+    // Saved, but stopped from outside before the end: the shell's status for death by that signal.
+    if (status == 0 && StopSignal() != 0) return 128 + StopSignal();
     return status;
 }
 
@@ -166,12 +195,14 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     PressScript presses(options.presses);
 
     int finished = 0;
+    int32_t frames = 0;
     double raceLoadedAt = engine.time().gameTime;
     RaceStallGuard stall;
     while (finished < options.races) {
         engine.Step(kFrame);
         trace.AfterFrame(engine);
         problems.ReportNew(engine);
+        if (FrameLimitReached(engine, options, frames)) break;
         if (bot) bot->AfterFrame(engine);
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;
@@ -220,7 +251,7 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
-    while (!engine.quitRequested && backend.PumpEvents(engine)) {
+    while (!engine.quitRequested && StopSignal() == 0 && backend.PumpEvents(engine)) {
         const double now = backend.Now();
         const double dt = backend.Paused() ? 0.0 : now - last;
         last = now;
@@ -241,7 +272,11 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
 // One offscreen frame at a set game time, for the README's pictures and for looking at the game on a
 // machine without a display.
 int RunScreenshot(Engine& engine, const AppOptions& options, TraceHash& trace) {
-#ifdef MUNCH_HAVE_WINDOW
+    std::string error;
+    if (!window::Available(error)) {
+        std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
+        return 1;
+    }
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     const int scene = options.scene >= 0 ? options.scene : (options.race ? kRaceScene : kSplashScene);
     engine.input().SetScreenSize(static_cast<float>(options.width), static_cast<float>(options.height));
@@ -254,21 +289,15 @@ int RunScreenshot(Engine& engine, const AppOptions& options, TraceHash& trace) {
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;
     }
-    std::string error;
-    if (!RenderScreenshot(engine, options.screenshot, options.width, options.height, error)) {
+    // Stopped from outside before the asked moment: no picture of some other moment.
+    if (StopSignal() != 0) return 128 + StopSignal();
+    if (!window::RenderScreenshot(engine, options.screenshot, options.width, options.height, error)) {
         std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
         return 1;
     }
     std::printf("munch-lanes: wrote %s (%dx%d, %.2f s)\n", options.screenshot.c_str(), options.width,
                 options.height, engine.time().gameTime);
     return 0;
-#else
-    (void)engine;
-    (void)trace;
-    std::fprintf(stderr, "munch-lanes: cannot write %s: this build has no renderer\n",
-                 options.screenshot.c_str());
-    return 1;
-#endif
 }
 
 }  // namespace
@@ -292,7 +321,10 @@ fs::path FindAssets(const fs::path& given, const fs::path& executable) {
 }
 
 int RunGame(const AppOptions& options, const fs::path& executable) {
-    if (options.hasWindow) return CreateWindowBackend() ? 0 : 1;
+    if (options.hasWindow) {
+        std::string why;
+        return window::Available(why) ? 0 : 1;
+    }
 
     const fs::path assets = FindAssets(options.assets, executable);
     const fs::path storeDir = options.dataDir.empty() ? PreferenceStore::DefaultDataDir() : options.dataDir;
@@ -343,6 +375,8 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     // outfit and coins are the player's while nothing the run does (coins, progress, analytics) reaches
     // the disk.
     config.storeCopy = levelOverride || !options.screenshot.empty();
+    // From here on a SIGTERM or Ctrl-C ends the loops after their frame and the session is saved.
+    InstallStopSignals();
     Engine engine(config);
     if (const auto error = RegisterContent(engine, ContentOptions{assets})) {
         std::fprintf(stderr, "munch-lanes: %s\n", error->Message().c_str());
@@ -355,22 +389,22 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return finishTrace(RunScreenshot(engine, options, trace));
     if (!options.headless && !options.autoplayEyes) {
-        std::unique_ptr<Backend> window = CreateWindowBackend();
         std::string why;
+        std::unique_ptr<Backend> screen = window::Available(why) ? window::CreateBackend() : nullptr;
+        if (!screen && why.empty()) why = "this build has no window";
         BackendConfig windowConfig;
         windowConfig.width = options.width;
         windowConfig.height = options.height;
         windowConfig.fullscreen = options.fullscreen;
         windowConfig.mute = options.mute;
-        if (window && window->Open(windowConfig, why))
-            return FinishSession(engine, problems, RunWindowed(engine, *window, options, problems));
+        if (screen && screen->Open(windowConfig, why))
+            return FinishSession(engine, problems, RunWindowed(engine, *screen, options, problems));
         if (!options.autoplay && !options.race) {
             std::fprintf(stderr, "munch-lanes: %s; without a window only --autoplay or --race can run\n",
-                         window ? why.c_str() : "this build has no window");
+                         why.c_str());
             return FinishSession(engine, problems, 1);
         }
-        std::fprintf(stderr, "munch-lanes: %s; running headless instead\n",
-                     window ? why.c_str() : "this build has no window");
+        std::fprintf(stderr, "munch-lanes: %s; running headless instead\n", why.c_str());
     }
     return finishTrace(FinishSession(engine, problems, RunHeadless(engine, options, problems, trace)));
 }
@@ -407,6 +441,9 @@ int RunApp(int argc, char** argv) {
                          ->check(Seconds(kMaxReaction));
     auto* races = cli.add_option("--races", options.races, "headless: how many races to run before quitting")
                       ->check(CLI::Range(1, kMaxRaces));
+    auto* frames = cli.add_option("--frames", options.frames,
+                                  "headless: stop after this many frames, saving as on quit (times start-up)")
+                       ->check(CLI::Range(1, kMaxFrames));
     cli.add_flag("--report-events", options.reportEvents,
                  "also print, per race, the entries of the class-wide event lists");
     cli.add_flag("--report-pacing", options.reportPacing,
@@ -471,6 +508,10 @@ int RunApp(int argc, char** argv) {
     if (options.autoplayEyes) options.race = options.headless = true;
     if (options.headless && !options.autoplay && !options.race && options.screenshot.empty()) {
         std::fprintf(stderr, "munch-lanes: %s\n", kHeadlessNeedsAPlayer);
+        return 2;
+    }
+    if (frames->count() > 0 && (!options.headless || !options.screenshot.empty())) {
+        std::fprintf(stderr, "munch-lanes: --frames goes with --headless runs (--autoplay or --race)\n");
         return 2;
     }
     options.seedGiven = seed->count() > 0;

@@ -23,6 +23,8 @@ struct AppOptions {
     bool seedGiven = false;
     uint32_t seed = 1;
     int32_t races = 1;
+    // Headless: stop after this many frames, as a quit would (0: no limit). What start-up is timed with.
+    int32_t frames = 0;
     // Each race's line also gives the entries of the class-wide event lists (leak checks, scripts/soak).
     bool reportEvents = false;
     bool reportPacing = false;
@@ -64,8 +66,11 @@ std::filesystem::path FindAssets(const std::filesystem::path& given, const std::
 
 // The level file of the race being run, for messages; "the current level" when not known.
 std::string CurrentLevelFile(Engine& engine);
-// True, with one line saying so, once the game has asked to quit (a Back on the bare menu).
+// True, with one line saying so, once the game has asked to quit (a Back on the bare menu) or a stop
+// signal came.
 bool QuitBy(Engine& engine);
+// True, with one line saying so, once a headless loop has run the frames --frames allows; `ran` counts.
+bool FrameLimitReached(Engine& engine, const AppOptions& options, int32_t& ran);
 
 int RunApp(int argc, char** argv);
 // Runs `body` and turns an exception that reached it into one line on stderr and a non-zero exit.

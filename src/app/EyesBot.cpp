@@ -5,12 +5,9 @@
 #include <cstdlib>
 
 #include "app/App.h"
+#include "backend/Window.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
-
-#ifdef MUNCH_HAVE_WINDOW
-#include "backend/sdl/Offscreen.h"
-#endif
 
 namespace munch {
 
@@ -143,15 +140,9 @@ EyesBot::~EyesBot() {
 }
 
 bool EyesBot::Start(Engine& engine, std::string& error) {
-#ifdef MUNCH_HAVE_WINDOW
-    if (!OffscreenAvailable(error)) return false;
+    if (!window::OffscreenAvailable(error)) return false;
     engine.input().SetScreenSize(options_.width, options_.height);
     return true;
-#else
-    (void)engine;
-    error = "this build has no renderer, so the bot has nothing to look at";
-    return false;
-#endif
 }
 
 bool EyesBot::AfterFrame(Engine& engine, std::string& error) {
@@ -159,19 +150,15 @@ bool EyesBot::AfterFrame(Engine& engine, std::string& error) {
     // Between races and ceremonies there is little to watch: every few frames is enough.
     const int every = haveSeen_ && seen_.columns.empty() ? options_.captureEvery * 4 : options_.captureEvery;
     if (frames_++ % std::max(every, 1) == 0) {
-#ifdef MUNCH_HAVE_WINDOW
         Stored frame;
         if (!spare_.empty()) {
             frame = std::move(spare_.back());
             spare_.pop_back();
         }
         frame.time = now;
-        if (!RenderFrameToPixels(engine, options_.width, options_.height, frame.rgba, error)) return false;
+        if (!window::RenderFrameToPixels(engine, options_.width, options_.height, frame.rgba, error))
+            return false;
         queue_.push_back(std::move(frame));
-#else
-        error = "this build has no renderer";
-        return false;
-#endif
     }
     // Only what is at least the reaction time old has reached the bot's hands.
     while (!queue_.empty() && queue_.front().time <= now - options_.reaction + 1e-9) {

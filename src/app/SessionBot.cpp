@@ -168,12 +168,13 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     PressScript presses(options.presses);
     double lastProgress = engine.time().gameTime;
     int seen = 0;
+    int32_t frames = 0;
     RaceStallGuard stall;
     while (!stop) {
         engine.Step(kFrame);
         trace.AfterFrame(engine);
         problems.ReportNew(engine);
-        if (stop) break;
+        if (stop || FrameLimitReached(engine, options, frames)) break;
         bot.AfterFrame(engine);
         presses.AfterFrame(engine);
         if (QuitBy(engine)) break;

@@ -21,7 +21,9 @@ public:
     virtual ~Backend() = default;
     // False with a reason when the device cannot be opened.
     virtual bool Open(const BackendConfig& config, std::string& error) = 0;
-    // Feeds this frame's device events into the engine's input; false when the user closed the game.
+    // Feeds this frame's device events into the engine's input; false when the user closed the game. A
+    // window that loses focus or is hidden, and an app sent to the background, call
+    // engine.NotifySuspended() from here.
     virtual bool PumpEvents(Engine& engine) = 0;
     // Draws the loaded scene and plays its sounds (the frame loop's render step).
     virtual void Render(Engine& engine) = 0;

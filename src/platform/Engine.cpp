@@ -54,6 +54,10 @@ Engine::~Engine() {
     Time::current_ = nullptr;
 }
 
+void Engine::NotifySuspended() {
+    prefs_->Flush();
+}
+
 void Engine::NoEngine() {
     throw std::logic_error("no Engine exists");
 }

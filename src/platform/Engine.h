@@ -70,6 +70,11 @@ public:
     void StepFrames(int frames, double dt = 1.0 / 60.0);
     void StepSeconds(double seconds, double dt = 1.0 / 60.0);
 
+    // The window lost focus, was hidden, or the app is going to the background: the player may not come
+    // back (a phone may end a backgrounded app without a word), so what the store holds is saved now.
+    // The backend raises it from its events; a flush with nothing pending costs nothing.
+    void NotifySuspended();
+
     // Called between the tweens and the end-of-frame waits.
     void SetRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }
     // Called right after a scene load has been applied.

@@ -28,7 +28,7 @@ using filewrite::WriteAll;
 
 constexpr const char* kFileName = "prefs.json";
 constexpr const char* kSessionOnly = "; changes are kept for this session only";
-// How long a per-frame save may leave its rename without a directory fsync (see PreferenceStore::Write).
+// How long a frame end's save may leave its rename without a directory fsync (see PreferenceStore::Write).
 constexpr std::chrono::milliseconds kDirectorySyncInterval{1000};
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the JSON writer rejects
@@ -313,7 +313,7 @@ bool PreferenceStore::KeepAside(const std::string& reason) {
     return true;
 }
 
-bool PreferenceStore::Write(bool batched) {
+bool PreferenceStore::Write(bool batched, std::chrono::steady_clock::time_point now) {
     try {
         std::error_code ec;
         // Made at the start; made again if it was removed while the game ran.
@@ -393,13 +393,14 @@ bool PreferenceStore::Write(bool batched) {
         // that replaced it is on disk (the journal commits the rename and the freeing of the old file
         // together), so after a power cut the name shows either store in full. A SIGKILL cannot undo a
         // rename at all. Without the directory fsync a power cut can only take back the latest saves,
-        // so a per-frame save (a session saves a few times a second, at every bite) syncs the directory
-        // at most once per kDirectorySyncInterval; the first save of a new file, every explicit Flush
-        // (quit) and the store's destruction sync it at once. Failing here still leaves a complete file.
+        // so a frame end's save (coalesced to about one per kSaveWindow, or asked for at a race's end)
+        // syncs the directory at most once per kDirectorySyncInterval, and a later frame end syncs what
+        // is left once that is up; the first save of a new file, every explicit Flush (focus lost, quit)
+        // and the store's destruction sync it at once. Failing here still leaves a
+        // complete file.
         directorySyncPending_ = true;
-        if (!batched || !fileNameDurable_ ||
-            std::chrono::steady_clock::now() - lastDirectorySync_ >= kDirectorySyncInterval) {
-            SyncDirectoryIfPending();
+        if (!batched || !fileNameDurable_ || now - lastDirectorySync_ >= kDirectorySyncInterval) {
+            SyncDirectoryIfPending(now);
         }
         return true;
     } catch (const std::exception& e) {
@@ -408,12 +409,12 @@ bool PreferenceStore::Write(bool batched) {
     }
 }
 
-void PreferenceStore::SyncDirectoryIfPending() {
+void PreferenceStore::SyncDirectoryIfPending(std::chrono::steady_clock::time_point now) {
     if (!directorySyncPending_) return;
     SyncDirectory(dataDir_.c_str());
     directorySyncPending_ = false;
     fileNameDurable_ = true;
-    lastDirectorySync_ = std::chrono::steady_clock::now();
+    lastDirectorySync_ = now;
 }
 
 void PreferenceStore::Report(std::string message) {
@@ -489,21 +490,35 @@ void PreferenceStore::DeleteAll() {
     MarkChanged();
 }
 
-void PreferenceStore::FlushIfDirty() {
-    if (persistent_ && dirty_ && !retryBlocked_) Save(/*batched=*/true);
+void PreferenceStore::FlushIfDirty(std::chrono::steady_clock::time_point now) {
+    const bool requested = saveRequested_;
+    saveRequested_ = false;
+    if (!persistent_) return;
+    if (dirty_ && !retryBlocked_ && (requested || !savedOnce_ || now - lastSave_ >= kSaveWindow)) {
+        Save(/*batched=*/true, now);
+        return;
+    }
+    // The last save's rename, once the interval is up: the player may stay a long time on a screen that
+    // changes nothing.
+    if (directorySyncPending_ && now - lastDirectorySync_ >= kDirectorySyncInterval)
+        SyncDirectoryIfPending(now);
 }
 
 bool PreferenceStore::Flush() {
+    saveRequested_ = false;
     if (!persistent_) return false;
+    const auto now = std::chrono::steady_clock::now();
     if (!dirty_) {
-        SyncDirectoryIfPending();
+        SyncDirectoryIfPending(now);
         return true;
     }
-    return Save(/*batched=*/false);
+    return Save(/*batched=*/false, now);
 }
 
-bool PreferenceStore::Save(bool batched) {
-    if (!Write(batched)) {
+bool PreferenceStore::Save(bool batched, std::chrono::steady_clock::time_point now) {
+    lastSave_ = now;
+    savedOnce_ = true;
+    if (!Write(batched, now)) {
         retryBlocked_ = true;
         return false;
     }

@@ -16,9 +16,13 @@
 namespace munch {
 
 // Held in memory and saved as prefs.json in the data directory. The game sets values many times a frame
-// (coins on every bite), so writes only mark the store dirty; the frame loop calls FlushIfDirty once at the
-// end of each frame and Flush on quit. Disk trouble never reaches the game: the store falls back to
-// memory and records what went wrong for the app to show.
+// (coins on every bite), so writes only mark the store dirty; the frame loop calls FlushIfDirty at the
+// end of each frame. Saves are coalesced: a frame end saves when the last save is at least kSaveWindow
+// old, so a change reaches the disk within kSaveWindow and the frame it was made in, and a session that
+// changes something every frame still syncs only about once a second. The moments that must not wait
+// (a race's end, the end panel) ask for a save with RequestSave; the window losing focus, the app going
+// to the background and quitting call Flush. Disk trouble never reaches the game: the store falls back
+// to memory and records what went wrong for the app to show.
 //
 // One process at a time writes a data directory: the store takes a lock file there (see
 // datafiles::DirectoryLock) before it reads prefs.json. A second copy of the game on the same directory
@@ -33,6 +37,8 @@ public:
     // A store file past this is refused when read (kept aside as corrupt) and never written.
     static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
     static constexpr std::chrono::milliseconds kLockWait{1000};
+    // The longest a change waits for a frame end to save it (a killed game loses at most this and a frame).
+    static constexpr std::chrono::milliseconds kSaveWindow{900};
 
     // An empty path keeps everything in memory.
     explicit PreferenceStore(std::filesystem::path dataDir = {}, Access access = Access::Writer);
@@ -55,9 +61,15 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    // Writes the file if anything changed since the last write. After a failed write it waits for the
-    // next change before trying again, so a full or read-only disk is not hit every frame.
-    void FlushIfDirty();
+    // The frame end's save: writes the file if anything changed since the last write and either the last
+    // save is kSaveWindow old or a save was requested. After a failed write it waits for the next change
+    // before trying again, so a full or read-only disk is not hit every frame. `now` is for tests.
+    void FlushIfDirty() { FlushIfDirty(std::chrono::steady_clock::now()); }
+    void FlushIfDirty(std::chrono::steady_clock::time_point now);
+    // The next frame end saves what is pending without waiting for the window (a race's end, the end
+    // panel). Changes made later in the same frame go into that save.
+    void RequestSave() { saveRequested_ = true; }
+    bool saveRequested() const { return saveRequested_; }
     // Writes pending changes now, retrying after an earlier failure. True when the file holds the store.
     bool Flush();
 
@@ -90,10 +102,10 @@ private:
     void Reject(const std::string& reason);
     // Moves a file we refuse to load out of the way; false when that failed.
     bool KeepAside(const std::string& reason);
-    // `batched`: a per-frame save, which may leave the directory sync to a later save (see Write).
-    bool Write(bool batched);
-    bool Save(bool batched);
-    void SyncDirectoryIfPending();
+    // `batched`: a frame end's save, which may leave the directory sync to a later save (see Write).
+    bool Write(bool batched, std::chrono::steady_clock::time_point now);
+    bool Save(bool batched, std::chrono::steady_clock::time_point now);
+    void SyncDirectoryIfPending(std::chrono::steady_clock::time_point now);
     void Report(std::string message);
     void MarkChanged();
 
@@ -105,6 +117,10 @@ private:
     bool copy_ = false;
     bool dirty_ = false;
     bool retryBlocked_ = false;
+    bool saveRequested_ = false;
+    // When the last save was tried; none yet lets the first change save at its frame end.
+    std::chrono::steady_clock::time_point lastSave_{};
+    bool savedOnce_ = false;
     // A rename into the data directory that no directory fsync has covered yet, and when the last one ran.
     bool directorySyncPending_ = false;
     bool fileNameDurable_ = false;  // prefs.json was there at load, or a directory sync covered its rename

@@ -55,6 +55,8 @@ void GameProgressManager::OnGameEndEventListener(const std::vector<Character*>& 
     } else {
         Engine::Get().analytics().GameFinished(false, 0.0f);
     }
+    // The race's result goes to disk at the end of this frame, whatever the other listeners add.
+    Engine::Get().prefs().RequestSave();
 }
 
 void GameProgressManager::CloseThen(std::function<void()> followUp) {

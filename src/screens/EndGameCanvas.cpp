@@ -2,6 +2,7 @@
 
 #include "hamsters/PlayerController.h"
 #include "platform/Engine.h"
+#include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "screens/UISlideAnimation.h"
 #include "shared/RaceEvents.h"
@@ -38,6 +39,8 @@ Sequence EndGameCanvas::ShowEndGamePanelDelay(float delay) {
         if (element) element->sceneObject().SetActive(true);
     for (const Ref<UISlideAnimation>& element : disableOnGameEnd)
         if (element) element->SlideOut();
+    // The player may well stop here: what the race earned is saved at this frame's end.
+    Engine::Get().prefs().RequestSave();
 }
 
 }  // namespace munch

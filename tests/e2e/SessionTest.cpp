@@ -17,8 +17,8 @@
 #include "app/SessionBot.h"
 #include "content/Content.h"
 #include "hamsters/PlayerController.h"
-#include "platform/Engine.h"
 #include "platform/Audio.h"
+#include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
@@ -187,6 +187,61 @@ TEST(Session, WinsLossesRetriesAndAnOutfitSurviveIntoASecondRun) {
     for (std::size_t i = 0; i < wardrobe->hats.size(); ++i)
         EXPECT_EQ(wardrobe->hats[i]->sceneObject().activeSelf(), i == static_cast<std::size_t>(hat)) << i;
     fs::remove_all(data);
+}
+
+namespace {
+
+// What the store holds in memory against what its file says, key by key, as one line each.
+std::vector<std::string> StoreAgainstFile(PreferenceStore& store, const fs::path& file) {
+    std::ifstream in(file);
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    std::vector<std::string> differences;
+    if (doc.is_discarded()) return {"the file is not JSON"};
+    for (const char* key : {"currentLevel", "unlockedLevel", "coinCount", "timesPurchasedRandomize",
+                            "ClothIndex", "HatIndex"}) {
+        const int onDisk = doc["ints"].value(key, 0);
+        if (onDisk != store.GetInt(key))
+            differences.push_back(std::string(key) + ": " + std::to_string(store.GetInt(key)) +
+                                  " in memory, " + std::to_string(onDisk) + " on disk");
+    }
+    if (doc["strings"].value("ClothColor", "") != store.GetString("ClothColor"))
+        differences.push_back("ClothColor differs");
+    return differences;
+}
+
+}  // namespace
+
+// Saves are coalesced, but a race's result and the end panel do not wait: the frame a level is won in,
+// and the frame the end panel can be pressed, end with the file holding the whole store.
+TEST(Session, ARaceEndAndItsEndPanelAreOnDiskAtTheEndOfTheirFrame) {
+    const ScratchDir scratch("session-saves");
+    auto engine = StartEngine(scratch.path(), 7);
+    SessionBot::Policy policy;
+    policy.menuEvery = 2;
+    policy.plays = [](int number) { return number != 2; };  // one race lost on purpose
+    SessionBot bot(policy);
+    bot.Attach(*engine);
+    engine->scenes().LoadScene(kSplashScene);
+    int32_t level = GameProgressManager::currentLevel();
+    std::size_t reported = 0;
+    int wins = 0, panels = 0;
+    for (int frame = 0; frame < kFrameLimit && bot.races().size() < 4; ++frame) {
+        engine->Step(kFrame);
+        bot.AfterFrame(*engine);
+        const bool won = GameProgressManager::currentLevel() > level;
+        const bool panel = bot.races().size() != reported;
+        if (!won && !panel) continue;
+        SCOPED_TRACE(won ? "the frame a race was won in" : "the frame the end panel took presses");
+        EXPECT_EQ(StoreAgainstFile(engine->prefs(), scratch.path() / "prefs.json"),
+                  std::vector<std::string>{});
+        wins += won;
+        panels += panel;
+        level = GameProgressManager::currentLevel();
+        reported = bot.races().size();
+    }
+    bot.Detach(*engine);
+    EXPECT_EQ(panels, 4);
+    EXPECT_GE(wins, 2);
 }
 
 namespace {

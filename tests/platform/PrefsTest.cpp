@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Engine.h"
 #include "platform/Prefs.h"
 
 namespace munch {
@@ -168,9 +170,10 @@ TEST_F(PrefsTest, WritesWaitForTheEndOfTheFrame) {
     const std::string afterFirstFrame = ReadFile(data / "prefs.json");
     EXPECT_EQ(nlohmann::json::parse(afterFirstFrame)["ints"]["coinCount"], 20);
 
+    // The next frame ends come within the window of that save: they coalesce.
     store.SetInt("coinCount", 21);
     EXPECT_EQ(ReadFile(data / "prefs.json"), afterFirstFrame);
-    store.FlushIfDirty();
+    store.Flush();
     EXPECT_EQ(nlohmann::json::parse(ReadFile(data / "prefs.json"))["ints"]["coinCount"], 21);
 
     // With nothing changed the frame end must not touch the disk, not even for an unchanged value.
@@ -179,6 +182,71 @@ TEST_F(PrefsTest, WritesWaitForTheEndOfTheFrame) {
     EXPECT_FALSE(store.dirty());
     store.FlushIfDirty();
     EXPECT_FALSE(fs::exists(data / "prefs.json"));
+}
+
+int StoredCoins(const fs::path& file) {
+    return nlohmann::json::parse(ReadFile(file))["ints"]["coinCount"].get<int>();
+}
+
+TEST_F(PrefsTest, FrameEndSavesCoalesceWithinTheWindow) {
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::steady_clock::now();
+    const auto window = PreferenceStore::kSaveWindow;
+    PreferenceStore store(dir);
+    store.SetInt("coinCount", 1);
+    store.FlushIfDirty(start);
+    ASSERT_EQ(StoredCoins(file()), 1);  // the first change after a quiet time is saved at its frame end
+
+    // A frame end every 1/60 s, a coin at each: nothing is written until the window has passed since the
+    // last save, and then the latest value is.
+    auto now = start;
+    int coins = 1;
+    while (now + 16ms < start + window) {
+        now += 16ms;
+        store.SetInt("coinCount", ++coins);
+        store.FlushIfDirty(now);
+        ASSERT_EQ(StoredCoins(file()), 1)
+            << "saved early, " << (now - start) / 1ms << " ms after the last save";
+    }
+    store.SetInt("coinCount", ++coins);
+    store.FlushIfDirty(start + window);
+    EXPECT_EQ(StoredCoins(file()), coins);
+    EXPECT_FALSE(store.dirty());
+
+    // A requested save does not wait for the window, and the changes later in that frame go with it.
+    store.SetInt("coinCount", 100);
+    store.RequestSave();
+    store.SetInt("currentLevel", 3);
+    store.FlushIfDirty(start + window + 16ms);
+    EXPECT_EQ(StoredCoins(file()), 100);
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file()))["ints"]["currentLevel"], 3);
+    EXPECT_FALSE(store.saveRequested());
+
+    // A request with nothing to save writes nothing and is not left over for a later frame.
+    fs::remove(file());
+    store.RequestSave();
+    store.FlushIfDirty(start + window + 32ms);
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_FALSE(store.saveRequested());
+
+    // Flush (focus lost, quit) saves at once, inside the window too.
+    store.SetInt("coinCount", 101);
+    store.FlushIfDirty(start + window + 48ms);
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(StoredCoins(file()), 101);
+}
+
+// Losing focus or going to the background may be the last the game hears: the store is saved then and
+// there, without waiting for a frame end.
+TEST_F(PrefsTest, AnEngineSavesTheStoreTheMomentTheGameIsSuspended) {
+    Engine engine(EngineConfig{dir});
+    engine.prefs().SetInt("coinCount", 7);
+    EXPECT_FALSE(fs::exists(file()));
+    engine.NotifySuspended();
+    ASSERT_TRUE(fs::exists(file()));
+    EXPECT_EQ(StoredCoins(file()), 7);
+    EXPECT_FALSE(engine.prefs().dirty());
 }
 
 TEST_F(PrefsTest, FileFormat) {

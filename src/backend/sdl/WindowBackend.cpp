@@ -83,11 +83,17 @@ public:
             switch (e.type) {
                 case SDL_QUIT:
                     return false;
+                // A phone may end a backgrounded app without another event: save while we can.
+                case SDL_APP_WILLENTERBACKGROUND:
+                case SDL_APP_TERMINATING:
+                    engine.NotifySuspended();
+                    break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_MINIMIZED:
                         case SDL_WINDOWEVENT_HIDDEN:
                             minimised_ = true;
+                            engine.NotifySuspended();
                             break;
                         case SDL_WINDOWEVENT_RESTORED:
                         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -96,6 +102,7 @@ public:
                             break;
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             focused_ = false;
+                            engine.NotifySuspended();
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             focused_ = true;
