@@ -1,11 +1,12 @@
 #include "support/RaceWorkload.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "app/AutoplayBot.h"
@@ -29,7 +30,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // The one level of the workload: plain leaves only (no boost to change the conveyor speed, no stun to
-// hold a hamster still), a flat speed curve, and a target no hamster reaches, so the race never ends.
+// hold a hamster still), a flat speed curve, and a target no hamster reaches in a benchmark's run, so
+// the race never ends. The level loader refuses a target a hamster eating every leaf could not reach
+// in ten minutes, so the target is nine minutes of that (1 point a leaf, leavesPerVine of the 16
+// points on a vine, vines two stems apart at 1.6 × the curve × maxSpeed): some 750 points with 4
+// leaves a vine, where the AI opponents make about 25 a minute.
+int TargetScore(const RaceWorkloadSize& size) {
+    constexpr double kStem = 3.0;
+    constexpr double kPoints = 16.0;
+    const double vinesPerSecond = workload::kCurveValue * workload::kMaxSpeed * 1.6 / (2.0 * kStem);
+    const double leaves = std::min(static_cast<double>(std::max(size.leavesPerVine, 1)), kPoints);
+    return std::max(1, static_cast<int>(vinesPerSecond * leaves * 60.0 * 9.0));
+}
+
 std::string LevelJson(const RaceWorkloadSize& size) {
     std::string text = R"({
   "name": "workload",
@@ -40,13 +53,16 @@ std::string LevelJson(const RaceWorkloadSize& size) {
                        R"(,
   "leaves": [{"template": "LeafNormal", "spawnPriority": 10}],
   "speedOverLevelDuration": {"keys": [
-    {"time": 0, "value": )" + std::to_string(workload::kCurveValue) +
+    {"time": 0, "value": )" +
+                       std::to_string(workload::kCurveValue) +
                        R"(, "in": 0.0, "out": 0.0},
-    {"time": 1, "value": )" + std::to_string(workload::kCurveValue) +
+    {"time": 1, "value": )" +
+                       std::to_string(workload::kCurveValue) +
                        R"(, "in": 0.0, "out": 0.0}]},
   "maxSpeed": )" + std::to_string(workload::kMaxSpeed) +
                        R"(,
-  "targetScore": 1000000
+  "targetScore": )" + std::to_string(TargetScore(size)) +
+                       R"(
 }
 )";
     return text;
