@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     bool bad = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (ReadCount(a, "--hamsters", size.hamsters, bad) || ReadCount(a, "--vines", size.vinesPerConveyor, bad) ||
+        if (ReadCount(a, "--hamsters", size.hamsters, bad) ||
+            ReadCount(a, "--vines", size.vinesPerConveyor, bad) ||
             ReadCount(a, "--leaves", size.leavesPerVine, bad) || ReadCount(a, "--frames", frames, bad) ||
             ReadCount(a, "--warmup", warmup, bad) || ReadCount(a, "--warmup-ms", warmupMs, bad) ||
             ReadCount(a, "--count-frames", countFrames, bad))
@@ -125,10 +126,11 @@ int main(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     while (frame < countFrames) step();
     std::printf(
-        "ours hamsters %zu vines %d leaves %zu volumes %zu frames %d wall_s %.6f eaten %lld eaten_player %lld "
+        "ours hamsters %zu vines %d leaves %zu volumes %zu frames %d wall_s %.6f eaten %lld eaten_player "
+        "%lld "
         "count_frames %d\n",
-        race.hamsters(), size.vinesPerConveyor, race.leaves(), race.volumes(), frames, wall, eaten, eatenPlayer,
-        countFrames);
+        race.hamsters(), size.vinesPerConveyor, race.leaves(), race.volumes(), frames, wall, eaten,
+        eatenPlayer, countFrames);
     std::fflush(stdout);
     return 0;
 }
