@@ -38,9 +38,11 @@ const OPPONENT_X = [-3.0, 3.0, 6.0]
 const OPPONENT_SPACING = 3.0
 const CONVEYOR_SPEED = 1.3 * 1.6
 const DIFFICULTY = 0.6
-# Our player is the autoplay bot, which sees the whole conveyor and bites at every leaf it can reach;
-# here the player is an opponent who bites at every leaf its detectors see.
-const PLAYER_DIFFICULTY = 1.0
+# The player is a bot, as ours is: no detectors, it looks at the leaves coming and bites as late as
+# it can without losing one, towards the lane where the bite catches more. A leaf counts as caught if
+# it comes this much inside the mouth's reach in the eating window (ours keeps the same slack).
+const BOT_MARGIN = -0.04
+const FRAME = 1.0 / 60.0
 # The bite: the lean takes half a second, the mouth is open from 0.15 s to 0.45 s into it, then the
 # hamster goes back to the middle over another half second.
 const LEAN_TIME = 0.5
@@ -74,6 +76,10 @@ var timed_start_usec = 0
 var timed_wall = -1.0
 var eaten = -1
 var eaten_player = -1
+# Where a leaf must be along the conveyor (in the hamster's space) for a bite started now to catch
+# it, and for one started a frame later: [lowest, highest].
+var catch_now = [0.0, -1.0]
+var catch_later = [0.0, -1.0]
 
 
 class Hamster:
@@ -85,6 +91,7 @@ class Hamster:
 	var leaf_areas = []    # per leaf, vine by vine: its Area, in the per-leaf layout
 	var vine_z = []        # each vine's place along the conveyor, in the conveyor's space
 	var in_play = []       # per vine: a byte per leaf, 1 until eaten, back to 1 on the loop-back
+	var points = []        # per vine: each leaf's spawn point (for the bot)
 	var front = 0          # the vine nearest the mouth: the next to loop back
 	var offset = 0.0       # how far the conveyor has moved
 	var total_length = 0.0
@@ -131,6 +138,8 @@ func _ready():
 		for side in [-1.0, 1.0]:
 			spawn_points.append(Vector3(side * LANE_OFFSET, MOUTH_HEIGHT, first + SPAWN_SPACING * i))
 	leaves_per_vine = clamp(leaves_per_vine, 0, spawn_points.size())
+	catch_now = catch_range(0)
+	catch_later = catch_range(1)
 	for h in range(hamster_count):
 		var x = 0.0
 		if h > 0:
@@ -168,6 +177,9 @@ func build_hamster(index, x):
 		var bytes = PoolByteArray()
 		bytes.resize(leaves_per_vine)
 		ham.in_play.append(bytes)
+		var at = PoolIntArray()
+		at.resize(leaves_per_vine)
+		ham.points.append(at)
 		var area = ham.conveyor
 		if layout != "conveyor":
 			var vine = leaf_area() if layout == "vine" else Spatial.new()
@@ -213,7 +225,7 @@ func build_hamster(index, x):
 
 	var detector_sphere = SphereShape.new()
 	detector_sphere.radius = DETECTOR_RADIUS
-	for side in [-1.0, 1.0]:
+	for side in ([] if ham.player else [-1.0, 1.0]):
 		var detector = Area.new()
 		detector.collision_layer = DETECTOR_LAYER
 		detector.collision_mask = LEAF_LAYER
@@ -230,19 +242,22 @@ func build_hamster(index, x):
 func shuffle(ham, v):
 	var free = spawn_points.duplicate()
 	var bytes = ham.in_play[v]
+	var at = ham.points[v]
 	for l in range(leaves_per_vine):
 		var i = rng.randi_range(0, free.size() - 1)
+		at[l] = spawn_points.find(free[i])
 		match layout:
 			"leaf":
 				ham.leaf_areas[v * leaves_per_vine + l].translation = free[i]
 			"vine":
 				ham.vines[v].shape_owner_set_transform(l, Transform(Basis(), free[i]))
 			"conveyor":
-				var at = free[i] + Vector3(0, 0, ham.vine_z[v])
-				ham.conveyor.shape_owner_set_transform(v * leaves_per_vine + l, Transform(Basis(), at))
+				var along = free[i] + Vector3(0, 0, ham.vine_z[v])
+				ham.conveyor.shape_owner_set_transform(v * leaves_per_vine + l, Transform(Basis(), along))
 		free.remove(i)
 		bytes[l] = 1
 	ham.in_play[v] = bytes
+	ham.points[v] = at
 
 
 # The leaf an overlap report names, counted vine by vine along the conveyor; -1 for none.
@@ -276,7 +291,7 @@ func take(ham, area, shape, eat):
 func _on_detector_entered(_area_id, area, area_shape, _self_shape, ham, side):
 	if ham.busy or not take(ham, area, area_shape, false):
 		return
-	if rng.randf() >= (PLAYER_DIFFICULTY if ham.player else DIFFICULTY):
+	if rng.randf() >= DIFFICULTY:
 		return
 	ham.busy = true
 	ham.bite_time = 0.0
@@ -338,6 +353,60 @@ func _process(delta):
 			if b >= BITE_CLOSE + LEAN_TIME:
 				ham.busy = false
 				ham.lane.translation = Vector3()
+		elif ham.player:
+			look(ham)
+
+
+# Where along the conveyor a leaf on the lane a bite leans to must be now for the bite to catch it,
+# the bite starting `delay` frames from now: the mouth opens at BITE_OPEN and shuts at BITE_CLOSE,
+# leaning out as it goes, while the leaf comes on at the conveyor's speed. The frames' ranges overlap
+# (a frame moves a leaf 0.035), so their union is one range.
+func catch_range(delay):
+	var reach = MOUTH_RADIUS + LEAF_RADIUS + BOT_MARGIN
+	var half = 0.5 * MOUTH_LENGTH - MOUTH_RADIUS
+	var lo = INF
+	var hi = -INF
+	for j in range(int(ceil(BITE_OPEN / FRAME)) + 1, int(ceil(BITE_CLOSE / FRAME))):
+		var gap = LANE_OFFSET * (1.0 - out_quad(j * FRAME / LEAN_TIME))
+		if gap >= reach:
+			continue
+		var along = half + sqrt(reach * reach - gap * gap)
+		var moved = CONVEYOR_SPEED * FRAME * (j + delay)
+		lo = min(lo, MOUTH_Z - along - moved)
+		hi = max(hi, MOUTH_Z + along - moved)
+	return [lo, hi]
+
+
+# The player's bot: the two vines nearest the mouth are the only ones with leaves in reach.
+func look(ham):
+	if vines_per_conveyor == 0:
+		return
+	var caught = {-1.0: 0, 1.0: 0}
+	var loses = {-1.0: false, 1.0: false}
+	for k in range(min(2, vines_per_conveyor)):
+		var v = (ham.front + k) % vines_per_conveyor
+		var bytes = ham.in_play[v]
+		var at = ham.points[v]
+		var base = ham.vine_z[v] + ham.offset
+		for l in range(leaves_per_vine):
+			if bytes[l] == 0:
+				continue
+			var point = spawn_points[at[l]]
+			var z = base + point.z
+			if z < catch_now[0] or z > catch_now[1]:
+				continue
+			var side = sign(point.x)
+			caught[side] += 1
+			if z < catch_later[0] or z > catch_later[1]:
+				loses[side] = true
+	var pick = 0.0
+	for side in [-1.0, 1.0]:
+		if loses[side] and (pick == 0.0 or caught[side] > caught[pick]):
+			pick = side
+	if pick != 0.0:
+		ham.busy = true
+		ham.bite_time = 0.0
+		ham.bite_side = pick
 
 
 func out_quad(t):
