@@ -1,11 +1,13 @@
 # The race workload of bench/peer_ours.cpp, built the way a Godot developer after speed would: one
 # sphere resource shared by every leaf, the conveyors moved as a whole, the leaves as shapes of a few
 # Areas rather than an Area each, and the eating and looking left to the physics server's overlap
-# reports. Every hamster has a conveyor of vines carrying leaves, a mouth Area (a capsule along the
-# conveyor) that monitors only during a bite's eating window, and two detector Areas up-stream on the
-# side lanes that make it lean into a lane when a leaf comes, with the opponents' odds. The vines
-# move towards the hamster at the level's speed and loop back, their leaves back in play and
-# reshuffled over the vine's points.
+# reports. Every hamster has a conveyor of vines carrying leaves and a mouth Area (a capsule along the
+# conveyor) that monitors only during a bite's eating window; every opponent has two detector Areas
+# up-stream on the side lanes that make it lean into a lane when a leaf comes, with the opponents'
+# odds, and the player is a bot that watches the leaves coming. The vines move towards the hamster at
+# the level's speed and loop back, their leaves back in play and reshuffled over the vine's points.
+# An eaten leaf is taken out of play by a flag the reports are checked against, not by switching its
+# shape off (which the physics server refuses while it reports).
 #
 # Arguments (after the engine's own):
 #   --hamsters=N --vines=N --leaves=N   the size (hamsters, vines per conveyor, leaves per vine)
