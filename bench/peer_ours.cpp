@@ -10,7 +10,10 @@
 // conveyors start (race.gd's conveyors start on its first frame). The timed frames come after
 // --warmup frames and at least --warmup-ms of wall time as well (race.gd does the same): the smallest
 // race's 600 frames are over in two milliseconds, and frames timed that soon after start-up read half
-// as slow again as the same frames later, from one run to the next.
+// as slow again as the same frames later, from one run to the next. The clock's part of the warm-up
+// runs at most kMaxClockWarmUpFrames frames (five minutes of race) and waits out the rest without
+// stepping: a small race would otherwise race on for half an hour, past its target, and the timed
+// frames would be those of a finished race.
 //
 // "eaten" is the work check, apart from the clock: the leaves eaten in the first --count-frames
 // frames of moving conveyors (default: warm-up and timed frames), however many frames the wall-clock
@@ -46,6 +49,8 @@ bool ReadCount(const char* arg, const char* name, int& out, bool& bad) {
     out = static_cast<int>(value);
     return true;
 }
+
+constexpr int kMaxClockWarmUpFrames = 5 * 60 * 60;
 
 long long UnixMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -119,12 +124,22 @@ int main(int argc, char** argv) {
     count();
     for (int f = 0; f < warmup; ++f) step();
     const auto warmStart = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - warmStart < std::chrono::milliseconds(warmupMs)) step();
+    const auto warmEnd = warmStart + std::chrono::milliseconds(warmupMs);
+    for (int f = 0; f < kMaxClockWarmUpFrames && std::chrono::steady_clock::now() < warmEnd; ++f) step();
+    while (std::chrono::steady_clock::now() < warmEnd) {
+    }
     // The whole frame as the program runs it: the engine's step and the bot's look at the race.
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) step();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     while (frame < countFrames) step();
+    if (ScoreManager::targetScoreReached) {
+        std::fprintf(stderr,
+                     "peer_ours: the race reached its target within the %d frames run; the figures would be "
+                     "those of a finished race (ask for fewer frames)\n",
+                     frame);
+        return 3;
+    }
     std::printf(
         "ours hamsters %zu vines %d leaves %zu volumes %zu frames %d wall_s %.6f eaten %lld eaten_player "
         "%lld "

@@ -45,6 +45,9 @@ const DIFFICULTY = 0.6
 # it comes this much inside the mouth's reach in the eating window (ours keeps the same slack).
 const BOT_MARGIN = -0.04
 const FRAME = 1.0 / 60.0
+# The clock's part of the warm-up runs at most this many frames (five minutes of race), then waits out
+# the rest without stepping, as peer_ours does.
+const MAX_CLOCK_WARMUP_FRAMES = 5 * 60 * 60
 # The bite: the lean takes half a second, the mouth is open from 0.15 s to 0.45 s into it, then the
 # hamster goes back to the middle over another half second.
 const LEAN_TIME = 0.5
@@ -312,7 +315,10 @@ func _process(delta):
 	if frame == count_frames:
 		eaten = total_score(false)
 		eaten_player = total_score(true)
-	if timed_start_frame < 0 and frame >= warmup_frames and OS.get_ticks_usec() - warm_start_usec >= warmup_usec:
+	if timed_start_frame < 0 and frame >= warmup_frames and (OS.get_ticks_usec() - warm_start_usec >= warmup_usec
+			or frame >= warmup_frames + MAX_CLOCK_WARMUP_FRAMES):
+		while OS.get_ticks_usec() - warm_start_usec < warmup_usec:
+			pass
 		timed_start_frame = frame
 		timed_start_usec = OS.get_ticks_usec()
 	if timed_start_frame >= 0 and timed_wall < 0.0 and frame == timed_start_frame + timed_frames:
