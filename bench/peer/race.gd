@@ -58,6 +58,9 @@ const LEAF_LAYER = 2
 const EAT_LAYER = 4
 const DETECTOR_LAYER = 8
 
+# The arguments that take a count.
+const NUMBERS = ["--hamsters", "--vines", "--leaves", "--frames", "--warmup", "--warmup-ms", "--count-frames"]
+
 var hamster_count = 4
 var vines_per_conveyor = 8
 var leaves_per_vine = 4
@@ -71,7 +74,6 @@ var rng = RandomNumberGenerator.new()
 var spawn_points = []
 var leaf_sphere = SphereShape.new()
 var hamsters = []
-var index_of_area = {}  # a vine Area's vine, or a leaf Area's leaf (vine × leaves + leaf)
 var leaf_count = 0
 var volume_count = 0
 var frame = 0
@@ -94,6 +96,7 @@ class Hamster:
 	var conveyor           # the node that moves: a Spatial over the vines, or the one Area
 	var vines = []         # per vine: its node (a Spatial or an Area), unless the conveyor is the Area
 	var leaf_areas = []    # per leaf, vine by vine: its Area, in the per-leaf layout
+	var index_of_area = {} # this conveyor's vine Areas' vines, or leaf Areas' leaves (vine × leaves + leaf)
 	var vine_z = []        # each vine's place along the conveyor, in the conveyor's space
 	var in_play = []       # per vine: a byte per leaf, 1 until eaten, back to 1 on the loop-back
 	var points = []        # per vine: each leaf's spawn point (for the bot)
@@ -113,6 +116,10 @@ func _ready():
 		var value = arg.split("=")
 		if value.size() != 2:
 			continue
+		if value[0] in NUMBERS and not (value[1].is_valid_integer() and int(value[1]) >= 0):
+			printerr("race.gd: ", value[0], " wants a whole number from 0, not ", value[1])
+			get_tree().quit(2)
+			return
 		match value[0]:
 			"--hamsters":
 				hamster_count = int(value[1])
@@ -193,7 +200,7 @@ func build_hamster(index, x):
 			ham.vines.append(vine)
 			area = vine
 			if layout == "vine":
-				index_of_area[vine] = v
+				ham.index_of_area[vine] = v
 		# Every leaf has the shared sphere. As shapes of one Area, one owner a leaf: a leaf's shape
 		# index in its Area is its owner's id, so an overlap report names the leaf.
 		for l in range(leaves_per_vine):
@@ -201,7 +208,7 @@ func build_hamster(index, x):
 				var leaf = leaf_area()
 				leaf.shape_owner_add_shape(leaf.create_shape_owner(leaf), leaf_sphere)
 				area.add_child(leaf)
-				index_of_area[leaf] = v * leaves_per_vine + l
+				ham.index_of_area[leaf] = v * leaves_per_vine + l
 				ham.leaf_areas.append(leaf)
 			else:
 				area.shape_owner_add_shape(area.create_shape_owner(area), leaf_sphere)
@@ -265,21 +272,22 @@ func shuffle(ham, v):
 	ham.points[v] = at
 
 
-# The leaf an overlap report names, counted vine by vine along the conveyor; -1 for none.
-func leaf_of(area, shape):
+# The leaf of ham's conveyor an overlap report names, counted vine by vine; -1 for none of its own.
+func leaf_of(ham, area, shape):
 	match layout:
 		"leaf":
-			return index_of_area.get(area, -1)
+			return ham.index_of_area.get(area, -1)
 		"vine":
-			return index_of_area.get(area, -1) * leaves_per_vine + shape
-	return shape
+			var v = ham.index_of_area.get(area, -1)
+			return -1 if v < 0 else v * leaves_per_vine + shape
+	return shape if area == ham.conveyor else -1
 
 
 # True if the leaf the report names is in play; eat takes it out of play.
 func take(ham, area, shape, eat):
 	if leaves_per_vine == 0:
 		return false
-	var leaf = leaf_of(area, shape)
+	var leaf = leaf_of(ham, area, shape)
 	if leaf < 0 or leaf >= leaves_per_vine * vines_per_conveyor:
 		return false
 	var v = leaf / leaves_per_vine
