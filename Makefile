@@ -30,8 +30,9 @@ bench: setup
 	cmake --build build-bench -j $(JOBS)
 	@scripts/bench build-bench
 
-# Our race workload against the same workload in Godot 3 (headless), size by size: time per simulated
-# race second, start-up to the first frame, peak memory. Not part of `make test` or CI.
+# Our race workload against the same workload in Godot 3 (its release run-time on a private X server,
+# and the headless one), size by size: time per simulated race second, start-up to the first frame,
+# peak memory; exits 1 while an aim fails. Not part of `make test` or CI.
 bench-peer:
 	@scripts/setup peer
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMUNCH_TESTS=OFF -DMUNCH_BENCH=ON >/dev/null

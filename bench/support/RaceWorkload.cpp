@@ -30,10 +30,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // The one level of the workload: plain leaves only (no boost to change the conveyor speed, no stun to
-// hold a hamster still), a flat speed curve, and a target no hamster reaches in the frames a benchmark
-// runs, so the race never ends there. The level loader refuses a target that even a hamster eating
-// every leaf could not reach in 10 minutes (about 83 points a minute here, so at most about 830): 800
-// is as far out as it lets it be, against a few dozen points in a benchmark's half a minute.
+// hold a hamster still), a flat speed curve, and a target no hamster reaches in a benchmark's run, so
+// the race never ends. The level loader refuses a target a hamster eating every leaf could not reach
+// in ten minutes, so the target is nine minutes of that (1 point a leaf, leavesPerVine of the 16
+// points on a vine, vines two stems apart at 1.6 × the curve × maxSpeed): some 750 points with 4
+// leaves a vine, where the AI opponents make about 25 a minute.
+int TargetScore(const RaceWorkloadSize& size) {
+    constexpr double kStem = 3.0;
+    constexpr double kPoints = 16.0;
+    const double vinesPerSecond = workload::kCurveValue * workload::kMaxSpeed * 1.6 / (2.0 * kStem);
+    const double leaves = std::min(static_cast<double>(std::max(size.leavesPerVine, 1)), kPoints);
+    return std::max(1, static_cast<int>(vinesPerSecond * leaves * 60.0 * 9.0));
+}
+
 std::string LevelJson(const RaceWorkloadSize& size) {
     std::string text = R"({
   "name": "workload",
@@ -52,7 +61,8 @@ std::string LevelJson(const RaceWorkloadSize& size) {
                        R"(, "in": 0.0, "out": 0.0}]},
   "maxSpeed": )" + std::to_string(workload::kMaxSpeed) +
                        R"(,
-  "targetScore": 800
+  "targetScore": )" + std::to_string(TargetScore(size)) +
+                       R"(
 }
 )";
     return text;
