@@ -1,13 +1,11 @@
 // Event and CallbackList: list order, last-equal removal, raising on a snapshot, overrides, dead
 // components, copies and clones.
-#include "platform/Event.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "platform/AllocationCounter.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
+#include "platform/Event.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
@@ -113,7 +112,9 @@ struct OrderCase {
 
 const std::vector<OrderCase> kOrderCases = {
     {"subscribe appends at the end", {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 2}}, {"a1", "b1", "c1"}},
-    {"duplicates are called once per occurrence", {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 0}}, {"a1", "b1", "a1"}},
+    {"duplicates are called once per occurrence",
+     {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 0}},
+     {"a1", "b1", "a1"}},
     {"unsubscribe removes the last equal entry",
      {{Op::Add, 0}, {Op::Add, 1}, {Op::Add, 0}, {Op::Remove, 0}},
      {"a1", "b1"}},
@@ -140,11 +141,15 @@ void Apply(List& list, const Step& s, Listener* const* listeners) {
     auto op = s.which == Which::Value ? &Listener::OnValue : &Listener::OnOther;
     Listener* l = listeners[s.listener];
     if constexpr (std::is_same_v<List, Event<int>>) {
-        if (s.op == Op::Add) list.Subscribe(l, op);
-        else list.Unsubscribe(l, op);
+        if (s.op == Op::Add)
+            list.Subscribe(l, op);
+        else
+            list.Unsubscribe(l, op);
     } else {
-        if (s.op == Op::Add) list.Add(l, op);
-        else list.Remove(l, op);
+        if (s.op == Op::Add)
+            list.Add(l, op);
+        else
+            list.Remove(l, op);
     }
 }
 
@@ -164,8 +169,12 @@ void RunOrderCases() {
     }
 }
 
-TEST(EventTest, OrderAndRemoval) { RunOrderCases<Event<int>>(); }
-TEST(CallbackListTest, OrderAndRemoval) { RunOrderCases<CallbackList<int>>(); }
+TEST(EventTest, OrderAndRemoval) {
+    RunOrderCases<Event<int>>();
+}
+TEST(CallbackListTest, OrderAndRemoval) {
+    RunOrderCases<CallbackList<int>>();
+}
 
 TEST(EventTest, RaisingEmptyDoesNothing) {
     Event<> e;
@@ -197,13 +206,17 @@ TEST(EventTest, PayloadReachesEveryListenerInOrder) {
 
 template <class List>
 void Sub(List& l, Listener* who) {
-    if constexpr (std::is_same_v<List, Event<int>>) l.Subscribe(who, &Listener::OnValue);
-    else l.Add(who, &Listener::OnValue);
+    if constexpr (std::is_same_v<List, Event<int>>)
+        l.Subscribe(who, &Listener::OnValue);
+    else
+        l.Add(who, &Listener::OnValue);
 }
 template <class List>
 void Unsub(List& l, Listener* who) {
-    if constexpr (std::is_same_v<List, Event<int>>) l.Unsubscribe(who, &Listener::OnValue);
-    else l.Remove(who, &Listener::OnValue);
+    if constexpr (std::is_same_v<List, Event<int>>)
+        l.Unsubscribe(who, &Listener::OnValue);
+    else
+        l.Remove(who, &Listener::OnValue);
 }
 
 template <class List>
@@ -264,8 +277,12 @@ void RunSnapshotCases() {
     }
 }
 
-TEST(EventTest, RaiseUsesTheListAsItStoodWhenItBegan) { RunSnapshotCases<Event<int>>(); }
-TEST(CallbackListTest, RaiseUsesTheListAsItStoodWhenItBegan) { RunSnapshotCases<CallbackList<int>>(); }
+TEST(EventTest, RaiseUsesTheListAsItStoodWhenItBegan) {
+    RunSnapshotCases<Event<int>>();
+}
+TEST(CallbackListTest, RaiseUsesTheListAsItStoodWhenItBegan) {
+    RunSnapshotCases<CallbackList<int>>();
+}
 
 TEST(EventTest, ListenerMayDestroyTheEventItIsRaisedFrom) {
     Log log;
@@ -345,8 +362,8 @@ TEST(EventTest, OperationsOfDifferentClassesWithTheSameBytesAreDifferentEntries)
 TEST(EventTest, OperationBuffersFitThisPlatformsMemberPointers) {
     // Sized from the ABI, not from a 64-bit assumption: two words on the Itanium ABI (8 bytes on
     // 32-bit Arm), more where an ABI needs it.
-    static_assert(sizeof(void (ScoredListener::*)(int)) <= detail::kOpBytes);
-    static_assert(sizeof(void (Scored::*)(int)) <= detail::kOpBytes);
+    static_assert(sizeof(void(ScoredListener::*)(int)) <= detail::kOpBytes);
+    static_assert(sizeof(void(Scored::*)(int)) <= detail::kOpBytes);
     static_assert(sizeof(void (*)(void*, int)) <= detail::kOpBytes);
     EXPECT_GE(detail::kOpBytes, 2 * sizeof(void*));
 }
@@ -483,7 +500,7 @@ TEST(CallbackListTest, FunctionAndCallbackEntries) {
     Log other;
     list.RemoveFunction(fn, &other);  // another context: absent
     list.Remove(cb);
-    list.Remove(cb);              // already gone
+    list.Remove(cb);             // already gone
     list.Remove(CallbackId{0});  // never handed out
     list.Raise(2);
     EXPECT_EQ(log, (Log{"fn2", "a2"}));
@@ -553,29 +570,31 @@ TEST(EventTest, RaisingDoesNotAllocate) {
     EXPECT_EQ(c.total, 8 * 11 + 8 + 2);
 }
 
-TEST(EventTest, ConcurrentSubscribeAndUnsubscribeLoseNothing) {
-    constexpr int kThreads = 4;
-    constexpr int kPerThread = 200;
+// The engine is single-threaded by contract; the test builds stop a subscription, a raise or a list
+// change made from another thread instead of letting it race.
+TEST(EventDeathTest, OffMainThreadUseStops) {
+#if defined(MUNCH_THREAD_CHECKS)
     Log unused;
-    std::vector<std::unique_ptr<Listener>> listeners;
-    for (int i = 0; i < kThreads * kPerThread; ++i) listeners.push_back(std::make_unique<Listener>("", &unused));
+    Listener l("", &unused);
     Event<int> e;
-    auto run = [&](bool subscribe) {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < kPerThread; ++i) {
-                    Listener* l = listeners[static_cast<std::size_t>(t * kPerThread + i)].get();
-                    if (subscribe) e.Subscribe(l, &Listener::OnOther);
-                    else e.Unsubscribe(l, &Listener::OnOther);
-                }
-            });
-        for (auto& th : threads) th.join();
+    CallbackList<int> list;
+    e.Subscribe(&l, &Listener::OnOther);  // this thread is the main one from here on
+    const auto elsewhere = [](auto f) {
+        std::thread t(f);
+        t.join();
     };
-    run(true);
-    EXPECT_EQ(e.Count(), static_cast<std::size_t>(kThreads * kPerThread));
-    run(false);
-    EXPECT_TRUE(e.Empty());
+    EXPECT_DEATH(elsewhere([&] { e.Subscribe(&l, &Listener::OnOther); }),
+                 "Event::Subscribe called off the main thread");
+    EXPECT_DEATH(elsewhere([&] { e.Unsubscribe(&l, &Listener::OnOther); }), "Event::Unsubscribe");
+    EXPECT_DEATH(elsewhere([&] { e.Raise(1); }), "Event::Raise");
+    EXPECT_DEATH(elsewhere([&] { list.Add(&l, &Listener::OnOther); }), "CallbackList::Add");
+    EXPECT_DEATH(elsewhere([&] { list.Raise(1); }), "CallbackList::Raise");
+    // The list is as it was: the aborted calls ran in the death tests' own processes.
+    EXPECT_EQ(e.Count(), 1u);
+    EXPECT_TRUE(list.Empty());
+#else
+    GTEST_SKIP() << "thread checks are compiled in Debug and RelWithDebInfo builds";
+#endif
 }
 
 // --- In a scene: the lifecycle pattern and cloning ----------------------------------------------------
