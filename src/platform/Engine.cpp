@@ -10,6 +10,7 @@
 #include "platform/Component.h"
 #include "platform/Haptics.h"
 #include "platform/Input.h"
+#include "platform/MainThread.h"
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
 #include "platform/Rendering.h"
@@ -21,6 +22,7 @@ namespace munch {
 CloneContext* CloneContext::current = nullptr;
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+    detail::CheckMainThread("Engine::Engine");
     if (instance_) throw std::logic_error("only one Engine may exist at a time");
     instance_ = this;
     Time::current_ = &time_;
@@ -174,27 +176,6 @@ uint64_t SlotMask(std::size_t w, std::size_t from, std::size_t end) {
 }
 }  // namespace
 
-// Always inline: the compiler takes a function made of prefetches alone for one without effects, and
-// drops its calls.
-[[gnu::always_inline]] inline void Engine::PrefetchFrameCalls(std::size_t w, std::size_t end) const {
-    if (w * 64 >= end) return;
-    uint64_t bits = wantedBits_[w] & ~pendingBits_[w] & SlotMask(w, w * 64, end);
-    const uint64_t particles = particleBits_[w];
-    Component* const* slots = live_.data() + w * 64;
-    while (bits) {
-        const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
-        bits &= bits - 1;
-        const Component* c = slots[b];
-        if (!c) continue;
-        if ((particles >> b) & 1) {
-            // What AdvanceFrame reads and writes of an effect playing on its frame calls.
-            __builtin_prefetch(static_cast<const ParticleEffect*>(c)->frameState(), 1);
-        } else {
-            __builtin_prefetch(c);
-        }
-    }
-}
-
 void Engine::RunFrameCalls() {
     // First-frame calls for everything live now; components that become live during these calls
     // get theirs next frame, before their first frame call. A component without an OnFrame of its own
@@ -241,11 +222,6 @@ void Engine::RunFrameCalls() {
     // so the word's bits and the frame time are read again only after any other call.
     const std::size_t frameCount = live_.size();
     const std::size_t words = (frameCount + 63) / 64;
-    // A list this long no longer stays in the caches between frames: the components of the next word
-    // are asked for while this word's are called.
-    const bool prefetch = frameCount >= kPrefetchFromSlots;
-    if (prefetch)
-        for (std::size_t w = 0; w < kPrefetchWords && w < words; ++w) PrefetchFrameCalls(w, frameCount);
     double dt = Time::deltaTime();
     // The effect clock takes this frame's step now; slots the pass has yet to reach read it without.
     passStartTime_ = effectTime_;
@@ -264,7 +240,6 @@ void Engine::RunFrameCalls() {
         }
     } passOver{*this};
     for (std::size_t w = 0; w < words; ++w) {
-        if (prefetch) PrefetchFrameCalls(w + kPrefetchWords, frameCount);
         const uint64_t range = SlotMask(w, w * 64, frameCount);
         uint64_t bits = wantedBits_[w] & ~pendingBits_[w] & range;
         uint64_t particles = particleBits_[w];
@@ -307,6 +282,7 @@ void Engine::RunFrameCalls() {
 }
 
 void Engine::Step(double dt) {
+    detail::CheckMainThread("Engine::Step");
     if (dt < 0.0) dt = 0.0;
     TimeState& t = time_;
     t.frameCount += 1;

@@ -95,8 +95,6 @@ public:
 private:
     [[noreturn]] static void NoEngine();
     void RunFrameCalls();
-    // Asks the caches for the components that word `w` of the frame list will call, up to slot `end`.
-    void PrefetchFrameCalls(std::size_t w, std::size_t end) const;
     void CompactLive();
     // Puts every effect on the effect clock back on its own frame calls, each with the time it has
     // reached (a frame pass cut short, or a frame time changed during it).
@@ -139,16 +137,6 @@ private:
     bool passRunning_ = false;
     int64_t passCursor_ = -1;
     int64_t passEnd_ = 0;
-    // From this many slots on, the frame loop asks for components kPrefetchWords words ahead. Measured
-    // with the scaling races: up to 2 000 leaves the components stay in the caches and asking ahead only
-    // adds work (10-35 % slower frame calls), at 8 000 leaves it is about even, and at 32 000 leaves
-    // (well over this many slots) the frame calls take a third less time. There, four words (256
-    // slots) ahead take about a quarter less time again than one word did: at one word most effects
-    // were still on their way when their turn came; eight words ahead gain nothing more. (Measured
-    // while every playing loop still had frame calls; now that they read the effect clock, a race's
-    // frame calls are a few hundred and the list's bits are most of what the loop reads.)
-    static constexpr std::size_t kPrefetchFromSlots = 65536;
-    static constexpr std::size_t kPrefetchWords = 4;
     std::function<void()> renderHook_;
     std::function<void(Scene&)> sceneLoadedHook_;
 };
