@@ -29,7 +29,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The one level of the workload: plain leaves only (no boost to change the conveyor speed, no stun to
-// hold a hamster still), a flat speed curve, and a target no hamster reaches, so the race never ends.
+// hold a hamster still), a flat speed curve, and a target no hamster reaches in a measured run, so the
+// race never ends. The loader refuses a target out of reach in 10 minutes even eating every scoring
+// leaf (about 83 points a minute here), so the target stays under that: 800 points, against the few
+// dozen a hamster can make in the half minute a run lasts.
 std::string LevelJson(const RaceWorkloadSize& size) {
     std::string text = R"({
   "name": "workload",
@@ -46,7 +49,7 @@ std::string LevelJson(const RaceWorkloadSize& size) {
                        R"(, "in": 0.0, "out": 0.0}]},
   "maxSpeed": )" + std::to_string(workload::kMaxSpeed) +
                        R"(,
-  "targetScore": 1000000
+  "targetScore": 800
 }
 )";
     return text;
