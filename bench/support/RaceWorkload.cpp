@@ -1,11 +1,12 @@
 #include "support/RaceWorkload.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "app/AutoplayBot.h"
@@ -43,9 +44,11 @@ std::string LevelJson(const RaceWorkloadSize& size) {
                        R"(,
   "leaves": [{"template": "LeafNormal", "spawnPriority": 10}],
   "speedOverLevelDuration": {"keys": [
-    {"time": 0, "value": )" + std::to_string(workload::kCurveValue) +
+    {"time": 0, "value": )" +
+                       std::to_string(workload::kCurveValue) +
                        R"(, "in": 0.0, "out": 0.0},
-    {"time": 1, "value": )" + std::to_string(workload::kCurveValue) +
+    {"time": 1, "value": )" +
+                       std::to_string(workload::kCurveValue) +
                        R"(, "in": 0.0, "out": 0.0}]},
   "maxSpeed": )" + std::to_string(workload::kMaxSpeed) +
                        R"(,

@@ -31,7 +31,9 @@ public:
     // aligned beyond 16 bytes goes to the aligned operator new.
     static void* operator new(std::size_t bytes) { return detail::ObjectAllocate(bytes); }
     static void operator delete(void* p, std::size_t bytes) noexcept { detail::ObjectFree(p, bytes); }
-    static void* operator new(std::size_t bytes, std::align_val_t align) { return ::operator new(bytes, align); }
+    static void* operator new(std::size_t bytes, std::align_val_t align) {
+        return ::operator new(bytes, align);
+    }
     static void operator delete(void* p, std::size_t bytes, std::align_val_t align) noexcept {
         ::operator delete(p, bytes, align);
     }
@@ -86,10 +88,11 @@ private:
     friend SceneObject& Clone(const SceneObject&, Node*);
     void ReleaseSequence(SequenceState* s);
 
-    using SequenceList =
-        std::vector<std::shared_ptr<SequenceState>, detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
+    using SequenceList = std::vector<std::shared_ptr<SequenceState>,
+                                     detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
 
-    // Flags and the frame slot share one word after the owner: a race holds some 300 000 components.
+    // A shipped race holds 615 (level 1) to 1 925 (level 12) live components; the benchmark races hold
+    // up to a few hundred thousand.
     SceneObject* owner_ = nullptr;
     // Where the engine's frame list holds this component; -1 while it is not in that list.
     int32_t liveSlot_ = -1;
@@ -108,21 +111,25 @@ private:
 }  // namespace munch
 
 // Declares the clone and type-name operations of a concrete component class.
-#define MUNCH_COMPONENT(ClassName)                                                        \
-public:                                                                                   \
-    std::unique_ptr<::munch::Component> CloneComponent() const override {                 \
-        return std::make_unique<ClassName>(*this);                                        \
-    }                                                                                     \
-    const char* TypeName() const override { return #ClassName; }                         \
-    bool HasFrameCall() const override {                                                  \
-        return typeid(*this) != typeid(ClassName) ||                                      \
+#define MUNCH_COMPONENT(ClassName)                                                             \
+public:                                                                                        \
+    std::unique_ptr<::munch::Component> CloneComponent() const override {                      \
+        return std::make_unique<ClassName>(*this);                                             \
+    }                                                                                          \
+    const char* TypeName() const override {                                                    \
+        return #ClassName;                                                                     \
+    }                                                                                          \
+    bool HasFrameCall() const override {                                                       \
+        return typeid(*this) != typeid(ClassName) ||                                           \
                !std::is_same_v<decltype(&ClassName::OnFrame), void (::munch::Component::*)()>; \
     }
 
 #include "platform/SceneObject.h"
 
 namespace munch {
-inline Node& Component::node() const { return owner_->node(); }
+inline Node& Component::node() const {
+    return owner_->node();
+}
 template <class T>
 T* Component::GetComponent() const {
     return owner_->GetComponent<T>();

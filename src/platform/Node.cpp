@@ -147,15 +147,21 @@ void Node::CheckLocalLinear() const {
 }
 
 namespace {
-void Store(const MatrixLanes& m, Mat4& world) {
+// Stores `m` as `world`, telling whether its first three columns differ from what was there, bit for bit.
+bool StoreChangingLinear(const MatrixLanes& m, Mat4& world) {
+    const bool changed = std::memcmp(&world[0], &m.c[0], 3 * sizeof m.c[0]) != 0;
     for (int i = 0; i < 4; ++i) std::memcpy(&world[i], &m.c[i], sizeof m.c[i]);
+    return changed;
 }
 }  // namespace
 
 [[gnu::always_inline]] inline void Node::RefreshWorldMatrix() const {
     if (parent_) {
         if (matrixStamp_ == 0 || matrixParentStamp_ != parent_->matrixStamp_) {
-            if (translationOnly_ && matrixParentStamp_ == parent_->matrixStamp_) {
+            // Neither this node's rotation and scale nor the parent's first three columns changed since
+            // the last computation: only the last column can differ.
+            const bool ownLinearSame = matrixStamp_ != 0 || translationOnly_;
+            if (ownLinearSame && matrixParentLinear_ != 0 && matrixParentLinear_ == parent_->linearStamp_) {
                 // The column as Multiply() makes it.
                 const Mat4& a = parent_->worldMatrix_;
                 const Lanes c = LoadColumn(&localTranslation_);
@@ -166,7 +172,11 @@ void Store(const MatrixLanes& m, Mat4& world) {
                 CheckLocalLinear();
                 Vec4 linear[3];
                 LocalLinear(linear);
-                Store(Multiply(parent_->worldMatrix_, linear, &localTranslation_), worldMatrix_);
+                if (StoreChangingLinear(Multiply(parent_->worldMatrix_, linear, &localTranslation_),
+                                        worldMatrix_) ||
+                    linearStamp_ == 0)
+                    linearStamp_ = ++lastWorldStamp;
+                matrixParentLinear_ = parent_->linearStamp_;
             }
             translationOnly_ = false;
             matrixParentStamp_ = parent_->matrixStamp_;
@@ -182,10 +192,11 @@ void Store(const MatrixLanes& m, Mat4& world) {
             MatrixLanes m;
             for (int i = 0; i < 3; ++i) m.c[i] = LoadColumn(&linear[i]);
             m.c[3] = LoadColumn(&localTranslation_);
-            Store(m, worldMatrix_);
+            if (StoreChangingLinear(m, worldMatrix_) || linearStamp_ == 0) linearStamp_ = ++lastWorldStamp;
         }
         translationOnly_ = false;
         matrixParentStamp_ = 0;
+        matrixParentLinear_ = 0;
         matrixStamp_ = ++lastWorldStamp;
     }
 }

@@ -48,8 +48,7 @@ public:
     // Local placement.
     const Vec3& localPosition() const { return localTranslation_.position; }
     // Only the last column of the local matrix depends on the position, and the position is that
-    // column, so the local version and the first three columns of the world matrix stay as they are
-    // (a vine moved each frame only has its world matrix's last column made again).
+    // column, so the first three columns of the world matrix stay as they are.
     void SetLocalPosition(const Vec3& p) {
         localTranslation_.position = p;
         translationOnly_ |= matrixStamp_ != 0;
@@ -72,10 +71,23 @@ public:
         LocalChanged();
     }
 
-    // World placement. The world matrix is kept once computed and recomputed when this node's local
-    // placement or parent changed, or its parent's was recomputed since; it is the same value an
-    // uncached computation through the parents gives. The world rotation is computed through the
-    // parents on each call (few ask for it, and none every frame for many nodes).
+    // World placement. The world matrix is kept once computed, with a stamp from one counter; a local
+    // change or a new parent only clears this node's own stamp, and a query walks up to the root,
+    // recomputing a node whose parent carries a newer stamp than the one it was computed from. Moving
+    // a vine therefore costs nothing for its leaves until someone asks where they are, and the values
+    // are the ones an uncached walk would give, bit for bit.
+    // - The local matrix is not kept: its first three columns are made from the rotation and scale
+    //   each time a world matrix is (the same arithmetic, so the same bits); a flag found on the first
+    //   query after a change skips that for an exact identity.
+    // - Every placement or parent change bumps one global epoch: a node found current in this epoch is
+    //   still current, so the walk up stops there (the leaves of one vine, asked in a row, walk only
+    //   up to their vine).
+    // - A new local position changes only the translation column of the local matrix; when only that
+    //   column changed, and the parent's rotation and scale columns did not, the world matrix's last
+    //   column is all that is made again: a vine moved each frame, and every node below it, remakes one
+    //   column each.
+    // The world rotation is computed through the parents on each call (few ask for it, and none every
+    // frame for many nodes).
     Mat4 LocalMatrix() const;
     // Inline for the common case of a node already checked in this epoch (asked again with nothing
     // moved in between).
@@ -157,9 +169,6 @@ private:
     // The first three columns of the local matrix are the identity's, bit for bit: they need not be
     // made from the rotation and scale.
     mutable bool linearIsIdentity_ = false;
-    // The scene object's own flags (SceneObject::activeSelf(), isPendingDestroy()).
-    bool activeSelf_ = true;
-    bool pendingDestroy_ = false;
     Vec3 localScale_{1.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     // Every change of any node's placement or parent bumps the epoch. A node whose world matrix was
@@ -169,6 +178,11 @@ private:
     mutable uint64_t matrixCheckedEpoch_ = 0;
     mutable uint64_t matrixStamp_ = 0;
     mutable uint64_t matrixParentStamp_ = 0;
+    // Renewed whenever the first three columns of the world matrix (rotation and scale) change, bit for
+    // bit; and the parent's as of the last time this node made its own first three columns. While both
+    // hold, a child whose own rotation and scale stayed makes only its last column again.
+    mutable uint64_t linearStamp_ = 0;
+    mutable uint64_t matrixParentLinear_ = 0;
     mutable Mat4 worldMatrix_{1.0f};
     ChildList children_;
 };

@@ -208,6 +208,15 @@ ShapeLanes ShapeIn(const TriggerVolume& v, const Mat4& m) {
             __builtin_shufflevector(b, Spread(worldRadius), 0, 1, 2, 4)};
 }
 
+// Asks the memory system for every line of a node (see UpdateVolumes).
+[[gnu::always_inline]] inline void FetchNode(const Node* n) {
+    const char* at = reinterpret_cast<const char*>(static_cast<const SceneObject*>(n));
+    __builtin_prefetch(at, 1);
+    __builtin_prefetch(at + 64, 1);
+    __builtin_prefetch(at + 128, 1);
+    static_assert(sizeof(Node) <= 192, "a node spans at most three lines");
+}
+
 // The volume's shape where its node is now.
 ShapeLanes PlacedShape(const TriggerVolume& v, const Node& n) {
     return ShapeIn(v, n.WorldMatrix());
@@ -314,7 +323,8 @@ void RigidBody::OnDeactivate() {
 // PhysicsWorld: registration
 
 PhysicsWorld::PhysicsWorld() {
-    // Room for a usual race; a bigger one grows these while it is built, not while it runs.
+    // Room for a shipped race (42 trigger volumes on level 1, 186 on level 12); a bigger one grows these
+    // while it is built, not while it runs.
     slots_.reserve(1024);
     records_.reserve(1024);
     freeSlots_.reserve(1024);
@@ -530,6 +540,24 @@ void PhysicsWorld::UpdateVolumes() {
     const uint32_t* const used = usedSlots_.data();
     const auto count = static_cast<uint32_t>(usedSlots_.size());
     for (uint32_t k = 0; k < count; ++k) {
+        if (count >= kFetchAheadFrom) {
+            // Only for races far larger than any level we ship (a benchmark's 64 hamsters of 128 vines,
+            // 33 000 volumes): their nodes no longer fit the caches, and this walk would wait on each in
+            // turn. So the memory system is asked for each volume's slot and node 32 slots before their
+            // turn, for the node's parent 16 before and its grandparent (a leaf's vine) 8 before, each
+            // once the link to it has arrived. Every line of a node is asked for: its link, placement,
+            // stamps and world matrix are all read or written. Nothing here changes what the walk does.
+            if (k + 32 < count) {
+                const VolumeSlot& ahead = slots[used[k + 32]];
+                __builtin_prefetch(&ahead, 1);
+                FetchNode(ahead.node);
+            }
+            if (k + 16 < count)
+                if (const Node* p = slots[used[k + 16]].node->parent()) FetchNode(p);
+            if (k + 8 < count)
+                if (const Node* p = slots[used[k + 8]].node->parent())
+                    if (const Node* g = p->parent()) FetchNode(g);
+        }
         const uint32_t i = used[k];
         VolumeSlot& s = slots[i];
         // Last step's shape, read before anything is written to the slot.

@@ -226,6 +226,8 @@ private:
 
     void IntegrateBodies(float dt);
     void UpdateVolumes();
+    // From this many volumes on, UpdateVolumes asks ahead for what it is about to read (it says why).
+    static constexpr uint32_t kFetchAheadFrom = 4096;
     // A bound on distinct (layer, mask) pairs, far above what any content has.
     static constexpr std::size_t kMaxBuckets = std::size_t{1} << 24;
 

@@ -212,7 +212,7 @@ private:
 };
 
 // An emitter placed off its node, as if it sat on a child node at `localPosition` (no rotation, unit
-// scale), without the child object: the lane trails of every vine, tens of thousands in a large race.
+// scale), without the child object: the two boost trails of every vine.
 class ParticleDecoration : public ParticleEffect {
     MUNCH_COMPONENT(ParticleDecoration)
 public:

@@ -10,9 +10,12 @@
 
 namespace munch {
 
-Scene::Scene(std::string name, int buildIndex, Kind kind) : name_(std::move(name)), buildIndex_(buildIndex), kind_(kind) {}
+Scene::Scene(std::string name, int buildIndex, Kind kind)
+    : name_(std::move(name)), buildIndex_(buildIndex), kind_(kind) {}
 
-Scene::~Scene() { Unload(); }
+Scene::~Scene() {
+    Unload();
+}
 
 SceneObject& Scene::CreateObject(std::string objectName, Node* parent) {
     if (parent) return parent->sceneObject().CreateChild(std::move(objectName));
@@ -41,8 +44,8 @@ std::vector<Ref<SceneObject>> RoomForScene(const std::vector<std::unique_ptr<Sce
     return all;
 }
 
-// Unload's list of a whole scene holds the objects' life tokens alone: at the end of a large race it is
-// one entry per object on top of everything else, and a token is half a handle.
+// Unload's list of a whole scene holds the objects' life tokens alone: one entry per object on top of
+// everything else, and a token is half a handle.
 using TokenList = std::vector<TokenRef>;
 void CollectTokens(const SceneObject& o, TokenList& out) {
     out.push_back(o.Token());
@@ -111,13 +114,17 @@ SceneManager::SceneManager()
     persistent_->live_ = true;
 }
 
-SceneManager::~SceneManager() { UnloadAll(); }
+SceneManager::~SceneManager() {
+    UnloadAll();
+}
 
 void SceneManager::Register(int buildIndex, std::string sceneName, Builder builder) {
     builders_[buildIndex] = Entry{std::move(sceneName), std::move(builder)};
 }
 
-void SceneManager::LoadScene(int buildIndex) { pendingLoad_ = buildIndex; }
+void SceneManager::LoadScene(int buildIndex) {
+    pendingLoad_ = buildIndex;
+}
 
 void SceneManager::ApplyPendingLoad() {
     if (pendingLoad_ < 0) return;
@@ -144,7 +151,8 @@ void SceneManager::DontDestroyOnLoad(SceneObject& object) {
     SceneObject& r = root.sceneObject();
     Scene* from = r.scene();
     if (!from || from == persistent_.get() || from->kind() == Scene::Kind::Templates) return;
-    auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](const auto& p) { return p.get() == &r; });
+    auto it =
+        std::find_if(from->roots_.begin(), from->roots_.end(), [&](const auto& p) { return p.get() == &r; });
     if (it == from->roots_.end()) return;
     std::unique_ptr<SceneObject> owned = std::move(*it);
     from->roots_.erase(it);
@@ -177,7 +185,8 @@ void SceneManager::FlushDestroyed() {
                 if (c->created_) c->OnDestroy();
         }
         o->node().WithSiblings([o](auto& container) {
-            auto it = std::find_if(container.begin(), container.end(), [&](const auto& p) { return p.get() == o; });
+            auto it =
+                std::find_if(container.begin(), container.end(), [&](const auto& p) { return p.get() == o; });
             if (it != container.end()) {
                 std::unique_ptr<SceneObject> dying = std::move(*it);
                 container.erase(it);
