@@ -178,7 +178,8 @@ bool StoreChangingLinear(const MatrixLanes& m, Mat4& world) {
                     linearStamp_ = ++lastWorldStamp;
                 matrixParentLinear_ = parent_->linearStamp_;
             }
-            translationOnly_ = false;
+            // Written only when set: a node that only follows its parent leaves that line of it clean.
+            if (translationOnly_) translationOnly_ = false;
             matrixParentStamp_ = parent_->matrixStamp_;
             matrixStamp_ = ++lastWorldStamp;
         }
