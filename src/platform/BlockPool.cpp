@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/MainThread.h"
+
 namespace munch::detail {
 
 BlockPool::BlockPool(std::size_t grain, std::size_t classes, std::size_t chunkBytes,
@@ -13,32 +15,14 @@ BlockPool::BlockPool(std::size_t grain, std::size_t classes, std::size_t chunkBy
       minBlocks_(std::max<std::size_t>(minBlocksPerChunk, 1)),
       free_(new FreeBlock* [classes] {}) {}
 
-void BlockPool::Lock() noexcept {
-    while (busy_.test_and_set(std::memory_order_acquire)) {
-    }
-}
-
-std::size_t BlockPool::taken() {
-    Lock();
-    const std::size_t n = taken_;
-    Unlock();
-    return n;
-}
-
 void* BlockPool::Allocate(std::size_t bytes) {
     const std::size_t c = ClassOf(bytes);
     if (!kPooled || c >= classes_) return ::operator new(bytes);
-    Lock();
+    CheckMainThread("BlockPool::Allocate");
     if (!free_[c]) {
         const std::size_t size = (c + 1) * grain_;
         const std::size_t blocks = std::max(minBlocks_, chunkBytes_ / size);
-        unsigned char* chunk;
-        try {
-            chunk = static_cast<unsigned char*>(::operator new(size* blocks));
-        } catch (...) {
-            Unlock();
-            throw;
-        }
+        auto* chunk = static_cast<unsigned char*>(::operator new(size* blocks));
         for (std::size_t i = blocks; i-- > 0;) {
             auto* block = reinterpret_cast<FreeBlock*>(chunk + i * size);
             block->next = free_[c];
@@ -48,7 +32,6 @@ void* BlockPool::Allocate(std::size_t bytes) {
     FreeBlock* block = free_[c];
     free_[c] = block->next;
     ++taken_;
-    Unlock();
     return block;
 }
 
@@ -59,11 +42,10 @@ void BlockPool::Free(void* p, std::size_t bytes) noexcept {
         ::operator delete(p);
         return;
     }
-    Lock();
+    CheckMainThread("BlockPool::Free");
     auto* block = static_cast<FreeBlock*>(p);
     block->next = free_[c];
     free_[c] = block;
-    Unlock();
 }
 
 }  // namespace munch::detail

@@ -1,7 +1,6 @@
 // Free lists of small blocks by size class, for the engine's own many small objects.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 namespace munch::detail {
@@ -10,8 +9,7 @@ namespace munch::detail {
 // for the life of the program and threaded in address order, so that blocks asked for one after the
 // other sit together. Bigger blocks go to operator new directly. A block's size must be passed back
 // when it is freed. In AddressSanitizer builds every block comes from operator new, so a block used
-// after it was freed is caught. Guarded by a spin lock, although its users belong to the game thread,
-// so that a test or tool that makes one elsewhere stays correct.
+// after it was freed is caught. Main thread only (MainThread.h checks it): nothing here takes a lock.
 class BlockPool {
 public:
     // A chunk holds chunkBytes of blocks, and at least minBlocksPerChunk blocks.
@@ -22,7 +20,7 @@ public:
     void* Allocate(std::size_t bytes);
     void Free(void* p, std::size_t bytes) noexcept;
     // Blocks handed out from the free lists so far (not those passed to operator new).
-    std::size_t taken();
+    std::size_t taken() const { return taken_; }
 
     static constexpr bool kPooled =
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,16 +36,11 @@ private:
     std::size_t ClassOf(std::size_t bytes) const {
         return bytes == 0 ? 0 : (bytes - 1) / grain_;
     }
-    void Lock() noexcept;
-    void Unlock() noexcept {
-        busy_.clear(std::memory_order_release);
-    }
 
     const std::size_t grain_;
     const std::size_t classes_;
     const std::size_t chunkBytes_;
     const std::size_t minBlocks_;
-    std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
     std::size_t taken_ = 0;
     FreeBlock** free_;
 };

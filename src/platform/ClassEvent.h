@@ -2,7 +2,6 @@
 // that lists them, so a long run can check that no list grows from one scene load to the next.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 #include "platform/Event.h"
@@ -11,19 +10,17 @@ namespace munch {
 
 namespace detail {
 
-// One class-wide event in the census: a node of a lock-free, push-only list. The node lives inside
-// its event, which has static storage, so nodes are never freed and the list needs no lock to walk.
+// One class-wide event in the census: a node of a push-only list. The node lives inside its event,
+// which has static storage, so nodes are never freed.
 struct ClassWideLink {
     const char* name;
     std::size_t (*entries)(const void* event);
     const void* event = nullptr;
     ClassWideLink* next = nullptr;
-    std::atomic<bool> listed{false};
+    bool listed = false;
 };
 
-inline constinit std::atomic<ClassWideLink*> classWideEvents{nullptr};
-static_assert(std::atomic<ClassWideLink*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the census must be safe to use from any thread without a lock");
+inline constinit ClassWideLink* classWideEvents = nullptr;
 
 }  // namespace detail
 
@@ -38,7 +35,7 @@ public:
     ClassEvent& operator=(const ClassEvent&) = delete;
 
     template <class C, class M>
-        requires std::derived_from<C, Component> && std::derived_from<C, M>
+    requires std::derived_from<C, Component> && std::derived_from<C, M>
     void Subscribe(C* component, void (M::*op)(Args...)) {
         JoinCensus();
         Event<Args...>::Subscribe(component, op);
@@ -47,19 +44,14 @@ public:
     const char* name() const { return link_.name; }
 
 private:
-    static std::size_t EntriesOf(const void* event) {
-        return static_cast<const ClassEvent*>(event)->Count();
-    }
+    static std::size_t EntriesOf(const void* event) { return static_cast<const ClassEvent*>(event)->Count(); }
 
     void JoinCensus() {
-        if (link_.listed.load(std::memory_order_acquire) || link_.listed.exchange(true, std::memory_order_acq_rel))
-            return;
+        if (link_.listed) return;
+        link_.listed = true;
         link_.event = this;
-        detail::ClassWideLink* head = detail::classWideEvents.load(std::memory_order_relaxed);
-        do {
-            link_.next = head;
-        } while (!detail::classWideEvents.compare_exchange_weak(head, &link_, std::memory_order_release,
-                                                                 std::memory_order_relaxed));
+        link_.next = detail::classWideEvents;
+        detail::classWideEvents = &link_;
     }
 
     detail::ClassWideLink link_;
@@ -69,8 +61,8 @@ private:
 struct ClassEventCensus {
     template <class Visit>  // Visit(const char* name, std::size_t entries)
     static void ForEach(Visit visit) {
-        for (const detail::ClassWideLink* link = detail::classWideEvents.load(std::memory_order_acquire); link;
-             link = link->next)
+        detail::CheckMainThread("ClassEventCensus::ForEach");
+        for (const detail::ClassWideLink* link = detail::classWideEvents; link; link = link->next)
             visit(link->name, link->entries(link->event));
     }
     // Entries across all of them, those of destroyed components included.

@@ -95,7 +95,8 @@ private:
     using SequenceList = std::vector<std::shared_ptr<SequenceState>,
                                      detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;
 
-    // Flags and the frame slot share one word after the owner: a race holds some 300 000 components.
+    // A shipped race holds 615 (level 1) to 1 925 (level 12) live components; the benchmark races hold
+    // up to a few hundred thousand.
     SceneObject* owner_ = nullptr;
     // Where the engine's frame list holds this component; -1 while it is not in that list.
     int32_t liveSlot_ = -1;

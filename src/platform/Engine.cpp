@@ -10,6 +10,7 @@
 #include "platform/Component.h"
 #include "platform/Haptics.h"
 #include "platform/Input.h"
+#include "platform/MainThread.h"
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
 #include "platform/Rendering.h"
@@ -21,12 +22,13 @@ namespace munch {
 CloneContext* CloneContext::current = nullptr;
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+    detail::CheckMainThread("Engine::Engine");
     if (instance_) throw std::logic_error("only one Engine may exist at a time");
     instance_ = this;
     Time::current_ = &time_;
     time_.fixedDeltaTime = config_.fixedDeltaTime;
     live_.reserve(1024);
-    for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->reserve(1024 / 64);
+    for (auto* bits : {&pendingBits_, &wantedBits_}) bits->reserve(1024 / 64);
     prefs_ = std::make_unique<PreferenceStore>(config_.dataDir, config_.storeCopy
                                                                     ? PreferenceStore::Access::ReadOnlyCopy
                                                                     : PreferenceStore::Access::Writer);
@@ -71,7 +73,7 @@ void Engine::SetLiveBit(std::vector<uint64_t>& bits, std::size_t slot, bool on) 
 }
 
 void Engine::ClearLiveBits(std::size_t slot) {
-    for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) SetLiveBit(*bits, slot, false);
+    for (auto* bits : {&pendingBits_, &wantedBits_}) SetLiveBit(*bits, slot, false);
 }
 
 void Engine::RegisterLive(Component* c) {
@@ -79,15 +81,10 @@ void Engine::RegisterLive(Component* c) {
     c->liveSlot_ = static_cast<int32_t>(slot);
     live_.push_back(c);
     if ((slot & 63) == 0)
-        for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->push_back(0);
+        for (auto* bits : {&pendingBits_, &wantedBits_}) bits->push_back(0);
     SetLiveBit(pendingBits_, slot, !c->firstFrameDone_);
     if (!c->firstFrameDone_) anyPending_ = true;
     SetLiveBit(wantedBits_, slot, c->HasFrameCall() && !c->frameIdle_);
-    // Only the classes whose frame step is the effect's own: another subclass may have a frame call of
-    // its own.
-    static_assert(std::is_same_v<decltype(&ParticleDecoration::OnFrame), void (ParticleEffect::*)()>,
-                  "the effect loop steps a particle decoration as a plain effect");
-    SetLiveBit(particleBits_, slot, IsPlainEffect(*c));
     ++liveCount_;
 }
 
@@ -114,28 +111,12 @@ std::size_t Engine::liveComponentCount() const {
     return liveCount_;
 }
 
-double Engine::EffectTimeAt(const Component& c) const {
-    const int64_t slot = c.liveSlot_;
-    return passRunning_ && slot > passCursor_ && slot < passEnd_ ? passStartTime_ : effectTime_;
-}
-
-void Engine::TakeEffectsOffClock() {
-    // Only the plain effect classes go on the clock (ParticleEffect::FollowClock), each with its bit.
-    for (std::size_t w = 0; w < particleBits_.size(); ++w) {
-        for (uint64_t bits = particleBits_[w]; bits; bits &= bits - 1) {
-            auto* fx =
-                static_cast<ParticleEffect*>(live_[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))]);
-            if (fx->onClock()) fx->LeaveClock();
-        }
-    }
-}
-
 void Engine::CompactLive() {
     if (!liveHasHoles_) return;
     // Slots only move down, so each word of bits is complete before it is written, and every word it
     // is written over has been read.
     std::size_t kept = 0;
-    uint64_t pending = 0, wanted = 0, particle = 0;
+    uint64_t pending = 0, wanted = 0;
     for (std::size_t i = 0; i < live_.size(); ++i) {
         Component* c = live_[i];
         if (!c) continue;
@@ -146,14 +127,12 @@ void Engine::CompactLive() {
         const unsigned to = static_cast<unsigned>(kept & 63);
         pending |= ((pendingBits_[from] >> shift) & 1) << to;
         wanted |= ((wantedBits_[from] >> shift) & 1) << to;
-        particle |= ((particleBits_[from] >> shift) & 1) << to;
         ++kept;
         if ((kept & 63) == 0) {
             const std::size_t w = (kept >> 6) - 1;
             pendingBits_[w] = pending;
             wantedBits_[w] = wanted;
-            particleBits_[w] = particle;
-            pending = wanted = particle = 0;
+            pending = wanted = 0;
         }
     }
     live_.resize(kept);
@@ -161,10 +140,9 @@ void Engine::CompactLive() {
         const std::size_t w = kept >> 6;
         pendingBits_[w] = pending;
         wantedBits_[w] = wanted;
-        particleBits_[w] = particle;
     }
     const std::size_t words = (kept + 63) / 64;
-    for (auto* bits : {&pendingBits_, &wantedBits_, &particleBits_}) bits->resize(words);
+    for (auto* bits : {&pendingBits_, &wantedBits_}) bits->resize(words);
     liveHasHoles_ = false;
 }
 
@@ -177,27 +155,6 @@ uint64_t SlotMask(std::size_t w, std::size_t from, std::size_t end) {
     return mask;
 }
 }  // namespace
-
-// Always inline: the compiler takes a function made of prefetches alone for one without effects, and
-// drops its calls.
-[[gnu::always_inline]] inline void Engine::PrefetchFrameCalls(std::size_t w, std::size_t end) const {
-    if (w * 64 >= end) return;
-    uint64_t bits = wantedBits_[w] & ~pendingBits_[w] & SlotMask(w, w * 64, end);
-    const uint64_t particles = particleBits_[w];
-    Component* const* slots = live_.data() + w * 64;
-    while (bits) {
-        const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
-        bits &= bits - 1;
-        const Component* c = slots[b];
-        if (!c) continue;
-        if ((particles >> b) & 1) {
-            // What AdvanceFrame reads and writes of an effect playing on its frame calls.
-            __builtin_prefetch(static_cast<const ParticleEffect*>(c)->frameState(), 1);
-        } else {
-            __builtin_prefetch(c);
-        }
-    }
-}
 
 void Engine::RunFrameCalls() {
     // First-frame calls for everything live now; components that become live during these calls
@@ -240,77 +197,25 @@ void Engine::RunFrameCalls() {
         }
         pass.finished = true;
     }
-    // Frame calls for those that have had their first frame and have something to do. A playing
-    // effect's frame call is made here directly; it changes nothing but its own state and its own bit,
-    // so the word's bits and the frame time are read again only after any other call.
+    // Frame calls for those that have had their first frame and have something to do. The bits are
+    // read again after every call, since a call may change those of the slots not visited yet.
     const std::size_t frameCount = live_.size();
     const std::size_t words = (frameCount + 63) / 64;
-    // A list this long no longer stays in the caches between frames: the components of the next word
-    // are asked for while this word's are called.
-    const bool prefetch = frameCount >= kPrefetchFromSlots;
-    if (prefetch)
-        for (std::size_t w = 0; w < kPrefetchWords && w < words; ++w) PrefetchFrameCalls(w, frameCount);
-    double dt = Time::deltaTime();
-    // The effect clock takes this frame's step now; slots the pass has yet to reach read it without.
-    passStartTime_ = effectTime_;
-    effectTime_ += dt;
-    passEnd_ = static_cast<int64_t>(frameCount);
-    passCursor_ = -1;
-    passRunning_ = true;
-    // A frame call that throws ends the pass: the slots after it missed this frame's step, which the
-    // clock has counted for them, so the effects on it go back to their own frame calls first.
-    struct PassOver {
-        Engine& engine;
-        bool finished = false;
-        ~PassOver() {
-            if (!finished) engine.TakeEffectsOffClock();
-            engine.passRunning_ = false;
-        }
-    } passOver{*this};
     for (std::size_t w = 0; w < words; ++w) {
-        if (prefetch) PrefetchFrameCalls(w + kPrefetchWords, frameCount);
         const uint64_t range = SlotMask(w, w * 64, frameCount);
         uint64_t bits = wantedBits_[w] & ~pendingBits_[w] & range;
-        uint64_t particles = particleBits_[w];
         while (bits) {
-            if (!(bits & ~particles)) {
-                // Only effects are left in this word: none of them changes another's bits.
-                Component* const* slots = live_.data() + w * 64;
-                do {
-                    const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
-                    static_cast<ParticleEffect*>(slots[b])->AdvanceFrame(dt);
-                    bits &= bits - 1;
-                } while (bits);
-                break;
-            }
             const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
-            Component* c = live_[w * 64 + b];
-            if ((particles >> b) & 1) {
-                static_cast<ParticleEffect*>(c)->AdvanceFrame(dt);
-                bits &= bits - 1;
-                continue;
-            }
-            passCursor_ = static_cast<int64_t>(w * 64 + b);
-            c->OnFrame();
-            const double now = Time::deltaTime();
-            if (now != dt && !(now != now && dt != dt)) {
-                // The call changed the frame time: the slots after it step by the new one, which one
-                // clock cannot count for some slots and not for others. The effects on it go back to
-                // their own frame calls, and those put on it from here on count the new step.
-                TakeEffectsOffClock();
-                effectTime_ = passStartTime_ + now;
-                dt = now;
-            }
+            live_[w * 64 + b]->OnFrame();
             const uint64_t later = range & ~((uint64_t{2} << b) - 1);
             bits = wantedBits_[w] & ~pendingBits_[w] & later;
-            particles = particleBits_[w];
         }
     }
-    passOver.finished = true;
     CompactLive();
 }
 
 void Engine::Step(double dt) {
+    detail::CheckMainThread("Engine::Step");
     if (dt < 0.0) dt = 0.0;
     TimeState& t = time_;
     t.frameCount += 1;

@@ -87,11 +87,6 @@ public:
     std::size_t liveComponentCount() const;
     // A live component's frame call switched on or off (Component::SetFrameIdle).
     void SetFrameWanted(int32_t slot, bool wanted);
-    // The effect clock: the frame steps of every frame pass so far added up, as a live component's own
-    // frame calls would have counted them by now. While a frame pass has yet to reach the component's
-    // slot, this frame's step is not in it; a slot the pass will not reach this frame (made live
-    // during it) has it in already. Playing loops read their time off it (ParticleEffect).
-    double EffectTimeAt(const Component& c) const;
 
     // A frame-rate target the content may set; the windowed loop honours it as a cap.
     int targetFrameRate = 60;
@@ -100,12 +95,7 @@ public:
 private:
     [[noreturn]] static void NoEngine();
     void RunFrameCalls();
-    // Asks the caches for the components that word `w` of the frame list will call, up to slot `end`.
-    void PrefetchFrameCalls(std::size_t w, std::size_t end) const;
     void CompactLive();
-    // Puts every effect on the effect clock back on its own frame calls, each with the time it has
-    // reached (a frame pass cut short, or a frame time changed during it).
-    void TakeEffectsOffClock();
     // Slot bookkeeping of the frame list.
     void SetLiveBit(std::vector<uint64_t>& bits, std::size_t slot, bool on);
     void ClearLiveBits(std::size_t slot);
@@ -126,34 +116,14 @@ private:
     std::unique_ptr<AnimationSystem> animation_;
     std::unique_ptr<SceneManager> scenes_;
     // Per slot of live_, one bit each, beside it so that the frame loop's tests touch no component
-    // memory and step over 64 idle slots at once: waiting for its first frame, wanting frame calls,
-    // and being a ParticleEffect (whose frame call the loop makes directly; a playing loop has none, as
-    // it reads its time off the effect clock).
+    // memory and step over 64 idle slots at once: waiting for its first frame, and wanting frame calls.
     std::vector<Component*> live_;
     std::vector<uint64_t> pendingBits_;
     std::vector<uint64_t> wantedBits_;
-    std::vector<uint64_t> particleBits_;
     std::size_t liveCount_ = 0;
     bool liveHasHoles_ = false;
     // Whether some slot may be waiting for its first frame.
     bool anyPending_ = false;
-    // The effect clock (EffectTimeAt), and where the frame pass stands: the slot whose frame call is
-    // being made, and the end of the slots it visits.
-    double effectTime_ = 0.0;
-    double passStartTime_ = 0.0;
-    bool passRunning_ = false;
-    int64_t passCursor_ = -1;
-    int64_t passEnd_ = 0;
-    // From this many slots on, the frame loop asks for components kPrefetchWords words ahead. Measured
-    // with the scaling races: up to 2 000 leaves the components stay in the caches and asking ahead only
-    // adds work (10-35 % slower frame calls), at 8 000 leaves it is about even, and at 32 000 leaves
-    // (well over this many slots) the frame calls take a third less time. There, four words (256
-    // slots) ahead take about a quarter less time again than one word did: at one word most effects
-    // were still on their way when their turn came; eight words ahead gain nothing more. (Measured
-    // while every playing loop still had frame calls; now that they read the effect clock, a race's
-    // frame calls are a few hundred and the list's bits are most of what the loop reads.)
-    static constexpr std::size_t kPrefetchFromSlots = 65536;
-    static constexpr std::size_t kPrefetchWords = 4;
     std::function<void()> renderHook_;
     std::function<void(Scene&)> sceneLoadedHook_;
 };

@@ -1,7 +1,6 @@
 // Multicast callback lists: the game's events (`Event`) and the plain public lists (`CallbackList`).
 #pragma once
 
-#include <atomic>
 #include <cassert>
 #include <concepts>
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/MainThread.h"
 #include "platform/Object.h"
 
 namespace munch {
@@ -39,7 +39,7 @@ inline constexpr char kMemberTag = 0;
 inline constexpr char kFunctionTag = 0;
 inline constexpr char kCallbackTag = 0;
 
-inline constinit std::atomic<CallbackId> nextCallbackId{1};
+inline constinit CallbackId nextCallbackId = 1;
 
 }  // namespace detail
 
@@ -186,53 +186,6 @@ private:
 
 namespace detail {
 
-// The slot of an event: a shared_ptr read and compare-and-swapped atomically. It stands in for
-// std::atomic<std::shared_ptr>, whose libstdc++ 12 load releases its internal lock bit with relaxed
-// order: a load and a later store then race (ThreadSanitizer reports it, and a weakly ordered CPU such as
-// Arm may let the load see the later store's pointer). The same one-bit lock here is released with
-// release order. Only a pointer is copied under it: list values are freed outside it, and it never
-// allocates.
-template <class T>
-class SharedSlot {
-public:
-    constexpr SharedSlot() noexcept = default;
-    SharedSlot(const SharedSlot&) = delete;
-    SharedSlot& operator=(const SharedSlot&) = delete;
-
-    std::shared_ptr<T> Load() const noexcept {
-        Lock();
-        std::shared_ptr<T> copy = value_;
-        Unlock();
-        return copy;
-    }
-
-    // Stores `desired` if the slot still holds `expected`; otherwise loads the slot's value into it.
-    // Lists are not reused while `expected` holds one, so comparing addresses is free of ABA.
-    bool CompareExchange(std::shared_ptr<T>& expected, std::shared_ptr<T> desired) noexcept {
-        Lock();
-        if (value_ == expected) {
-            value_.swap(desired);  // the old value goes when `desired` does, after the unlock
-            Unlock();
-            return true;
-        }
-        std::shared_ptr<T> current = value_;
-        Unlock();
-        expected.swap(current);
-        return false;
-    }
-
-private:
-    void Lock() const noexcept {
-        while (busy_.exchange(true, std::memory_order_acquire))
-            while (busy_.load(std::memory_order_relaxed)) {
-            }
-    }
-    void Unlock() const noexcept { busy_.store(false, std::memory_order_release); }
-
-    mutable std::atomic<bool> busy_{false};
-    std::shared_ptr<T> value_;
-};
-
 template <class Entry>
 using EntryList = std::vector<Entry>;
 
@@ -268,11 +221,13 @@ std::shared_ptr<const EntryList<Entry>> Removed(const EntryList<Entry>& list, st
 
 }  // namespace detail
 
-// An event of the game: an immutable list of (component, operation) entries in an atomic slot.
-// Subscribing and unsubscribing store a new list by compare-and-swap; a raise calls the list as it
-// stood when the raise began. Class-wide events are `static inline Event<...> OnSomething;` members:
-// the slot is constant-initialised, so such statics need no dynamic initialisation and outlive every
-// dynamically initialised static.
+// An event of the game: an immutable list of (component, operation) entries. Subscribing and
+// unsubscribing replace the list with a new one, so a raise, which holds the list it began with, calls
+// exactly the entries that stood when it began: an entry subscribed during a raise is first called by
+// the next one, and one unsubscribed during a raise is still called by it. Main thread only (see
+// MainThread.h). Class-wide events are `static inline Event<...> OnSomething;` members: the list is
+// constant-initialised, so such statics need no dynamic initialisation and outlive every dynamically
+// initialised static.
 template <class... Args>
 class Event {
 public:
@@ -287,47 +242,39 @@ public:
     template <class C, class M>
     requires std::derived_from<C, Component> && std::derived_from<C, M>
     void Subscribe(C* component, void (M::*op)(Args...)) {
-        const Entry entry = Entry::Member(component, op);
-        std::shared_ptr<const List> seen = slot_.Load();
-        while (!slot_.CompareExchange(seen, detail::Appended(seen.get(), entry))) {
-        }
+        detail::CheckMainThread("Event::Subscribe");
+        list_ = detail::Appended(list_.get(), Entry::Member(component, op));
     }
 
     // Removes the last entry equal to (component, op); an absent entry leaves the list as it is.
     template <class C, class M>
     requires std::derived_from<C, Component> && std::derived_from<C, M>
     void Unsubscribe(C* component, void (M::*op)(Args...)) {
+        detail::CheckMainThread("Event::Unsubscribe");
         const Entry entry = Entry::Member(component, op);
-        std::shared_ptr<const List> seen = slot_.Load();
-        for (;;) {
-            const std::ptrdiff_t at =
-                detail::FindLast(seen.get(), [&](const Entry& e) { return e == entry; });
-            if (at < 0) return;
-            if (slot_.CompareExchange(seen, detail::Removed(*seen, at))) return;
-        }
+        const std::ptrdiff_t at = detail::FindLast(list_.get(), [&](const Entry& e) { return e == entry; });
+        if (at >= 0) list_ = detail::Removed(*list_, at);
     }
 
     // Calls every entry in list order; entries of destroyed components are skipped. No allocation.
     void Raise(Args... args) const {
-        const std::shared_ptr<const List> snapshot = slot_.Load();
+        detail::CheckMainThread("Event::Raise");
+        const std::shared_ptr<const List> snapshot = list_;
         if (!snapshot) return;
         for (const Entry& e : *snapshot) e(args...);
     }
 
     // Entries in the list, those of destroyed components included.
-    std::size_t Count() const {
-        const std::shared_ptr<const List> snapshot = slot_.Load();
-        return snapshot ? snapshot->size() : 0;
-    }
+    std::size_t Count() const { return list_ ? list_->size() : 0; }
     bool Empty() const { return Count() == 0; }
 
 private:
     using List = detail::EntryList<Entry>;
-    detail::SharedSlot<const List> slot_;
+    std::shared_ptr<const List> list_;
 };
 
 // A plain public callback list: the same entries and the same raise on a snapshot as Event, but any
-// code may add, remove and raise, and updates are a plain read, build and write. Copies carry the
+// code may add, remove and raise. Copies carry the
 // entries (UI bindings are scene data); a copy made while cloning registers each entry's component
 // handle, so handles into the cloned hierarchy are pointed at the copy's counterparts.
 template <class... Args>
@@ -365,6 +312,7 @@ public:
 
     // Removes the entry with this id, whatever its form; an unknown id leaves the list as it is.
     void Unsubscribe(CallbackId id) {
+        detail::CheckMainThread("CallbackList::Unsubscribe");
         if (id == 0) return;
         const std::shared_ptr<const List> seen = list_;
         const std::ptrdiff_t at = detail::FindLast(seen.get(), [&](const Entry& e) { return e.id() == id; });
@@ -373,6 +321,7 @@ public:
 
     // Calls every entry in list order; entries of destroyed components are skipped. No allocation.
     void Raise(Args... args) const {
+        detail::CheckMainThread("CallbackList::Raise");
         const std::shared_ptr<const List> snapshot = list_;
         if (!snapshot) return;
         for (const Entry& e : *snapshot) e(args...);
@@ -385,13 +334,15 @@ private:
     using List = detail::EntryList<Entry>;
 
     CallbackId Append(Entry entry) {
-        const CallbackId id = detail::nextCallbackId.fetch_add(1, std::memory_order_relaxed);
+        detail::CheckMainThread("CallbackList::Subscribe");
+        const CallbackId id = detail::nextCallbackId++;
         entry.SetId(id);
         const std::shared_ptr<const List> seen = list_;
         list_ = detail::Appended(seen.get(), entry);
         return id;
     }
     void RemoveLast(const Entry& entry) {
+        detail::CheckMainThread("CallbackList::Unsubscribe");
         const std::shared_ptr<const List> seen = list_;
         const std::ptrdiff_t at = detail::FindLast(seen.get(), [&](const Entry& e) { return e == entry; });
         if (at >= 0) list_ = detail::Removed(*seen, at);

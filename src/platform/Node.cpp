@@ -1,7 +1,6 @@
 #include "platform/Node.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -13,7 +12,9 @@ namespace munch {
 
 Node::~Node() = default;
 
-Node& Node::child(std::size_t i) const { return children_.at(i)->node(); }
+Node& Node::child(std::size_t i) const {
+    return children_.at(i)->node();
+}
 
 Node& Node::root() {
     Node* n = this;
@@ -115,7 +116,6 @@ uint64_t lastWorldStamp = 0;
 // ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so every lane rounds as it does there: the same bits, a quarter of
 // the instructions. The local matrix comes as its first three columns and its last.
 using Lanes = float __attribute__((vector_size(16)));
-using Bits = int32_t __attribute__((vector_size(16)));
 struct MatrixLanes {
     Lanes c[4];
 };
@@ -138,48 +138,48 @@ MatrixLanes Multiply(const Mat4& a, const Vec4* linear, const void* translation)
 }
 }  // namespace
 
-void Node::StampLocal() const {
-    if (localStamp_ != 0) return;
+void Node::CheckLocalLinear() const {
+    if (linearKnown_) return;
     static const Mat4 identity(1.0f);
     const Mat4 m = LocalMatrix();
-    localStamp_ = ++lastWorldStamp;
+    linearKnown_ = true;
     linearIsIdentity_ = std::memcmp(&m, &identity, 3 * sizeof identity[0]) == 0;
-    localIsIdentity_ = std::memcmp(&m, &identity, sizeof identity) == 0;
 }
 
 namespace {
 // Stores `m` as `world`, telling whether its first three columns differ from what was there, bit for bit.
 bool StoreChangingLinear(const MatrixLanes& m, Mat4& world) {
-    Bits same = Bits{-1, -1, -1, -1};
-    for (int i = 0; i < 3; ++i) {
-        same &= std::bit_cast<Bits>(LoadColumn(&world[i])) == std::bit_cast<Bits>(m.c[i]);
-    }
+    const bool changed = std::memcmp(&world[0], &m.c[0], 3 * sizeof m.c[0]) != 0;
     for (int i = 0; i < 4; ++i) std::memcpy(&world[i], &m.c[i], sizeof m.c[i]);
-    uint64_t halves[2];
-    std::memcpy(halves, &same, sizeof halves);
-    return (halves[0] & halves[1]) != ~uint64_t{0};
+    return changed;
 }
 }  // namespace
 
 [[gnu::always_inline]] inline void Node::RefreshWorldMatrix() const {
     if (parent_) {
         if (matrixStamp_ == 0 || matrixParentStamp_ != parent_->matrixStamp_) {
-            if (translationOnly_ && matrixParentStamp_ == parent_->matrixStamp_) {
+            // Neither this node's rotation and scale nor the parent's first three columns changed since
+            // the last computation: only the last column can differ.
+            const bool ownLinearSame = matrixStamp_ != 0 || translationOnly_;
+            if (ownLinearSame && matrixParentLinear_ != 0 && matrixParentLinear_ == parent_->linearStamp_) {
                 // The column as Multiply() makes it.
                 const Mat4& a = parent_->worldMatrix_;
                 const Lanes c = LoadColumn(&localTranslation_);
-                const Lanes r = LoadColumn(&a[0]) * c[0] + LoadColumn(&a[1]) * c[1] + LoadColumn(&a[2]) * c[2] +
-                                LoadColumn(&a[3]) * c[3];
+                const Lanes r = LoadColumn(&a[0]) * c[0] + LoadColumn(&a[1]) * c[1] +
+                                LoadColumn(&a[2]) * c[2] + LoadColumn(&a[3]) * c[3];
                 std::memcpy(&worldMatrix_[3], &r, sizeof r);
             } else {
-                StampLocal();
+                CheckLocalLinear();
                 Vec4 linear[3];
                 LocalLinear(linear);
-                const bool changed = StoreChangingLinear(
-                    Multiply(parent_->worldMatrix_, linear, &localTranslation_), worldMatrix_);
-                if (changed || linearStamp_ == 0) linearStamp_ = lastWorldStamp + 1;
+                if (StoreChangingLinear(Multiply(parent_->worldMatrix_, linear, &localTranslation_),
+                                        worldMatrix_) ||
+                    linearStamp_ == 0)
+                    linearStamp_ = ++lastWorldStamp;
+                matrixParentLinear_ = parent_->linearStamp_;
             }
-            translationOnly_ = false;
+            // Written only when set: a node that only follows its parent leaves that line of it clean.
+            if (translationOnly_) translationOnly_ = false;
             matrixParentStamp_ = parent_->matrixStamp_;
             matrixStamp_ = ++lastWorldStamp;
         }
@@ -187,26 +187,19 @@ bool StoreChangingLinear(const MatrixLanes& m, Mat4& world) {
         if (translationOnly_) {
             std::memcpy(&worldMatrix_[3], &localTranslation_, sizeof worldMatrix_[3]);
         } else {
-            StampLocal();
+            CheckLocalLinear();
             Vec4 linear[3];
             LocalLinear(linear);
             MatrixLanes m;
             for (int i = 0; i < 3; ++i) m.c[i] = LoadColumn(&linear[i]);
             m.c[3] = LoadColumn(&localTranslation_);
-            if (StoreChangingLinear(m, worldMatrix_) || linearStamp_ == 0) linearStamp_ = lastWorldStamp + 1;
+            if (StoreChangingLinear(m, worldMatrix_) || linearStamp_ == 0) linearStamp_ = ++lastWorldStamp;
         }
         translationOnly_ = false;
         matrixParentStamp_ = 0;
+        matrixParentLinear_ = 0;
         matrixStamp_ = ++lastWorldStamp;
     }
-}
-
-void Node::WorldMatrixFromParent(Mat4& out) const {
-    StampLocal();
-    Vec4 linear[3];
-    LocalLinear(linear);
-    const MatrixLanes m = Multiply(parent_->worldMatrix_, linear, &localTranslation_);
-    for (int i = 0; i < 4; ++i) std::memcpy(&out[i], &m.c[i], sizeof m.c[i]);
 }
 
 const Mat4& Node::RefreshWorldMatrices() const {
@@ -255,13 +248,17 @@ void Node::SetRotation(const Quat& world) {
     LocalChanged();
 }
 
-Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Node::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 void Node::LookAt(const Vec3& worldTarget, const Vec3& upDir) {
     SetRotation(LookRotation(worldTarget - position(), upDir));
 }
 
-Vec3 Node::TransformPoint(const Vec3& local) const { return Vec3(WorldMatrix() * Vec4(local, 1.0f)); }
+Vec3 Node::TransformPoint(const Vec3& local) const {
+    return Vec3(WorldMatrix() * Vec4(local, 1.0f));
+}
 
 Vec3 Node::InverseTransformPoint(const Vec3& world) const {
     const Mat4 m = WorldMatrix();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -49,11 +48,9 @@ public:
     // Local placement.
     const Vec3& localPosition() const { return localTranslation_.position; }
     // Only the last column of the local matrix depends on the position, and the position is that
-    // column, so the local version and the first three columns of the world matrix stay as they are
-    // (a vine moved each frame only has its world matrix's last column made again).
+    // column, so the first three columns of the world matrix stay as they are.
     void SetLocalPosition(const Vec3& p) {
         localTranslation_.position = p;
-        localIsIdentity_ = false;
         translationOnly_ |= matrixStamp_ != 0;
         matrixStamp_ = 0;
         ++placementEpoch_;
@@ -74,10 +71,23 @@ public:
         LocalChanged();
     }
 
-    // World placement. The world matrix is kept once computed and recomputed when this node's local
-    // placement or parent changed, or its parent's was recomputed since; it is the same value an
-    // uncached computation through the parents gives. The world rotation is computed through the
-    // parents on each call (few ask for it, and none every frame for many nodes).
+    // World placement. The world matrix is kept once computed, with a stamp from one counter; a local
+    // change or a new parent only clears this node's own stamp, and a query walks up to the root,
+    // recomputing a node whose parent carries a newer stamp than the one it was computed from. Moving
+    // a vine therefore costs nothing for its leaves until someone asks where they are, and the values
+    // are the ones an uncached walk would give, bit for bit.
+    // - The local matrix is not kept: its first three columns are made from the rotation and scale
+    //   each time a world matrix is (the same arithmetic, so the same bits); a flag found on the first
+    //   query after a change skips that for an exact identity.
+    // - Every placement or parent change bumps one global epoch: a node found current in this epoch is
+    //   still current, so the walk up stops there (the leaves of one vine, asked in a row, walk only
+    //   up to their vine).
+    // - A new local position changes only the translation column of the local matrix; when only that
+    //   column changed, and the parent's rotation and scale columns did not, the world matrix's last
+    //   column is all that is made again: a vine moved each frame, and every node below it, remakes one
+    //   column each.
+    // The world rotation is computed through the parents on each call (few ask for it, and none every
+    // frame for many nodes).
     Mat4 LocalMatrix() const;
     // Inline for the common case of a node already checked in this epoch (asked again with nothing
     // moved in between).
@@ -99,68 +109,6 @@ public:
     void LookAt(const Vec3& worldTarget, const Vec3& up = kUp);
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
-    // Whether the local placement is known to be exactly the identity (zero position, no rotation, unit
-    // scale): the world matrix is then the parent's times the identity. False where that is not known
-    // yet (it is found on the first world query after a change) or after SetLocalPosition.
-    bool HasIdentityLocal() const { return localStamp_ != 0 && localIsIdentity_; }
-
-    // For a loop that derives something from many nodes' placement and keeps it (the physics step
-    // over its volumes): two numbers that tell it whether what it derived can still hold. Both come
-    // from the counter of the world stamps, so a number names one node's state, and 0 is none.
-    // linearVersion() changes whenever the first three columns of the world matrix (rotation and
-    // scale) may have changed; it is current once WorldMatrix() has been asked. Moving a node, or
-    // its parents, by their positions only leaves it as it is.
-    uint64_t linearVersion() const { return linearStamp_; }
-    // Changes whenever the local rotation or scale (the first three columns of the local matrix) may
-    // have changed: a new number is taken on the first world query after such a change, and 0 is
-    // kept until then.
-    uint64_t localVersion() const { return localStamp_; }
-    // The last column of WorldMatrix(), computed from the parent's current world matrix without
-    // keeping anything or marking this node checked: for a node whose parent's world matrix has just
-    // been asked and whose local placement has been seen since it last changed (localVersion() != 0).
-    // The same bits WorldMatrix() gives.
-    Vec4 WorldTranslationFromParent() const {
-        // The product's last column as RefreshWorldMatrix() makes it: ((p0 x + p1 y) + p2 z) + p3 w, where
-        // w is 1 and p3 × 1 is p3.
-        using Lanes = float __attribute__((vector_size(16)));
-        const Mat4& p = parent_->worldMatrix_;
-        Lanes p0, p1, p2, p3, t;
-        std::memcpy(&p0, &p[0], sizeof p0);
-        std::memcpy(&p1, &p[1], sizeof p1);
-        std::memcpy(&p2, &p[2], sizeof p2);
-        std::memcpy(&p3, &p[3], sizeof p3);
-        std::memcpy(&t, &localTranslation_, sizeof t);
-        const Lanes r = p0 * t[0] + p1 * t[1] + p2 * t[2] + p3;
-        Vec4 out;
-        std::memcpy(&out, &r, sizeof out);
-        return out;
-    }
-    // WorldMatrix() computed in the same way (taking the local version if needed), for a node with a
-    // parent whose world matrix has just been asked.
-    void WorldMatrixFromParent(Mat4& out) const;
-
-    // Asks the memory system for what a loop over many nodes (the physics step over its volumes) is
-    // about to read, a few nodes ahead: otherwise it waits on each node in turn. PrefetchLink fetches
-    // what a loop placing a volume by this node or by its parent reads of a node: the parent link,
-    // the local version, the position and HasIdentityLocal() (one run of 33 bytes; its two ends
-    // are asked for, as it may straddle two lines).
-    // PrefetchParentLink, which reads the link and so pays once that has arrived, the same run of
-    // the parent.
-    void PrefetchLink() const {
-        __builtin_prefetch(&parent_);
-        __builtin_prefetch(&localIsIdentity_);
-    }
-    void PrefetchParentLink() const {
-        if (const Node* p = parent_) p->PrefetchLink();
-    }
-    // The grandparent's check stamp and world matrix (a leaf's vine), once the parent is in.
-    void PrefetchGrandparentWorld() const {
-        if (const Node* p = parent_)
-            if (const Node* g = p->parent_) {
-                __builtin_prefetch(&g->matrixCheckedEpoch_);
-                __builtin_prefetch(&g->worldMatrix_[3]);
-            }
-    }
 
 private:
     friend class SceneObject;
@@ -178,22 +126,21 @@ private:
         translationOnly_ = false;
         ++placementEpoch_;
     }
-    // The local rotation or scale changed: a new local version is taken on the next world query.
+    // The local rotation or scale changed: whether they are the identity's is found again on the next
+    // world query.
     void LocalChanged() {
         matrixStamp_ = 0;
-        localStamp_ = 0;
+        linearKnown_ = false;
         translationOnly_ = false;
         ++placementEpoch_;
     }
-    // Takes a new local version if there is none, finding whether the local matrix is the identity
-    // and whether its first three columns are.
-    void StampLocal() const;
+    // Finds, if it is not known, whether the first three columns of the local matrix are the identity's.
+    void CheckLocalLinear() const;
     // The first three columns of LocalMatrix(), made from the rotation and scale with the same
     // arithmetic, so the same bits. They are not kept (the node is smaller for it): a vine's move
     // remakes its leaves' world matrices from them.
     void LocalLinear(Vec4 (&out)[3]) const;
-    // Recomputes this node's world matrix if it is stale; its parent's must be current. A new matrix
-    // whose first three columns differ from the last renews the linear version.
+    // Recomputes this node's world matrix if it is stale; its parent's must be current.
     void RefreshWorldMatrix() const;
     // WorldMatrix() for a node not checked in this epoch: this node and its parent directly (a leaf's
     // spawn root and its vine, under a conveyor already checked), anything further up through
@@ -206,10 +153,7 @@ private:
     template <class F>
     bool WithSiblings(F&& f);
 
-    // What a loop placing volumes reads of a node and of its parent sits together, first (after the
-    // object's 16 bytes).
     Node* parent_ = nullptr;
-    mutable uint64_t localStamp_ = 0;  // localVersion()
     // The last column of the local matrix, (position, 1), kept as such so that a move writes only
     // the position and the column is read four lanes at a time.
     struct Translation {
@@ -217,17 +161,14 @@ private:
         float one = 1.0f;
     };
     Translation localTranslation_;
-    mutable bool localIsIdentity_ = false;  // of the local matrix, bit for bit, as of localStamp_
     // Only the position changed since the world matrix was last made: unless the parent's changed
     // too, only its last column is made again (the others are what they were, bit for bit).
     mutable bool translationOnly_ = false;
-    // The first three columns of the local matrix are the identity's, bit for bit, as of
-    // localStamp_: they need not be made from the rotation and scale.
+    // Whether linearIsIdentity_ holds for the current rotation and scale.
+    mutable bool linearKnown_ = false;
+    // The first three columns of the local matrix are the identity's, bit for bit: they need not be
+    // made from the rotation and scale.
     mutable bool linearIsIdentity_ = false;
-    // The scene object's own flags (SceneObject::activeSelf(), isPendingDestroy()), in the byte left
-    // over here: the object then has no padding of its own.
-    bool activeSelf_ : 1 = true;
-    bool pendingDestroy_ : 1 = false;
     Vec3 localScale_{1.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     // Every change of any node's placement or parent bumps the epoch. A node whose world matrix was
@@ -237,7 +178,11 @@ private:
     mutable uint64_t matrixCheckedEpoch_ = 0;
     mutable uint64_t matrixStamp_ = 0;
     mutable uint64_t matrixParentStamp_ = 0;
-    mutable uint64_t linearStamp_ = 0;  // linearVersion()
+    // Renewed whenever the first three columns of the world matrix (rotation and scale) change, bit for
+    // bit; and the parent's as of the last time this node made its own first three columns. While both
+    // hold, a child whose own rotation and scale stayed makes only its last column again.
+    mutable uint64_t linearStamp_ = 0;
+    mutable uint64_t matrixParentLinear_ = 0;
     mutable Mat4 worldMatrix_{1.0f};
     ChildList children_;
 };

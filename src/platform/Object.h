@@ -2,7 +2,6 @@
 // handles to them.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/MainThread.h"
+
 namespace munch {
 
 class Object;
@@ -18,8 +19,8 @@ class Object;
 namespace detail {
 // The memory of scene objects, components and their life tokens: free lists by size in steps of 8
 // bytes (up to 1 KB), carved from chunks that are kept for the life of the program. A race holds
-// hundreds of thousands of these blocks; from here each costs its own size, where the general heap
-// adds a header and rounds to 16 bytes, and the blocks of one size sit side by side. A block of a size
+// a few thousand of these blocks; from here each costs its own size, where the general heap adds a
+// header and rounds to 16 bytes, and the blocks of one size sit side by side. A block of a size
 // that is a multiple of 16 is 16-aligned, so every type gets the alignment its size allows. In
 // sanitizer builds every block comes from operator new, so misuse is caught.
 void* ObjectAllocate(std::size_t bytes);
@@ -30,10 +31,11 @@ std::size_t ObjectBlocksTaken();
 
 // Shared between an object and every handle to it; cleared when the object dies. It counts its
 // holders itself (the object while it lives, and every handle), so that an object holds one pointer
-// to it and a handle two words; the block is 16 bytes from the object pool.
+// to it and a handle two words; the block is 16 bytes from the object pool. Main thread only, like
+// everything it follows: the count is a plain number.
 struct LifeToken {
     Object* object = nullptr;
-    std::atomic<std::uint32_t> holders{0};
+    std::uint32_t holders = 0;
 };
 
 // One hold on a life token.
@@ -42,7 +44,7 @@ public:
     TokenRef() noexcept = default;
     TokenRef(std::nullptr_t) noexcept {}
     explicit TokenRef(LifeToken* token) noexcept : token_(token) {
-        if (token_) token_->holders.fetch_add(1, std::memory_order_relaxed);
+        if (token_) ++token_->holders;
     }
     TokenRef(const TokenRef& other) noexcept : TokenRef(other.token_) {}
     TokenRef(TokenRef&& other) noexcept : token_(std::exchange(other.token_, nullptr)) {}
@@ -66,7 +68,7 @@ public:
 
     // Drops one hold; the last one gives the block back.
     static void Release(LifeToken* token) noexcept {
-        if (token && token->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (token && --token->holders == 0) {
             token->~LifeToken();
             detail::ObjectFree(token, sizeof(LifeToken));
         }
@@ -122,8 +124,8 @@ private:
     // Makes its token up front.
     friend class SceneObject;
     void MakeToken() const {
-        token_ = ::new (detail::ObjectAllocate(sizeof(LifeToken))) LifeToken{const_cast<Object*>(this)};
-        token_->holders.store(1, std::memory_order_relaxed);
+        detail::CheckMainThread("Object::Token");
+        token_ = ::new (detail::ObjectAllocate(sizeof(LifeToken))) LifeToken{const_cast<Object*>(this), 1};
     }
     // One of the token's holders while this object lives.
     mutable LifeToken* token_ = nullptr;

@@ -208,111 +208,18 @@ ShapeLanes ShapeIn(const TriggerVolume& v, const Mat4& m) {
             __builtin_shufflevector(b, Spread(worldRadius), 0, 1, 2, 4)};
 }
 
-// A sphere centred on its node, the node placed by its parent's world matrix `p` through an exactly
-// identity local matrix: the shape ShapeIn gives for the node's world matrix W = p × identity, without
-// making W. Column j of that product sums p_j × 1 with the other columns × +0; with every lane of p
-// finite those products are zeros signed as the lanes they come from, so W differs from p only where
-// p_j has a zero lane: there W has -0 if that lane is negative in all four columns of p, +0 otherwise.
-// The squared column lengths do not see the signs of zeros, and the centre W × (0, 0, 0, 1) is W's last
-// column by the same reasoning. False, with nothing made, for a p that is not finite everywhere.
-bool SphereOnParent(float localRadius, const Mat4& p, ShapeLanes& out, float& scale) {
-    const Lanes p0 = LoadLanes(&p[0]);
-    const Lanes p1 = LoadLanes(&p[1]);
-    const Lanes p2 = LoadLanes(&p[2]);
-    const Lanes p3 = LoadLanes(&p[3]);
-    if (!AllFinite((p0 - p0) + (p1 - p1), (p2 - p2) + (p3 - p3))) return false;
-    using Bits = int32_t __attribute__((vector_size(16)));
-    const Bits sign{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
-    const Bits negativeZero = std::bit_cast<Bits>(p0) & std::bit_cast<Bits>(p1) & std::bit_cast<Bits>(p2) &
-                              std::bit_cast<Bits>(p3) & sign;
-    const Bits zero = p3 == Spread(0.0f);
-    const Lanes c = std::bit_cast<Lanes>((zero & negativeZero) | (~zero & std::bit_cast<Bits>(p3)));
-    const float s2[3] = {glm::dot(Vec3(p[0]), Vec3(p[0])), glm::dot(Vec3(p[1]), Vec3(p[1])),
-                         glm::dot(Vec3(p[2]), Vec3(p[2]))};
-    scale = std::sqrt(std::max({s2[0], s2[1], s2[2]}));
-    const float radius = std::max(localRadius, 0.0f) * scale;
-    out = {__builtin_shufflevector(c, c, 0, 1, 2, 0), __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
-    return true;
-}
-bool SphereOnParent(float localRadius, const Mat4& p, ShapeLanes& out) {
-    float scale;
-    return SphereOnParent(localRadius, p, out, scale);
+// Asks the memory system for every line of a node (see UpdateVolumes).
+[[gnu::always_inline]] inline void FetchNode(const Node* n) {
+    const char* at = reinterpret_cast<const char*>(static_cast<const SceneObject*>(n));
+    __builtin_prefetch(at, 1);
+    __builtin_prefetch(at + 64, 1);
+    __builtin_prefetch(at + 128, 1);
+    static_assert(sizeof(Node) <= 192, "a node spans at most three lines");
 }
 
-// Whether the volume is a sphere with its centre exactly +0 in its node's space.
-bool IsCentredSphere(const TriggerVolume& v) {
-    if (v.shape() != TriggerVolume::Shape::Sphere) return false;
-    uint32_t c[3];  // the centre's bits: +0 in all three
-    std::memcpy(c, &v.center(), sizeof c);
-    return (c[0] | c[1] | c[2]) == 0;
-}
-
-// Whether the volume is a sphere centred on its node with an exactly identity local placement: the
-// shape then comes from the parent's matrix.
-bool CentredSphere(const TriggerVolume& v, const Node& n) {
-    return IsCentredSphere(v) && n.HasIdentityLocal();
-}
-
-// The volume's shape where its node is now. A sphere centred on a node that its parent's matrix places
-// (a leaf under its spawn root) is made from the parent's matrix, and the node's own world matrix is
-// left to be made when someone asks for it.
+// The volume's shape where its node is now.
 ShapeLanes PlacedShape(const TriggerVolume& v, const Node& n) {
-    if (n.parent() && CentredSphere(v, n)) {
-        ShapeLanes w;
-        if (SphereOnParent(v.radius(), n.parent()->WorldMatrix(), w)) return w;
-    }
     return ShapeIn(v, n.WorldMatrix());
-}
-
-// PlacedShape for a centred sphere whose node's parent has a parent of its own (a leaf on its root,
-// the root on its vine), keeping in the slot what holds while the vine only moves: the parent's
-// world matrix is not made, and while neither the vine's rotation and scale nor the root's local
-// ones change, the radius's scale is the one found last and the centre is the parent's last column
-// alone. That column is computed as the parent's world matrix would compute it; the scale is the same
-// because the first three columns of that matrix keep their values (only the signs of zeros may
-// follow the vine's position, and squares do not see them). A centre with a zero lane, or anything
-// not finite, takes the full way, which is SphereOnParent on the parent's matrix. False, with
-// nothing made, where the node is not placed so or the full way declines. A shape made has a finite
-// centre.
-// The slot's part of it (the slot also keeps, for this, whether the volume is a sphere centred on its
-// node and the volume's radius, which come as arguments).
-struct KeptScale {
-    uint64_t& localKey;
-    uint64_t& linearKey;
-    float& scale;
-};
-[[gnu::noinline]] bool PlaceOnGrandparentFully(float localRadius, const Node& p, const Node& g, KeptScale s,
-                                               ShapeLanes& out) {
-    Mat4 world;
-    p.WorldMatrixFromParent(world);
-    float scale;
-    if (!SphereOnParent(localRadius, world, out, scale)) return false;
-    s.localKey = p.localVersion();
-    s.linearKey = g.linearVersion();
-    s.scale = scale;
-    return true;
-}
-[[gnu::always_inline]] inline bool PlaceOnGrandparent(bool centred, float localRadius, const Node& n,
-                                                      KeptScale s, ShapeLanes& out) {
-    const Node* const p = n.parent();
-    if (!p || !centred || !n.HasIdentityLocal()) return false;
-    const Node* const g = p->parent();
-    if (!g) return false;
-    g->WorldMatrix();
-    if (s.localKey != 0 && s.localKey == p->localVersion() && s.linearKey == g->linearVersion()) {
-        Lanes c;
-        const Vec4 column = p->WorldTranslationFromParent();
-        std::memcpy(&c, &column, sizeof c);
-        const LaneMask usable =
-            ((c - c) == Spread(0.0f)) & ((c != Spread(0.0f)) | LaneMask{0, 0, 0, -1});
-        if (All(usable)) {
-            const float radius = std::max(localRadius, 0.0f) * s.scale;
-            out = {__builtin_shufflevector(c, c, 0, 1, 2, 0),
-                   __builtin_shufflevector(c, Spread(radius), 0, 1, 2, 4)};
-            return true;
-        }
-    }
-    return PlaceOnGrandparentFully(localRadius, *p, *g, s, out);
 }
 
 }  // namespace
@@ -416,7 +323,8 @@ void RigidBody::OnDeactivate() {
 // PhysicsWorld: registration
 
 PhysicsWorld::PhysicsWorld() {
-    // Room for a usual race; a bigger one grows these while it is built, not while it runs.
+    // Room for a shipped race (42 trigger volumes on level 1, 186 on level 12); a bigger one grows these
+    // while it is built, not while it runs.
     slots_.reserve(1024);
     records_.reserve(1024);
     freeSlots_.reserve(1024);
@@ -518,9 +426,7 @@ void PhysicsWorld::OnVolumeEnabled(TriggerVolume& v) {
 
 void PhysicsWorld::OnVolumeChanged(TriggerVolume& v) {
     VolumeSlot& s = slots_[static_cast<uint32_t>(v.handle_.index)];
-    s.flags = (s.flags & ~(kEnabled | kCentred)) | (v.enabled_ ? kEnabled : 0u) |
-              (IsCentredSphere(v) ? kCentred : 0u) | kRegroup;
-    s.localRadius = v.radius_;
+    s.flags = (s.flags & ~kEnabled) | (v.enabled_ ? kEnabled : 0u) | kRegroup;
 }
 
 void PhysicsWorld::ForgetSweep(TriggerVolume& v) {
@@ -620,61 +526,37 @@ void PhysicsWorld::IntegrateBodies(float dt) {
 }
 
 void PhysicsWorld::UpdateVolumes() {
-    if (usedSlots_.size() >= kPrefetchFrom) {
-        UpdateVolumes<true>();
-    } else {
-        UpdateVolumes<false>();
-    }
-}
-
-template <bool kPrefetch>
-void PhysicsWorld::UpdateVolumes() {
     // The four-lane reads and writes of the ends below rely on this layout.
     static_assert(offsetof(VolumeSlot, prevPad) == offsetof(VolumeSlot, prev) + sizeof(Vec3[2]));
     static_assert(offsetof(VolumeSlot, cur) == offsetof(VolumeSlot, prevPad) + sizeof(float));
     static_assert(offsetof(VolumeSlot, radius) == offsetof(VolumeSlot, cur) + sizeof(Vec3[2]));
-    static_assert(sizeof(VolumeSlot) == 96);
     static_assert(offsetof(Proxy, slot) == offsetof(Proxy, lo) + sizeof(float[3]));
     static_assert(offsetof(Proxy, active) == offsetof(Proxy, hi) + sizeof(float[3]));
-    static_assert(sizeof(Proxy) == 32);
     const float limit = std::max(maxSweepDistance, 0.0f);
     const float maxSweep2 = limit * limit;
-    // In a large race the volumes, their nodes and their proxies are spread over more memory than the
-    // caches hold: each volume's node and its proxy are fetched some slots ahead of their turn, and
-    // the node's parent (a leaf's root, whose translation places the leaf) once the node is in, and the
-    // grandparent (the vine) once the parent is; far enough ahead for memory outside the caches.
-    // The slots themselves (read and written, two lines each) go first, as the three stages after
-    // start from what the slot holds.
-    constexpr uint32_t kSlotAhead = 64;
-    constexpr uint32_t kAhead = 32;
-    constexpr uint32_t kParentAhead = 16;
-    constexpr uint32_t kGrandparentAhead = 8;
     for (Bucket& b : buckets_) StoreLanes(b.widest, Spread(0.0f));
     // Nothing in the walk adds or removes slots.
     VolumeSlot* const slots = slots_.data();
     const uint32_t* const used = usedSlots_.data();
     const auto count = static_cast<uint32_t>(usedSlots_.size());
     for (uint32_t k = 0; k < count; ++k) {
-        if constexpr (kPrefetch) {
-            if (k + kSlotAhead < count) {
-                const VolumeSlot& f = slots[used[k + kSlotAhead]];
-                __builtin_prefetch(&f, 1);
-                __builtin_prefetch(&f.proxy, 1);
+        if (count >= kFetchAheadFrom) {
+            // Only for races far larger than any level we ship (a benchmark's 64 hamsters of 128 vines,
+            // 33 000 volumes): their nodes no longer fit the caches, and this walk would wait on each in
+            // turn. So the memory system is asked for each volume's slot and node 32 slots before their
+            // turn, for the node's parent 16 before and its grandparent (a leaf's vine) 8 before, each
+            // once the link to it has arrived. Every line of a node is asked for: its link, placement,
+            // stamps and world matrix are all read or written. Nothing here changes what the walk does.
+            if (k + 32 < count) {
+                const VolumeSlot& ahead = slots[used[k + 32]];
+                __builtin_prefetch(&ahead, 1);
+                FetchNode(ahead.node);
             }
-            if (k + kAhead < count) {
-                const uint32_t f = used[k + kAhead];
-                slots[f].node->PrefetchLink();
-                __builtin_prefetch(&buckets_[slots[f].bucket].proxies[slots[f].proxy], 1);
-            }
-            if (k + kParentAhead < count) slots[used[k + kParentAhead]].node->PrefetchParentLink();
-            if (k + kGrandparentAhead < count) {
-                const Node& n = *slots[used[k + kGrandparentAhead]].node;
-                n.PrefetchGrandparentWorld();
-                // The vine's own link and position as well: the first of its leaves to be placed after
-                // it moved has its world matrix made again from them.
-                if (const Node* p = n.parent())
-                    if (const Node* g = p->parent()) g->PrefetchLink();
-            }
+            if (k + 16 < count)
+                if (const Node* p = slots[used[k + 16]].node->parent()) FetchNode(p);
+            if (k + 8 < count)
+                if (const Node* p = slots[used[k + 8]].node->parent())
+                    if (const Node* g = p->parent()) FetchNode(g);
         }
         const uint32_t i = used[k];
         VolumeSlot& s = slots[i];
@@ -710,17 +592,8 @@ void PhysicsWorld::UpdateVolumes() {
             if (flags != was) s.flags = flags;
             continue;
         }
-        // A shape placed on the grandparent has a finite centre; its radius may still not be.
-        ShapeLanes w;
-        bool finite;
-        if (PlaceOnGrandparent(was & kCentred, s.localRadius, *s.node, {s.localKey, s.linearKey, s.scale},
-                               w)) {
-            finite = w.back[3] - w.back[3] == 0.0f;
-        } else {
-            w = PlacedShape(*records_[i].volume, *s.node);
-            finite = AllFinite(w.front, w.back);
-        }
-        if (!finite) {
+        const ShapeLanes w = PlacedShape(*records_[i].volume, *s.node);
+        if (!AllFinite(w.front, w.back)) {
             // A broken placement takes no part, and must not poison the sorted order.
             flags &= ~(kHasPrev | kCarry);
             if (flags != was) s.flags = flags;

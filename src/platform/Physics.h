@@ -163,12 +163,9 @@ private:
         uint64_t hi;
         auto operator<=>(const PairKey&) const = default;
     };
-    // A registered volume has the same index in two arrays: its slot, with its node, where it is and what
-    // the step needs to place it and to find its proxy, in 96 bytes (three slots to two lines, aligned to
-    // 32 so that none straddles more than two); and its record, which only
-    // pairs and deliveries read. The walk over a leaf reads the slot, the nodes and the proxy, not the
-    // volume.
-    struct alignas(32) VolumeSlot {
+    // A registered volume has the same index in two arrays: its slot, with its node, where it is and
+    // what the step needs to find its proxy; and its record, which only pairs and deliveries read.
+    struct VolumeSlot {
         const Node* node = nullptr;  // the volume's, which also names its object
         // Each pair of ends is followed by four bytes, so either can be written and read four lanes at
         // a time from its start: prev[1] and its pad, cur[1] and the radius.
@@ -176,21 +173,12 @@ private:
         float prevPad = 0.0f;
         Vec3 cur[2]{};
         float radius = 0.0f;
-        // The step's placement of a leaf by its vine: the parent's local version and the grandparent's linear version for
-        // which `scale` (the radius's factor) was found; 0 is none.
-        uint64_t localKey = 0;
-        uint64_t linearKey = 0;
-        float scale = 0.0f;
-        float localRadius = 0.0f;  // the volume's own radius
-        uint32_t proxy = 0;        // index of its proxy in its bucket's array
-        // At most kMaxBuckets (layer, mask) pairs: BucketFor refuses more.
-        uint32_t bucket : 24 = 0;
-        uint32_t flags : 8 = 0;  // of kEnabled...kCarry
+        uint32_t proxy = 0;   // index of its proxy in its bucket's array
+        uint32_t bucket = 0;  // at most kMaxBuckets (layer, mask) pairs: BucketFor refuses more
+        uint32_t flags = 0;   // of kEnabled...kCarry
     };
     // It is switched on.
     static constexpr uint32_t kEnabled = 1u;
-    // A sphere whose centre is exactly +0 in its node's space.
-    static constexpr uint32_t kCentred = 2u;
     // Set since the last step (by any setter): the step checks its layer and mask against its bucket's.
     static constexpr uint32_t kRegroup = 4u;
     // Its slot's prev holds where it was at the last step it took part in.
@@ -238,11 +226,9 @@ private:
 
     void IntegrateBodies(float dt);
     void UpdateVolumes();
-    template <bool kPrefetch>
-    void UpdateVolumes();
-    // From this many volumes on the step fetches ahead what it is about to read.
-    static constexpr std::size_t kPrefetchFrom = 2048;
-    // What a slot's bucket index holds.
+    // From this many volumes on, UpdateVolumes asks ahead for what it is about to read (it says why).
+    static constexpr uint32_t kFetchAheadFrom = 4096;
+    // A bound on distinct (layer, mask) pairs, far above what any content has.
     static constexpr std::size_t kMaxBuckets = std::size_t{1} << 24;
 
     uint32_t BucketFor(uint32_t layer, uint32_t mask);

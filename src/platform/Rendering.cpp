@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <typeinfo>
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -83,68 +84,63 @@ std::uint32_t ParticleEffect::NextPattern() {
     return h;
 }
 
+namespace {
+double GameTime() {
+    return Engine::Exists() ? Time::time() : 0.0;
+}
+}  // namespace
+
 void ParticleEffect::Play() {
-    elapsed_.value = 0.0;
-    state_.value = kPlaying;
+    counted_.value = 0.0;
+    since_.value = GameTime();
+    state_.playing = true;
     count_.value += 1;
-    SetFrameIdle(false);
-    FollowClock();
+    UpdateFrameCall();
 }
 
 void ParticleEffect::Stop() {
-    state_.value = kStopped;
-    elapsed_.value = 0.0;
+    state_.playing = false;
+    counted_.value = 0.0;
     SetFrameIdle(true);  // until the next Play
 }
 
 double ParticleEffect::elapsedSeconds() const {
-    if (state_.value != kOnClock || !Engine::Exists()) return elapsed_.value;
-    return elapsed_.value +
-           static_cast<double>(simulationSpeed_) * (Engine::Get().EffectTimeAt(*this) - clockStart_.value);
+    if (!state_.playing) return 0.0;
+    // No game time since the last change adds nothing, whatever the speed (an infinite one included).
+    const double passed = GameTime() - since_.value;
+    return passed == 0.0 ? counted_.value : counted_.value + static_cast<double>(simulationSpeed_) * passed;
 }
 
 void ParticleEffect::SetSimulationSpeed(float speed) {
     // The time so far at the old speed, the rest at the new one.
-    if (state_.value == kOnClock) LeaveClock();
+    counted_.value = elapsedSeconds();
+    since_.value = GameTime();
     simulationSpeed_ = speed;
-    FollowClock();
 }
 
 void ParticleEffect::SetLoop(bool loop) {
     loop_ = loop;
-    FollowClock();
+    if (state_.playing) UpdateFrameCall();
 }
 
-void ParticleEffect::FollowClock() {
-    if (state_.value == kStopped) return;
-    // Only at a finite speed does the clock's sum times the speed make what the frame calls would
-    // have added up (an infinite speed times a paused frame's zero step makes NaN; the clock's sum
-    // times it stays infinite), and only the classes the frame loop steps as plain effects may lose
-    // their frame call: another subclass may have a frame call of its own.
-    const bool follow = loop_ && std::isfinite(simulationSpeed_) && IsPlainEffect(*this) && isLive() &&
-                        hadFirstFrame() && Engine::Exists();
-    if (follow == (state_.value == kOnClock)) return;
-    if (follow) {
-        clockStart_.value = Engine::Get().EffectTimeAt(*this);
-        state_.value = kOnClock;
-        SetFrameIdle(true);
-    } else {
-        LeaveClock();
+void ParticleEffect::UpdateFrameCall() {
+    const std::type_info& type = typeid(*this);
+    const bool ownFrameCall = type != typeid(ParticleEffect) && type != typeid(ParticleDecoration);
+    SetFrameIdle(!state_.playing || (loop_ && !ownFrameCall));
+}
+
+void ParticleEffect::OnFrame() {
+    // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
+    // its n-th frame and not one later.
+    if (state_.playing && !loop_ && elapsedSeconds() >= static_cast<double>(duration) - 1e-5) {
+        Stop();
+        return;
     }
-}
-
-void ParticleEffect::LeaveClock() {
-    elapsed_.value = elapsedSeconds();
-    state_.value = kPlaying;
-    // Back on its own frame calls from where the frame loop stands.
-    SetFrameIdle(false);
+    UpdateFrameCall();
 }
 
 void ParticleEffect::OnActivate() {
-    if (playOnActivate)
-        Play();
-    else
-        FollowClock();  // played while inactive
+    if (playOnActivate) Play();
 }
 
 Mat4 Camera::ViewMatrix() const {

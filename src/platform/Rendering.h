@@ -135,13 +135,9 @@ enum class ParticleKind : std::uint8_t { Crumbs, Glow, Sparkles, Stars, Confetti
 
 // A particle emitter: the game plays and stops it; the renderer simulates the particles it shows.
 //
-// A playing effect's time moves on with the frame calls, at its simulation speed. A playing loop that
-// is live and past its first frame never stops by itself, so it has no frame call: its time is read off
-// the engine's effect clock (Engine::EffectTimeAt), which counts the frame steps exactly as its own
-// frame calls would, in the same frames and at the same places in the frame order. A race holds tens
-// of thousands of such loops (every leaf's sparkle and hidden glow), which the frame loop no longer
-// visits. A loop at a speed that is not finite, or of a subclass with a frame call of its own, keeps
-// its frame calls.
+// A playing effect's time is game time since its play, at its simulation speed: it is read, not
+// counted, so a playing loop needs no frame call. An effect that does not loop has one while it plays,
+// to stop itself once its duration has passed.
 class ParticleEffect : public Component {
     MUNCH_COMPONENT(ParticleEffect)
 public:
@@ -156,19 +152,18 @@ private:
     struct Count {
         int value = 0;
     };
-    struct Clock {
+    struct Seconds {
         double value = 0.0;
     };
-    // Stopped; playing on its own frame calls; playing on the engine's clock.
-    enum : std::uint8_t { kStopped, kPlaying, kOnClock };
     struct State {
-        std::uint8_t value = kStopped;
+        bool playing = false;
     };
     ResetOnCopy<Count> count_;
     float simulationSpeed_ = 1.0f;
-    // While the effect is on the engine's clock: the engine's effect time at which elapsed_ was taken.
-    ResetOnCopy<Clock> clockStart_;
-    ResetOnCopy<Clock> elapsed_;
+    // While playing: the effect seconds counted at earlier speeds, and the game time from which the
+    // current speed counts.
+    ResetOnCopy<Seconds> counted_;
+    ResetOnCopy<Seconds> since_;
     bool loop_ = false;
     ResetOnCopy<State> state_;
     // What scatters this emitter's particles: a number of its own, drawn in the order emitters are
@@ -180,20 +175,16 @@ private:
         Pattern& operator=(const Pattern&) { return *this; }
     };
     static std::uint32_t NextPattern();
+    Pattern pattern_;
 
 public:
     ParticleKind kind = ParticleKind::Sparkles;
     bool playOnActivate = false;
 
-private:
-    // Here, after the last small fields, it takes what was the object's tail padding.
-    Pattern pattern_;
-
-public:
     // Restarts from the beginning, even while playing.
     void Play();
     void Stop();
-    bool isPlaying() const { return state_.value != kStopped; }
+    bool isPlaying() const { return state_.playing; }
     // Effect seconds since the last Play, for the renderer.
     float elapsed() const { return static_cast<float>(elapsedSeconds()); }
     double elapsedSeconds() const;
@@ -211,36 +202,17 @@ public:
     void OnActivate() override;
     // An inactive emitter shows nothing; it does not resume when shown again.
     void OnDeactivate() override { Stop(); }
-    void OnFirstFrame() override { FollowClock(); }
-    void OnFrame() override { AdvanceFrame(Time::deltaTime()); }
-    // The frame call with the frame time given; the frame loop calls it directly for every playing
-    // effect that is not on the engine's clock.
-    void AdvanceFrame(double dt) {
-        if (state_.value != kPlaying) {
-            if (state_.value == kStopped) SetFrameIdle(true);  // until the next Play
-            return;
-        }
-        elapsed_.value += dt * static_cast<double>(simulationSpeed_);
-        // The tolerance absorbs the rounding of float frame steps, so an effect of n whole frames ends on
-        // its n-th frame and not one later.
-        if (!loop_ && elapsed_.value >= static_cast<double>(duration) - 1e-5) Stop();
-    }
-    // Where the frame loop finds what AdvanceFrame touches (the speed sits just before it).
-    const void* frameState() const { return &elapsed_; }
+    // Stops an effect that does not loop once its duration has passed; otherwise goes idle until the
+    // next play (a subclass with a frame call of its own keeps it while a loop plays).
+    void OnFrame() override;
 
 private:
-    friend class Engine;
-    // Puts a playing loop that is live and past its first frame on the engine's clock (and takes it off
-    // its own frame calls), or takes any other effect off it, keeping the time it has reached.
-    void FollowClock();
-    // Off the clock and back on its own frame calls, with the time it has reached; the engine takes
-    // every effect off when the clock can no longer stand for their frame calls this frame.
-    bool onClock() const { return state_.value == kOnClock; }
-    void LeaveClock();
+    // Whether the frame call has anything to do: a play that will end by itself, or a subclass's own.
+    void UpdateFrameCall();
 };
 
 // An emitter placed off its node, as if it sat on a child node at `localPosition` (no rotation, unit
-// scale), without the child object: the lane trails of every vine, tens of thousands in a large race.
+// scale), without the child object: the two boost trails of every vine.
 class ParticleDecoration : public ParticleEffect {
     MUNCH_COMPONENT(ParticleDecoration)
 public:
@@ -250,13 +222,6 @@ public:
     // the node's world matrix × this is where that child would have emitted.
     Mat4 LocalMatrix() const;
 };
-
-// Whether `c` is of the effect classes whose frame step is the effect's own, which the frame loop makes
-// directly and the effect clock may stand for; another subclass may have a frame call of its own.
-inline bool IsPlainEffect(const Component& c) {
-    const std::type_info& type = typeid(c);
-    return type == typeid(ParticleEffect) || type == typeid(ParticleDecoration);
-}
 
 class Camera : public Component {
     MUNCH_COMPONENT(Camera)

@@ -45,8 +45,8 @@ std::vector<Ref<SceneObject>> RoomForScene(const std::vector<std::unique_ptr<Sce
     return all;
 }
 
-// Unload's list of a whole scene holds the objects' life tokens alone: at the end of a large race it is
-// one entry per object on top of everything else, and a token is half a handle.
+// Unload's list of a whole scene holds the objects' life tokens alone: one entry per object on top of
+// everything else, and a token is half a handle.
 using TokenList = std::vector<TokenRef>;
 void CollectTokens(const SceneObject& o, TokenList& out) {
     out.push_back(o.Token());

@@ -1,7 +1,6 @@
 #include "platform/SceneObject.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <new>

@@ -52,7 +52,8 @@ T* ComponentCast(From* c) {
         if (!slot.type) {
             T* t = dynamic_cast<T*>(c);
             slot.type = type;
-            slot.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : Cache::kNotA;
+            slot.offset =
+                t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : Cache::kNotA;
             return t;
         }
     }
@@ -186,10 +187,11 @@ private:
     bool activeInHierarchyOrTemplate() const;
     void CollectSubtree(std::vector<Ref<SceneObject>>& out);
 
-    // The active flag and the pending destruction sit in the node's spare bytes.
     ObjectName name_;
     Scene* scene_ = nullptr;
     ComponentList components_;
+    bool activeSelf_ = true;
+    bool pendingDestroy_ = false;
 };
 
 // Deep-copies `original` with its components and children under `parent` (nullptr: the loaded scene's

@@ -570,32 +570,31 @@ TEST(EventTest, RaisingDoesNotAllocate) {
     EXPECT_EQ(c.total, 8 * 11 + 8 + 2);
 }
 
-TEST(EventTest, ConcurrentSubscribeAndUnsubscribeLoseNothing) {
-    constexpr int kThreads = 4;
-    constexpr int kPerThread = 200;
+// The engine is single-threaded by contract; the test builds stop a subscription, a raise or a list
+// change made from another thread instead of letting it race.
+TEST(EventDeathTest, OffMainThreadUseStops) {
+#if defined(MUNCH_THREAD_CHECKS)
     Log unused;
-    std::vector<std::unique_ptr<Listener>> listeners;
-    for (int i = 0; i < kThreads * kPerThread; ++i)
-        listeners.push_back(std::make_unique<Listener>("", &unused));
+    Listener l("", &unused);
     Event<int> e;
-    auto run = [&](bool subscribe) {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < kPerThread; ++i) {
-                    Listener* l = listeners[static_cast<std::size_t>(t * kPerThread + i)].get();
-                    if (subscribe)
-                        e.Subscribe(l, &Listener::OnOther);
-                    else
-                        e.Unsubscribe(l, &Listener::OnOther);
-                }
-            });
-        for (auto& th : threads) th.join();
+    CallbackList<int> list;
+    e.Subscribe(&l, &Listener::OnOther);  // this thread is the main one from here on
+    const auto elsewhere = [](auto f) {
+        std::thread t(f);
+        t.join();
     };
-    run(true);
-    EXPECT_EQ(e.Count(), static_cast<std::size_t>(kThreads * kPerThread));
-    run(false);
-    EXPECT_TRUE(e.Empty());
+    EXPECT_DEATH(elsewhere([&] { e.Subscribe(&l, &Listener::OnOther); }),
+                 "Event::Subscribe called off the main thread");
+    EXPECT_DEATH(elsewhere([&] { e.Unsubscribe(&l, &Listener::OnOther); }), "Event::Unsubscribe");
+    EXPECT_DEATH(elsewhere([&] { e.Raise(1); }), "Event::Raise");
+    EXPECT_DEATH(elsewhere([&] { list.Subscribe(&l, &Listener::OnOther); }), "CallbackList::Subscribe");
+    EXPECT_DEATH(elsewhere([&] { list.Raise(1); }), "CallbackList::Raise");
+    // The list is as it was: the aborted calls ran in the death tests' own processes.
+    EXPECT_EQ(e.Count(), 1u);
+    EXPECT_TRUE(list.Empty());
+#else
+    GTEST_SKIP() << "thread checks are compiled in Debug and RelWithDebInfo builds";
+#endif
 }
 
 // --- In a scene: the lifecycle pattern and cloning ----------------------------------------------------

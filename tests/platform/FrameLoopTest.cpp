@@ -111,7 +111,7 @@ TEST_F(FrameLoopTest, CallsMadeFromTheLoopTakeEffectWhereTheirTargetsStandInTheO
     EXPECT_EQ(engine.liveComponentCount(), static_cast<std::size_t>(kSlots + 1));
 }
 
-TEST_F(FrameLoopTest, AnEffectPlayedFromTheLoopAdvancesThisFrameOnlyIfItComesLater) {
+TEST_F(FrameLoopTest, AnEffectPlayedFromTheLoopCountsGameTimeFromItsPlayWhereverItStands) {
     ParticleEffect* earlier = nullptr;
     ParticleEffect* later = nullptr;
     Switcher* switcher = nullptr;
@@ -131,11 +131,13 @@ TEST_F(FrameLoopTest, AnEffectPlayedFromTheLoopAdvancesThisFrameOnlyIfItComesLat
     switcher->play = {earlier, later};
     engine.Step(1.0 / 60);
     const double step = static_cast<double>(static_cast<float>(1.0 / 60));
+    // Before or after the switcher in the order, a play made during a frame starts at that frame's
+    // game time.
     EXPECT_EQ(earlier->elapsed(), 0.0f);
-    EXPECT_EQ(later->elapsed(), static_cast<float>(step * 2.0));
+    EXPECT_EQ(later->elapsed(), 0.0f);
     engine.Step(1.0 / 60);
-    EXPECT_EQ(earlier->elapsed(), static_cast<float>(step));
-    EXPECT_EQ(later->elapsed(), static_cast<float>(step * 2.0 + step * 2.0));
+    EXPECT_FLOAT_EQ(earlier->elapsed(), static_cast<float>(step));
+    EXPECT_FLOAT_EQ(later->elapsed(), static_cast<float>(step * 2.0));
     EXPECT_TRUE(earlier->isPlaying());
     EXPECT_TRUE(later->isPlaying());
 }
@@ -151,15 +153,14 @@ TEST_F(FrameLoopTest, ALongListOfEffectsKeepsTheOrderAndAdvancesEachPlayingEffec
         int slot;
         Fate fate;
     };
-    // Every other effect plays from the start. A change made by the switcher to an effect before its
-    // slot shows from the next frame on, one after it this frame.
+    // Every other effect plays from the start. The switcher's plays and stops take effect at once,
+    // wherever the effect stands in the order.
     const std::vector<Effect> special = {
-        {100, Fate::PlayedBySwitcher},   // before the switcher
-        {2600, Fate::PlayedBySwitcher},  // after it, in a word of effects only
-        {2501, Fate::StoppedBySwitcher}, // right after it, in its own word
-        {4000, Fate::StoppedBySwitcher}, // in a later word of effects only
-        {5000, Fate::NeverPlays},
-        {66000, Fate::PlayedBySwitcher},  // far after it
+        {100, Fate::PlayedBySwitcher},    // before the switcher
+        {2600, Fate::PlayedBySwitcher},   // after it, in a word of effects only
+        {2501, Fate::StoppedBySwitcher},  // right after it, in its own word
+        {4000, Fate::StoppedBySwitcher},  // in a later word of effects only
+        {5000, Fate::NeverPlays},        {66000, Fate::PlayedBySwitcher},  // far after it
     };
     auto fateOf = [&](int slot) {
         for (const Effect& e : special)
@@ -186,7 +187,7 @@ TEST_F(FrameLoopTest, ALongListOfEffectsKeepsTheOrderAndAdvancesEachPlayingEffec
         s.CreateObject("Spawner").AddComponent<Spawner>();
     });
     const std::vector<std::string> frameCalls = {"t0", "t700", "t1401", "switch", "t4095", "t4096", "t69999"};
-    std::vector<std::string> expected = {"t0.first",    "t700.first",  "t1401.first",  "t4095.first",
+    std::vector<std::string> expected = {"t0.first",    "t700.first",   "t1401.first",  "t4095.first",
                                          "t4096.first", "t69999.first", "spawner.first"};
     expected.insert(expected.end(), frameCalls.begin(), frameCalls.end());
     EXPECT_EQ(Frame(), expected);
@@ -198,14 +199,16 @@ TEST_F(FrameLoopTest, ALongListOfEffectsKeepsTheOrderAndAdvancesEachPlayingEffec
 
     switcher->armed = true;
     for (const Effect& e : special) {
-        if (e.fate == Fate::PlayedBySwitcher) switcher->play.push_back(effects[static_cast<std::size_t>(e.slot)]);
-        if (e.fate == Fate::StoppedBySwitcher) switcher->stop.push_back(effects[static_cast<std::size_t>(e.slot)]);
+        if (e.fate == Fate::PlayedBySwitcher)
+            switcher->play.push_back(effects[static_cast<std::size_t>(e.slot)]);
+        if (e.fate == Fate::StoppedBySwitcher)
+            switcher->stop.push_back(effects[static_cast<std::size_t>(e.slot)]);
     }
     expected = frameCalls;
     expected.push_back("child");
     EXPECT_EQ(Frame(), expected);
 
-    // The effect time adds up frame by frame, in the effect's own double.
+    // The effect time is the game time since the play.
     const double step = static_cast<double>(static_cast<float>(1.0 / 60));
     const double threeFrames = step + step + step;
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -213,9 +216,7 @@ TEST_F(FrameLoopTest, ALongListOfEffectsKeepsTheOrderAndAdvancesEachPlayingEffec
         if (!fx) continue;
         const Fate fate = fateOf(slot);
         const bool playing = fate == Fate::PlaysOn || fate == Fate::PlayedBySwitcher;
-        const double elapsed = fate == Fate::PlaysOn                                       ? threeFrames
-                               : fate == Fate::PlayedBySwitcher && slot > kSwitcherSlot ? step
-                                                                                         : 0.0;
+        const double elapsed = fate == Fate::PlaysOn ? threeFrames : 0.0;
         ASSERT_EQ(fx->isPlaying(), playing) << "slot " << slot;
         ASSERT_EQ(fx->elapsed(), static_cast<float>(elapsed)) << "slot " << slot;
     }

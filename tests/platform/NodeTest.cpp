@@ -24,7 +24,8 @@ TEST(MathTest, EulerConventionAndRoundTrip) {
     ExpectVec(EulerToQuat({90, 0, 0}) * kForward, {0, -1, 0});
     // z is applied first, then x, then y.
     const Quat q = EulerToQuat({30, 40, 50});
-    const Quat manual = glm::angleAxis(glm::radians(40.0f), kUp) * glm::angleAxis(glm::radians(30.0f), kRight) *
+    const Quat manual = glm::angleAxis(glm::radians(40.0f), kUp) *
+                        glm::angleAxis(glm::radians(30.0f), kRight) *
                         glm::angleAxis(glm::radians(50.0f), kForward);
     ExpectVec(q * Vec3(1, 2, 3), manual * Vec3(1, 2, 3));
     for (const Vec3 e : {Vec3(30, 40, 50), Vec3(0, 350, 0), Vec3(80, 10, 200), Vec3(0, 0, 0)}) {
@@ -69,8 +70,8 @@ TEST(NodeTest, WorldPlacementFollowsParentsAndDetachKeepsIt) {
 
 TEST(NodeTest, KeptWorldMatricesHaveTheBitsOfTheProduct) {
     // The kept matrices are reused across changes: a new position only rewrites the last column of the
-    // local matrix, and a node on an exactly identity local placement says so. Whatever changed, the
-    // world matrix must be the product of the parent's with the local one, bit for bit.
+    // local matrix. Whatever changed, the world matrix must be the product of the parent's with the
+    // local one, bit for bit.
     Engine engine;
     engine.scenes().OpenScene([](Scene&) {});
     SceneObject& parent = engine.scenes().activeScene()->CreateObject("P");
@@ -78,56 +79,47 @@ TEST(NodeTest, KeptWorldMatricesHaveTheBitsOfTheProduct) {
     parent.node().SetLocalEulerAngles({10, 20, 30});
     parent.node().SetLocalScale({2, 0.5f, -1});
     Node& child = parent.CreateChild("C").node();
-    EXPECT_FALSE(child.HasIdentityLocal()) << "not known before the first query";
     struct Change {
         const char* what;
         std::function<void()> apply;
-        bool identityLocal;
     };
     const Change changes[] = {
-        {"untouched", [] {}, true},
+        {"untouched", [] {}},
         {"moved",
          [&] {
              child.SetLocalPosition({0.3f, 4, -5});
-         },
-         false},
+         }},
         {"turned and scaled",
          [&] {
              child.SetLocalEulerAngles({0, 45, 0});
              child.SetLocalScale({3, 3, 3});
-         },
-         false},
+         }},
         {"moved after turning",
          [&] {
              child.SetLocalPosition({-1, 0, 2});
-         },
-         false},
+         }},
         {"parent moved",
          [&] {
              parent.node().SetLocalPosition({0, 7, 0});
-         },
-         false},
+         }},
         {"back on the parent",
          [&] {
              child.SetLocalPosition(Vec3(0.0f));
              child.SetLocalRotation(Quat(1.0f, 0.0f, 0.0f, 0.0f));
              child.SetLocalScale(Vec3(1.0f));
-         },
-         true},
+         }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         c.apply();
         const Mat4 expected = parent.node().WorldMatrix() * child.LocalMatrix();
         EXPECT_EQ(std::memcmp(&child.WorldMatrix(), &expected, sizeof expected), 0);
-        EXPECT_EQ(child.HasIdentityLocal(), c.identityLocal);
     }
 }
 
-TEST(NodeTest, VersionsFollowRotationAndScaleAndPlacementFromTheParentHasTheKeptBits) {
-    // A loop that keeps what it derived from a node's rotation and scale relies on the two versions:
-    // a move by position must leave them, anything that turns, scales or reparents must renew them.
-    // The placement computed from the parent without keeping it must be the kept one, bit for bit.
+TEST(NodeTest, KeptWorldMatricesFollowEveryChangeUpTheChain) {
+    // A node's kept world matrix must follow a move, turn, scale or reparenting of any node above it,
+    // and stay the product of its parent's with its local matrix, bit for bit.
     Engine engine;
     engine.scenes().OpenScene([](Scene&) {});
     Scene& scene = *engine.scenes().activeScene();
@@ -145,39 +137,47 @@ TEST(NodeTest, VersionsFollowRotationAndScaleAndPlacementFromTheParentHasTheKept
     struct Change {
         const char* what;
         std::function<void()> apply;
-        bool linearRenewed;  // mid's linear version
-        bool localRenewed;   // leaf's local version
     };
     const Change changes[] = {
-        {"untouched", [] {}, false, false},
-        {"top moved", [&] { top.node().SetLocalPosition({-3, 1, 2.5f}); }, false, false},
-        {"mid moved", [&] { mid.SetLocalPosition({0.5f, 0.25f, -4}); }, false, false},
-        {"leaf moved", [&] { leaf.SetLocalPosition({0, 0, 1}); }, false, false},
-        {"top turned", [&] { top.node().SetLocalEulerAngles({0, 31, 0}); }, true, false},
-        {"mid scaled", [&] { mid.SetLocalScale({1, 3, 1}); }, true, false},
-        {"leaf turned", [&] { leaf.SetLocalEulerAngles({0, 10, -30}); }, false, true},
-        {"mid onto another parent", [&] { mid.SetParent(&other.node(), false); }, true, false},
-        {"top moved after all that", [&] { top.node().SetLocalPosition({7, 1, 2}); }, false, false},
+        {"untouched", [] {}},
+        {"top moved",
+         [&] {
+             top.node().SetLocalPosition({-3, 1, 2.5f});
+         }},
+        {"mid moved",
+         [&] {
+             mid.SetLocalPosition({0.5f, 0.25f, -4});
+         }},
+        {"leaf moved",
+         [&] {
+             leaf.SetLocalPosition({0, 0, 1});
+         }},
+        {"top turned",
+         [&] {
+             top.node().SetLocalEulerAngles({0, 31, 0});
+         }},
+        {"mid scaled",
+         [&] {
+             mid.SetLocalScale({1, 3, 1});
+         }},
+        {"leaf turned",
+         [&] {
+             leaf.SetLocalEulerAngles({0, 10, -30});
+         }},
+        {"mid onto another parent", [&] { mid.SetParent(&other.node(), false); }},
+        {"top moved after all that",
+         [&] {
+             top.node().SetLocalPosition({7, 1, 2});
+         }},
     };
     mid.WorldMatrix();
     leaf.WorldMatrix();
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
-        const uint64_t linearBefore = mid.linearVersion();
-        const uint64_t localBefore = leaf.localVersion();
         c.apply();
         const Mat4& midWorld = mid.WorldMatrix();
-        Mat4 fromParent;
-        leaf.WorldMatrixFromParent(fromParent);
-        const Vec4 column = leaf.WorldTranslationFromParent();
         const Mat4 expected = midWorld * leaf.LocalMatrix();
         EXPECT_EQ(std::memcmp(&leaf.WorldMatrix(), &expected, sizeof expected), 0);
-        EXPECT_EQ(std::memcmp(&fromParent, &expected, sizeof expected), 0);
-        EXPECT_EQ(std::memcmp(&column, &expected[3], sizeof column), 0);
-        EXPECT_NE(mid.linearVersion(), 0u);
-        EXPECT_NE(leaf.localVersion(), 0u);
-        EXPECT_EQ(mid.linearVersion() != linearBefore, c.linearRenewed);
-        EXPECT_EQ(leaf.localVersion() != localBefore, c.localRenewed);
     }
 }
 
@@ -238,12 +238,11 @@ TEST(NodeTest, EveryNodeLeadsBackToItsObjectWhereverItWasMadeOrMoved) {
     EXPECT_EQ(&root.node().child(0).sceneObject(), &copy);
 }
 
-TEST(NodeTest, LocalVersionAndIdentityFollowEachOwnChangeOfTheNode) {
+TEST(NodeTest, WorldMatrixFollowsEachOwnChangeOfTheNode) {
     // The node keeps no local matrix: its rotation and scale are made into one on each world
-    // computation. Every way of changing them must renew the local version (a loop keeps what it
-    // derived from them by it) and a move by position alone must not; the identity is told bit for
-    // bit (a negative zero in the rotation is not the identity); and each world matrix, kept or
-    // made from the parent, must be the product of the parent's with the local matrix, bit for bit.
+    // computation, skipped where they are the identity's bit for bit (a negative zero in the rotation
+    // is not the identity). After every way of changing them, or the position alone, the world matrix
+    // must be the product of the parent's with the local matrix, bit for bit.
     Engine engine;
     engine.scenes().OpenScene([](Scene&) {});
     Scene& scene = *engine.scenes().activeScene();
@@ -256,56 +255,59 @@ TEST(NodeTest, LocalVersionAndIdentityFollowEachOwnChangeOfTheNode) {
     other.node().SetLocalEulerAngles({0, 0, 90});
     Node& node = parent.CreateChild("Node").node();
     node.WorldMatrix();
-    ASSERT_NE(node.localVersion(), 0u);
-    ASSERT_TRUE(node.HasIdentityLocal());
     struct Change {
         const char* what;
         std::function<void()> apply;
-        bool localRenewed;
-        bool identityLocal;
     };
     const Change changes[] = {
-        {"moved", [&] { node.SetLocalPosition({1, 2, 3}); }, false, false},
-        {"moved back to the origin", [&] { node.SetLocalPosition(Vec3(0.0f)); }, false, false},
-        {"scaled", [&] { node.SetLocalScale({2, 2, 2}); }, true, false},
-        {"scaled back", [&] { node.SetLocalScale(Vec3(1.0f)); }, true, true},
-        {"moved while on the identity", [&] { node.SetLocalPosition({0, 0, -4}); }, false, false},
-        {"turned by a quarter", [&] { node.SetLocalEulerAngles({0, 90, 0}); }, true, false},
-        {"back at the origin, turned", [&] { node.SetLocalPosition(Vec3(0.0f)); }, false, false},
-        {"rotation with a negative zero",
-         [&] { node.SetLocalRotation(Quat(1.0f, -0.0f, 0.0f, 0.0f)); },
-         true,
-         false},
-        {"no rotation", [&] { node.SetLocalRotation(Quat(1.0f, 0.0f, 0.0f, 0.0f)); }, true, true},
-        {"turned in the world", [&] { node.SetRotation(EulerToQuat({10, 20, 30})); }, true, false},
-        {"placed in the world", [&] { node.SetPosition({4, 4, 4}); }, false, false},
-        {"looking at a point", [&] { node.LookAt({0, 10, 0}); }, true, false},
-        {"onto another parent keeping the world", [&] { node.SetParent(&other.node()); }, true, false},
-        {"back keeping the local placement", [&] { node.SetParent(&parent.node(), false); }, false, false},
-        {"to the roots", [&] { node.Detach(); }, true, false},
+        {"moved",
+         [&] {
+             node.SetLocalPosition({1, 2, 3});
+         }},
+        {"moved back to the origin", [&] { node.SetLocalPosition(Vec3(0.0f)); }},
+        {"scaled",
+         [&] {
+             node.SetLocalScale({2, 2, 2});
+         }},
+        {"scaled back", [&] { node.SetLocalScale(Vec3(1.0f)); }},
+        {"moved while on the identity",
+         [&] {
+             node.SetLocalPosition({0, 0, -4});
+         }},
+        {"turned by a quarter",
+         [&] {
+             node.SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"back at the origin, turned", [&] { node.SetLocalPosition(Vec3(0.0f)); }},
+        {"rotation with a negative zero", [&] { node.SetLocalRotation(Quat(1.0f, -0.0f, 0.0f, 0.0f)); }},
+        {"no rotation", [&] { node.SetLocalRotation(Quat(1.0f, 0.0f, 0.0f, 0.0f)); }},
+        {"turned in the world",
+         [&] {
+             node.SetRotation(EulerToQuat({10, 20, 30}));
+         }},
+        {"placed in the world",
+         [&] {
+             node.SetPosition({4, 4, 4});
+         }},
+        {"looking at a point",
+         [&] {
+             node.LookAt({0, 10, 0});
+         }},
+        {"onto another parent keeping the world", [&] { node.SetParent(&other.node()); }},
+        {"back keeping the local placement", [&] { node.SetParent(&parent.node(), false); }},
+        {"to the roots", [&] { node.Detach(); }},
         {"scaled by zero under the parent",
          [&] {
              node.SetParent(&parent.node(), false);
              node.SetLocalScale(Vec3(0.0f));
-         },
-         true,
-         false},
+         }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
-        const uint64_t before = node.localVersion();
         c.apply();
         const Mat4 parentWorld = node.parent() ? node.parent()->WorldMatrix() : Mat4(1.0f);
         const Mat4 expected = parentWorld * node.LocalMatrix();
         EXPECT_EQ(std::memcmp(&node.WorldMatrix(), &expected, sizeof expected), 0);
-        if (node.parent()) {
-            Mat4 fromParent;
-            node.WorldMatrixFromParent(fromParent);
-            EXPECT_EQ(std::memcmp(&fromParent, &expected, sizeof expected), 0);
-        }
-        EXPECT_NE(node.localVersion(), 0u);
-        EXPECT_EQ(node.localVersion() != before, c.localRenewed);
-        EXPECT_EQ(node.HasIdentityLocal(), c.identityLocal);
     }
 }
 

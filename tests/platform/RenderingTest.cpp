@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "platform/Engine.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/ScreenProjection.h"
+#include "platform/Time.h"
 
 namespace munch {
 namespace {
@@ -153,6 +155,51 @@ TEST_F(RenderingSceneTest, ParticleEffectRestartsOnPlayStopsWhenHiddenAndClonesS
 
     fx->sceneObject().SetActive(false);
     EXPECT_FALSE(fx->isPlaying());
+}
+
+// A class of effect with a frame call of its own keeps it while it plays a loop.
+class CountingEffect : public ParticleEffect {
+    MUNCH_COMPONENT(CountingEffect)
+public:
+    int frames = 0;
+    void OnFrame() override {
+        ++frames;
+        ParticleEffect::OnFrame();
+    }
+};
+
+TEST_F(RenderingSceneTest, AnEffectClassWithItsOwnFrameCallIsCalledEveryFrameWhileItsLoopPlays) {
+    CountingEffect* fx = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        fx = &s.CreateObject("Fx").AddComponent<CountingEffect>();
+        fx->SetLoop(true);
+        fx->playOnActivate = true;
+    });
+    engine.StepFrames(10);
+    EXPECT_EQ(fx->frames, 10);
+    EXPECT_FLOAT_EQ(fx->elapsed(), 10 * (1.0f / 60));
+    fx->Play();
+    engine.StepFrames(5);
+    EXPECT_EQ(fx->frames, 15);
+    EXPECT_TRUE(fx->isPlaying());
+}
+
+// No game time passed adds no effect time, whatever the speed; time that passed counts at the speed.
+TEST_F(RenderingSceneTest, AnEffectAtAnInfiniteSpeedReadsNoNaN) {
+    ParticleEffect* fx = nullptr;
+    engine.scenes().OpenScene([&](Scene& s) {
+        fx = &s.CreateObject("Fx").AddComponent<ParticleEffect>();
+        fx->SetLoop(true);
+    });
+    fx->SetSimulationSpeed(std::numeric_limits<float>::infinity());
+    fx->Play();
+    EXPECT_EQ(fx->elapsed(), 0.0f);
+    Time::SetTimeScale(0.0f);
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(fx->elapsed(), 0.0f);
+    Time::SetTimeScale(1.0f);
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(fx->elapsed(), std::numeric_limits<float>::infinity());
 }
 
 TEST_F(RenderingSceneTest, CameraProjectsWhatIsAheadOntoTheScreen) {
