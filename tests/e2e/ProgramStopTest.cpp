@@ -55,10 +55,18 @@ constexpr const char* kTermAfter = "timeout --preserve-status -s TERM 2";
 
 TEST_F(ProgramStop, ASigtermEndsTheSessionAfterItsFrameAndSavesIt) {
     const fs::path data = scratch_ / "data";
-    // A session far longer than the seconds it gets; timeout sends the TERM.
+    // A session far longer than the test waits: the TERM goes once the first race has printed its line
+    // (a fixed delay would find no finished race on a loaded machine or under an emulator), and the
+    // shell hands on the program's own exit status.
+    const fs::path out = scratch_ / "out.txt";
+    const std::string stopAfterFirstRace =
+        "bash -c 'out=$1; shift; \"$@\" >\"$out\" & p=$!; "
+        "for i in $(seq 1200); do grep -q \"coins \" \"$out\" && break; sleep 0.05; done; "
+        "sleep 0.2; kill -TERM $p; wait $p; s=$?; cat \"$out\"; exit $s' stop '" +
+        out.string() + "'";
     const munch::testing::ProgramResult r =
         RunProgram("--headless --autoplay --races 1000000 --seed 4 --data-dir '" + data.string() + "'",
-                   scratch_, 0, "timeout --preserve-status -s TERM 2");
+                   scratch_, 0, stopAfterFirstRace);
     EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("munch-lanes: stopped by SIGTERM at "), std::string::npos) << r.out;
