@@ -22,7 +22,9 @@
 #include "vines/Leaf.h"
 
 #ifdef MUNCH_HAVE_WINDOW
+#include "backend/Backend.h"
 #include "backend/sdl/Offscreen.h"
+#include "content/GameAssets.h"
 #endif
 
 using namespace munch;
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
 
     Game game(o.seed);
     Engine& engine = game.engine();
+    ProvideAssets(&GameAssets());
     std::string why;
     if (!OffscreenAvailable(why)) {
         std::printf("render_frame: no offscreen OpenGL ES here (%s); nothing measured\n", why.c_str());

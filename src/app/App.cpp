@@ -18,6 +18,7 @@
 #include "app/SessionBot.h"
 #include "backend/Backend.h"
 #include "content/Content.h"
+#include "content/GameAssets.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/ClassEvent.h"
@@ -331,6 +332,8 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     if (levelOverride) GameProgressManager::currentLevel(options.level - 1);
     StoreProblemReporter problems;
     problems.ReportNew(engine);
+    // The renderers draw the game's own meshes and sprites.
+    ProvideAssets(&GameAssets());
 
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return RunScreenshot(engine, options);

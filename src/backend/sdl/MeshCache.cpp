@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "content/Meshes.h"
+#include "backend/Backend.h"
+#include "platform/Assets.h"
 
 namespace munch {
 
@@ -212,7 +213,8 @@ MeshCache::~MeshCache() {
 GpuMesh* MeshCache::Mesh(const std::string& id) {
     if (const auto it = meshes_.find(id); it != meshes_.end()) return it->second.get();
     MeshData data;
-    if (!BuildMesh(id, data)) {
+    const AssetSource* assets = ProvidedAssets();
+    if (!assets || !assets->BuildMesh(id, data)) {
         if (missing_.insert(id).second)
             std::fprintf(stderr, "munch-lanes: no mesh named \"%s\"; not drawn\n", id.c_str());
         meshes_[id] = nullptr;
@@ -227,9 +229,16 @@ GpuMesh* MeshCache::Mesh(const std::string& id) {
 GpuMesh* MeshCache::Distant(GpuMesh* mesh, const std::string& id) {
     if (!mesh->distantLooked) {
         mesh->distantLooked = true;
-        if (const std::string far = DistantMeshFor(id); !far.empty()) mesh->distant = Mesh(far);
+        const AssetSource* assets = ProvidedAssets();
+        if (const std::string far = assets ? assets->DistantMeshFor(id) : std::string(); !far.empty())
+            mesh->distant = Mesh(far);
     }
     return mesh->distant ? mesh->distant : mesh;
+}
+
+std::string MeshCache::Variant(const std::string& id, const std::string& materialName) const {
+    const AssetSource* assets = ProvidedAssets();
+    return assets ? assets->MeshVariantFor(id, materialName) : id;
 }
 
 }  // namespace munch

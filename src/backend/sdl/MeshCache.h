@@ -60,6 +60,8 @@ public:
     GpuMesh* Mesh(const std::string& id);
     // The mesh's distant version, or the mesh itself when it has none.
     GpuMesh* Distant(GpuMesh* mesh, const std::string& id);
+    // The id of the mesh a renderer naming `id` draws while wearing the material `materialName`.
+    std::string Variant(const std::string& id, const std::string& materialName) const;
 
 private:
     std::unordered_map<std::string, std::unique_ptr<GpuMesh>> meshes_;

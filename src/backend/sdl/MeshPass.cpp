@@ -8,7 +8,6 @@
 #include "backend/sdl/Renderer.h"
 #include "backend/sdl/ShaderLibrary.h"
 #include "backend/sdl/ShadowPass.h"
-#include "content/Meshes.h"
 #include "platform/Rendering.h"
 
 namespace munch {
@@ -80,7 +79,7 @@ void MeshPass::Prepare(const std::vector<MeshItem>& items, MeshCache& meshes, co
     for (const MeshItem& item : items) {
         const Renderer& r = *item.renderer;
         const std::shared_ptr<Material>& first = r.material();
-        const std::string id = MeshVariantFor(r.mesh, first ? first->name : std::string());
+        const std::string id = meshes.Variant(r.mesh, first ? first->name : std::string());
         GpuMesh* mesh = meshes.Mesh(id);
         if (!mesh) continue;
         Instance instance{};

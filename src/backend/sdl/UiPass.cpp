@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "backend/Backend.h"
 #include "platform/Rendering.h"
 #include "platform/SceneObject.h"
 
@@ -237,7 +238,8 @@ void UiPass::BeginFrame(std::unordered_map<const Image*, Color>& tints) {
 const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     if (const auto it = sprites_.find(id); it != sprites_.end()) return it->second;
     SpriteEntry& entry = sprites_[id];
-    entry.known = DescribeSprite(id, entry.info);
+    const AssetSource* assets = ProvidedAssets();
+    entry.known = assets && assets->DescribeSprite(id, entry.info);
     if (!entry.known && !id.empty())
         std::fprintf(stderr, "munch-lanes: no sprite named \"%s\"; drawing a plain rectangle\n", id.c_str());
     if (entry.info.shape != SpriteShape::Picture) return entry;
@@ -249,7 +251,7 @@ const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     }
     const int side = kCell - 2 * kCellPadding;
     std::vector<std::uint8_t> rgba;
-    if (!PaintSprite(id, side, rgba)) {
+    if (!assets->PaintSprite(id, side, rgba)) {
         entry.info.shape = SpriteShape::Solid;
         return entry;
     }

@@ -11,7 +11,7 @@
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/GlyphAtlas.h"
 #include "backend/sdl/Renderer.h"
-#include "content/Sprites.h"
+#include "platform/Assets.h"
 #include "platform/Math.h"
 #include "platform/UI.h"
 
