@@ -183,6 +183,24 @@ void MeshPass::DrawTransparent(ShaderLibrary& shaders, gl::StateCache& state, Fr
         DrawGroups(opaqueCount_, drawOrder_.size(), false, shaders, state, stats);
 }
 
+void MeshPass::WarmProgram(const GpuMesh& mesh, ShaderLibrary& shaders, gl::StateCache& state, bool opaque,
+                           bool glossy, bool deform) {
+    const Instance point{};
+    state.VertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const auto bytes = static_cast<GLsizeiptr>(sizeof(Instance));
+    instanceCapacity_ = std::max(instanceCapacity_, bytes);
+    gl::StreamUpload(GL_ARRAY_BUFFER, instanceCapacity_, bytes, &point);
+    SetInstanceAttributes(0);
+    state.DepthTest(true);
+    glDepthFunc(GL_LEQUAL);
+    state.DepthWrite(opaque);
+    state.Blend(!opaque);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    state.Program(shaders.Program(glossy, deform).program);
+    glDrawElementsInstanced(GL_TRIANGLES, std::min<GLsizei>(3, mesh.indexCount), mesh.indexType, nullptr, 1);
+}
+
 void MeshPass::DrawGroups(std::size_t begin, std::size_t end, bool opaquePass, ShaderLibrary& shaders,
                           gl::StateCache& state, FrameStats& stats) {
     for (std::size_t i = begin; i < end; ++i) {

@@ -38,6 +38,10 @@ public:
     void DrawOpaque(ShaderLibrary& shaders, gl::StateCache& state, FrameStats& stats);
     // Then the see-through ones, after the opaque ones.
     void DrawTransparent(ShaderLibrary& shaders, gl::StateCache& state, FrameStats& stats);
+    // Has the driver build a mesh program (glossy or not, deforming or not) in the state the opaque
+    // or the see-through meshes are drawn in, with one instance of `mesh` squashed to a point.
+    void WarmProgram(const GpuMesh& mesh, ShaderLibrary& shaders, gl::StateCache& state, bool opaque,
+                     bool glossy, bool deform);
 
     // What goes to the GPU per instance.
     struct Instance {

@@ -108,6 +108,10 @@ void ParticlePass::Draw(const std::vector<std::pair<const ParticleEffect*, Mat4>
                         const FrameView& view, gl::StateCache& state, FrameStats& stats) {
     particles_.clear();
     for (const auto& [fx, world] : effects) EmitParticles(*fx, world, particles_);
+    Submit(view, state, stats);
+}
+
+void ParticlePass::Submit(const FrameView& view, gl::StateCache& state, FrameStats& stats) {
     if (particles_.empty()) return;
     state.DepthTest(true);
     state.DepthWrite(false);
@@ -125,6 +129,12 @@ void ParticlePass::Draw(const std::vector<std::pair<const ParticleEffect*, Mat4>
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particles_.size()));
     ++stats.drawCalls;
     stats.particles = static_cast<int>(particles_.size());
+}
+
+void ParticlePass::Warm(gl::StateCache& state) {
+    particles_.assign(1, ParticleSprite{});
+    FrameStats ignored;
+    Submit(FrameView{}, state, ignored);
 }
 
 }  // namespace munch

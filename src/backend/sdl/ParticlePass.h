@@ -27,7 +27,12 @@ public:
     void Draw(const std::vector<std::pair<const ParticleEffect*, Mat4>>& effects, const FrameView& view,
               gl::StateCache& state, FrameStats& stats);
 
+    // Has the driver build the program in the state particles are drawn in, with a particle of no size.
+    void Warm(gl::StateCache& state);
+
 private:
+    void Submit(const FrameView& view, gl::StateCache& state, FrameStats& stats);
+
     GLuint program_ = 0, vao_ = 0, quad_ = 0, buffer_ = 0;
     GLint viewProjection_ = -1, right_ = -1, up_ = -1;
     std::vector<ParticleSprite> particles_;  // this frame's, the memory kept for the next

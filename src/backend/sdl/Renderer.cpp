@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "backend/Backend.h"
 #include "backend/sdl/FrameView.h"
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/MeshCache.h"
@@ -13,6 +14,7 @@
 #include "backend/sdl/ShadowPass.h"
 #include "backend/sdl/SkyPass.h"
 #include "backend/sdl/UiPass.h"
+#include "platform/Assets.h"
 #include "platform/Engine.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
@@ -21,6 +23,13 @@
 namespace munch {
 
 namespace {
+
+// How long a frame may spend building ahead what later frames would otherwise build on first use.
+constexpr double kWarmBudgetMs = 4.0;
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The camera's view and the scene's light as the passes use them.
 FrameView ViewOf(const Camera& camera, const LightSource* light, int width, int height) {
@@ -71,6 +80,12 @@ struct SceneRenderer::Impl {
     UiPass ui;
     Collected collected;
     FrameStats stats;
+    // How far building ahead has come: the driver's programs, then the source's meshes and sprites.
+    struct Warming {
+        int programs = 0;
+        std::size_t meshes = 0, sprites = 0;
+        bool done = false;
+    } warming;
 
     bool Init(std::string& error) {
         return shaders.Build(error) && sky.Init(error) && shadows.Init(error) && particles.Init(error) &&
@@ -85,6 +100,8 @@ struct SceneRenderer::Impl {
 
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
+        // Before the clear, so whatever it draws is wiped.
+        if (!warming.done) Warm(started);
         state.CullFaces(0);
         state.ColorWrite(true);
         state.DepthWrite(true);
@@ -110,6 +127,50 @@ struct SceneRenderer::Impl {
         stats.stateChanges = state.changes();
         stats.cpuMilliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    // The first frames, from the splash on, build ahead what the first frame of every scene would
+    // otherwise build on first use. The driver compiles a program for each state it is drawn in at
+    // its first draw there (several milliseconds each on a software rasteriser), so each frame draws
+    // one program in one of the states frames use, with triangles covering no pixel; the time left
+    // of the frame's share builds meshes and paints sprite pictures from the source.
+    void Warm(std::chrono::steady_clock::time_point started) {
+        const AssetSource* assets = ProvidedAssets();
+        if (!assets) return;
+        const std::vector<std::string>& meshIds = assets->MeshIds();
+        const std::vector<std::string>& spriteIds = assets->SpriteIds();
+        constexpr int kProgramSteps = 13;
+        if (warming.programs < kProgramSteps) {
+            const int step = warming.programs++;
+            if (step < 8) {
+                const GpuMesh* any = nullptr;
+                for (std::size_t i = 0; i < meshIds.size() && !any; ++i) any = meshes.Mesh(meshIds[i]);
+                if (any)
+                    meshPass.WarmProgram(*any, shaders, state, step < 4, (step & 2) != 0, (step & 1) != 0);
+            } else if (step == 8) {
+                state.DepthTest(true);
+                glDepthFunc(GL_LEQUAL);
+                state.DepthWrite(false);
+                state.Blend(false);
+                FrameStats ignored;
+                sky.Draw(FrameView{}, state, ignored);
+            } else if (step == 9) {
+                shadows.Warm(state);
+            } else if (step == 10) {
+                particles.Warm(state);
+            } else {
+                ui.WarmPrograms(step == 12);
+            }
+        }
+        while (warming.meshes < meshIds.size() && MsSince(started) < kWarmBudgetMs)
+            meshes.Mesh(meshIds[warming.meshes++]);
+        while (warming.meshes == meshIds.size() && warming.sprites < spriteIds.size() &&
+               MsSince(started) < kWarmBudgetMs)
+            ui.PrepareSprite(spriteIds[warming.sprites++]);
+        // Uploads bind vertex arrays and buffers behind the state cache's back.
+        state.Forget();
+        warming.done = warming.programs == kProgramSteps && warming.meshes == meshIds.size() &&
+                       warming.sprites == spriteIds.size();
     }
 
     // Opaque meshes, the sky where they left the far plane, shadows, see-through meshes, world-space

@@ -80,4 +80,15 @@ void ShadowPass::Draw(const FrameView& view, gl::StateCache& state, FrameStats& 
     ++stats.drawCalls;
 }
 
+void ShadowPass::Warm(gl::StateCache& state) {
+    Clear();
+    Add(0.0f, 0.0f, 0.0f, 0.0f);
+    FrameStats ignored;
+    state.Blend(true);
+    state.DepthWrite(false);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Draw(FrameView{}, state, ignored);
+    Clear();
+}
+
 }  // namespace munch

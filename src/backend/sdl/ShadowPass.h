@@ -28,6 +28,9 @@ public:
     // Blends the shadows over the ground (premultiplied blending must be on).
     void Draw(const FrameView& view, gl::StateCache& state, FrameStats& stats);
 
+    // Has the driver build the program in the state shadows are drawn in, with a shadow of no size.
+    void Warm(gl::StateCache& state);
+
 private:
     GLuint program_ = 0, vao_ = 0, quad_ = 0, buffer_ = 0;
     GLint viewProjection_ = -1;

@@ -575,6 +575,16 @@ void UiPass::Flush(const Mat4& matrix, Counter& counter) {
     batches_.clear();
 }
 
+void UiPass::WarmPrograms(bool world) {
+    vertices_.assign(18, Vertex{});
+    batches_ = {Batch{0, 6, Stencil::None, 0}, Batch{6, 6, Stencil::WriteHole, 1},
+                Batch{12, 6, Stencil::OutsideHole, 1}};
+    state_->DepthTest(world);
+    state_->DepthWrite(false);
+    Counter ignored;
+    Flush(Mat4(1.0f), ignored);
+}
+
 void UiPass::DrawScreen(const std::vector<Canvas*>& canvases, int width, int height, Counter& counter) {
     openBits_ = 0;
     if (textLog_) textLog_->clear();

@@ -53,6 +53,12 @@ public:
     void DrawWorld(const std::vector<std::pair<Canvas*, Mat4>>& canvases, const WorldView& view,
                    Counter& counter);
 
+    // Ahead of the first frames that need them: paints a sprite (a picture takes its atlas cell now),
+    // and has the driver build both programs in every state the UI draws in on screen or in the
+    // world, with triangles that cover no pixel.
+    void PrepareSprite(const std::string& id) { Sprite(id); }
+    void WarmPrograms(bool world);
+
 private:
     struct Vertex {
         float x, y, z;
