@@ -778,6 +778,35 @@ TEST_F(RenderTest, MeshesComeFromTheSourceTheRendererIsHanded) {
     }
 }
 
+// The first frames of a run also build ahead (programs drawn with triangles covering nothing, meshes
+// and sprites made): every one of them must show what any later frame of the same scene shows.
+TEST_F(RenderTest, FramesThatBuildAheadLookLikeAnyOther) {
+    // The ground alone (the first mesh any source lists, so the one the programs are drawn with),
+    // then a hamster on it (blend shape, bubble, gloss: every mesh program).
+    for (const bool hamster : {false, true}) {
+        Open([&](Scene& s) {
+            AddCamera(s, {0.0f, 1.2f, 3.0f}, {0.0f, 0.45f, 0.0f});
+            AddSun(s);
+            AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f),
+                    {40.0f, 1.0f, 40.0f});
+            if (hamster)
+                AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, "Sweater",
+                           {0.2f, 0.4f, 0.9f, 1.0f}, nullptr, {});
+        });
+        const auto first = Draw();
+        ASSERT_FALSE(first.empty());
+        // Past the frames that build ahead (they start after the window's first 40 and take about 30).
+        for (int frame = 1; frame < 100; ++frame) {
+            const auto again = Draw();
+            ASSERT_EQ(again.size(), first.size());
+            const auto differ = std::mismatch(first.begin(), first.end(), again.begin());
+            ASSERT_TRUE(differ.first == first.end())
+                << (hamster ? "with the hamster, " : "the ground alone, ") << "frame " << frame
+                << " differs at byte " << (differ.first - first.begin());
+        }
+    }
+}
+
 TEST_F(RenderTest, ParticlesShowWhilePlayingOnly) {
     ParticleEffect* fx = nullptr;
     Open([&](Scene& s) {

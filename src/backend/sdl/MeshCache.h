@@ -1,4 +1,4 @@
-// The meshes on the GPU, built and uploaded on their first use (or ahead, by Prepare) and kept by id:
+// The meshes on the GPU, built and uploaded at their first use (or ahead of it) and kept by id:
 // vertices packed for the mesh programs, the triangles grouped into runs by the faces they may leave
 // out and by gloss, and each mesh's distant version looked up once.
 #pragma once

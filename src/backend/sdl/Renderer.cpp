@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "backend/Backend.h"
+#include "backend/sdl/FramePacer.h"
 #include "backend/sdl/FrameView.h"
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/MeshCache.h"
@@ -26,6 +27,10 @@ namespace {
 
 // How long a frame may spend building ahead what later frames would otherwise build on first use.
 constexpr double kWarmBudgetMs = 4.0;
+// Building ahead starts once a window has timed its first frames to learn whether the display holds
+// them (slower frames there would read as a display that does, and leave the frames unpaced); about
+// 30 frames later it is done, still behind the splash.
+constexpr int kWarmAfterFrames = FramePacer::kWarmUpFrames + static_cast<int>(FramePacer::kSampleFrames);
 
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -82,6 +87,7 @@ struct SceneRenderer::Impl {
     FrameStats stats;
     // How far building ahead has come: the driver's programs, then the source's meshes and sprites.
     struct Warming {
+        int frames = 0;  // drawn so far
         int programs = 0;
         std::size_t meshes = 0, sprites = 0;
         bool done = false;
@@ -101,7 +107,7 @@ struct SceneRenderer::Impl {
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
         // Before the clear, so whatever it draws is wiped.
-        if (!warming.done) Warm(started);
+        if (!warming.done && ++warming.frames > kWarmAfterFrames) Warm(started);
         state.CullFaces(0);
         state.ColorWrite(true);
         state.DepthWrite(true);
@@ -129,7 +135,7 @@ struct SceneRenderer::Impl {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     }
 
-    // The first frames, from the splash on, build ahead what the first frame of every scene would
+    // The splash's frames build ahead what the first frame of every scene would
     // otherwise build on first use. The driver compiles a program for each state it is drawn in at
     // its first draw there (several milliseconds each on a software rasteriser), so each frame draws
     // one program in one of the states frames use, with triangles covering no pixel; the time left
