@@ -22,12 +22,9 @@
 #include "vines/Leaf.h"
 
 #ifdef MUNCH_HAVE_WINDOW
-#include "backend/sdl/Offscreen.h"
-#if __has_include("content/GameAssets.h")
 #include "backend/Backend.h"
+#include "backend/sdl/Offscreen.h"
 #include "content/GameAssets.h"
-#define MUNCH_HANDED_ASSETS 1
-#endif
 #endif
 
 using namespace munch;
@@ -260,9 +257,7 @@ int main(int argc, char** argv) {
 
     Game game(o.seed);
     Engine& engine = game.engine();
-#ifdef MUNCH_HANDED_ASSETS
     ProvideAssets(&GameAssets());
-#endif
     std::string why;
     if (!OffscreenAvailable(why)) {
         std::printf("render_frame: no offscreen OpenGL ES here (%s); nothing measured\n", why.c_str());
