@@ -6,6 +6,11 @@
 // HUD, the autoplay bot leaning. The game advances one 1/60 s step between frames (not timed). The
 // splash, the start menu and the end panel with the ranking are measured too, for the record.
 //
+// Before all that, with nothing built yet, a whole session as the window plays it: every frame a game
+// step, a frame drawn and presented, from the splash through the menu, a race and its podium to the
+// menu again, so scene loads and each scene's first frame are in it. Its worst frame after the very
+// first (the first pixels, timed with start-up) must fit one refresh at 60 Hz.
+//
 //   render_frame [--frames N] [--seed S] [--width W] [--height H]
 #include <algorithm>
 #include <array>
