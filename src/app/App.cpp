@@ -12,6 +12,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/EyesBot.h"
+#include "app/FrameTimes.h"
 #include "app/KeyboardControls.h"
 #include "app/PressScript.h"
 #include "app/RaceStallGuard.h"
@@ -22,6 +23,7 @@
 #include "backend/Backend.h"
 #include "backend/Window.h"
 #include "content/Content.h"
+#include "content/GameAssets.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/ClassEvent.h"
@@ -248,14 +250,18 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
     std::unique_ptr<AutoplayBot> bot = options.autoplay ? std::make_unique<AutoplayBot>() : nullptr;
     KeyboardControls keys;
     RaceStallGuard stall;
+    std::unique_ptr<FrameTimes> times = options.reportPacing ? std::make_unique<FrameTimes>() : nullptr;
+    int shown = -1;  // the scene the last frame showed
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
     while (!engine.quitRequested && StopSignal() == 0 && backend.PumpEvents(engine)) {
         const double now = backend.Now();
         const double dt = backend.Paused() ? 0.0 : now - last;
+        if (times && shown >= 0) times->Add(now - last, shown);
         last = now;
         engine.Step(dt);
+        if (const Scene* active = engine.scenes().activeScene()) shown = active->buildIndex();
         problems.ReportNew(engine);
         keys.AfterFrame(engine);
         if (bot) bot->AfterFrame(engine);
@@ -266,6 +272,7 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
         }
     }
     engine.SetRenderHook({});
+    if (times) std::printf("%s", times->Report().c_str());
     return 0;
 }
 
@@ -385,6 +392,8 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
     if (levelOverride) GameProgressManagerSettings::currentLevel(options.level - 1);
     StoreProblemReporter problems;
     problems.ReportNew(engine);
+    // The renderers draw the game's own meshes and sprites.
+    ProvideAssets(&GameAssets());
 
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return finishTrace(RunScreenshot(engine, options, trace));
@@ -448,7 +457,7 @@ int RunApp(int argc, char** argv) {
                  "also print, per race, the entries of the class-wide event lists");
     cli.add_flag("--report-pacing", options.reportPacing,
                  "with --headless --race: also print, per race, when the first leaf came in the player's "
-                 "reach after GO");
+                 "reach after GO; in a window: the frame times at the end (median, p99, worst, per scene)");
     cli.add_option("--data-dir", dataDir, "where the progress, coins and settings are stored");
     cli.add_option("--assets", assets, "the assets folder to load the levels from");
     cli.add_flag("--has-window", options.hasWindow, "exit 0 when this build can open a window");

@@ -6,6 +6,7 @@
 
 namespace munch {
 
+class AssetSource;
 class Engine;
 
 struct BackendConfig {
@@ -33,6 +34,12 @@ public:
     virtual bool Paused() const { return false; }
     virtual bool headless() const = 0;
 };
+
+// The meshes and sprites the renderers draw (a window's and the offscreen frames'), handed over by the
+// game before it opens a window or draws a frame; it must outlive them. Without it, meshes draw as
+// nothing and sprites as plain rectangles.
+void ProvideAssets(const AssetSource* assets);
+const AssetSource* ProvidedAssets();
 
 // No window, no sound device: the fixed-step headless loop.
 std::unique_ptr<Backend> CreateNullBackend();

@@ -6,34 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Assets.h"
 #include "platform/Math.h"
 
 namespace munch {
-
-struct MeshVertex {
-    Vec3 position{0.0f};
-    Vec3 normal{0.0f, 1.0f, 0.0f};
-    // The vertex's own colour. With `tint` 1 it is multiplied by the colour of material slot `slot`;
-    // with 0 it shows as it is (eyes, nose, gems); in between it is washed towards the material.
-    Vec3 color{1.0f};
-    float tint = 1.0f;
-    int slot = 0;
-    // 0 matte fur to 1 wet shine (eyes, dew, gems).
-    float gloss = 0.0f;
-};
-
-struct MeshData {
-    std::vector<MeshVertex> vertices;
-    std::vector<uint32_t> indices;  // triangles
-    // Per blend shape, every vertex's offset at full weight (weight 100), in mesh units.
-    std::vector<std::vector<Vec3>> blendShapes;
-    // Flat parts (leaves, petals, brims) are seen from both sides.
-    bool doubleSided = false;
-    // Radius of the soft round shadow the mesh casts on the ground below it; 0 casts none.
-    float shadowRadius = 0.0f;
-    Vec3 boundsMin{0.0f};
-    Vec3 boundsMax{0.0f};
-};
 
 // False for an id the game has no mesh for; `out` is then left empty.
 bool BuildMesh(std::string_view id, MeshData& out);

@@ -6,22 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Assets.h"
+
 namespace munch {
-
-enum class SpriteShape : std::uint8_t {
-    Solid,        // the image's whole rectangle
-    RoundedRect,  // a rectangle with round corners
-    Circle,       // the ellipse filling the rectangle
-    Picture,      // a painted bitmap stretched over the rectangle
-};
-
-struct SpriteInfo {
-    SpriteShape shape = SpriteShape::Solid;
-    // RoundedRect: the corner radius as a share of the rectangle's shorter side (0.5 makes a pill).
-    float cornerRadius = 0.0f;
-    // Picture: the bitmap's side, in pixels.
-    int pictureSize = 0;
-};
 
 // False for an id the game has no sprite for; the renderer then draws a plain rectangle, which is
 // also what an image with no sprite shows.

@@ -15,11 +15,15 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "backend/Backend.h"
 #include "content/ContentIds.h"
+#include "content/GameAssets.h"
 #include "content/Meshes.h"
 #include "content/Sprites.h"
+#include "platform/Assets.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Rendering.h"
@@ -718,6 +722,89 @@ TEST_F(RenderTest, TransparentMaterialIsSkippedAndUnknownMeshIsIgnored) {
     const auto frame = Draw();
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(Count(frame, [](Rgb c) { return !Skyish(c); }), 0);
+}
+
+// A source of its own: one red square, two units across, facing the camera.
+class OneSquare final : public AssetSource {
+public:
+    bool BuildMesh(std::string_view id, MeshData& out) const override {
+        if (id != "handed_square") return false;
+        for (const Vec2 corner : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) {
+            MeshVertex v;
+            v.position = Vec3(corner, 0.0f);
+            v.normal = {0.0f, 0.0f, -1.0f};
+            v.color = {1.0f, 0.0f, 0.0f};
+            v.tint = 0.0f;
+            out.vertices.push_back(v);
+        }
+        out.indices = {0, 1, 2, 0, 2, 3};
+        out.doubleSided = true;
+        return true;
+    }
+    std::string DistantMeshFor(std::string_view) const override { return {}; }
+    std::string MeshVariantFor(std::string_view id, std::string_view) const override {
+        return std::string(id);
+    }
+    const std::vector<std::string>& MeshIds() const override { return ids_; }
+    bool DescribeSprite(std::string_view, SpriteInfo&) const override { return false; }
+    bool PaintSprite(std::string_view, int, std::vector<std::uint8_t>&) const override { return false; }
+    const std::vector<std::string>& SpriteIds() const override { return none_; }
+
+private:
+    std::vector<std::string> ids_{"handed_square"}, none_;
+};
+
+// The renderer knows no game: it draws the meshes it is handed, and an id its source lacks, or no
+// source at all, leaves the spot empty.
+TEST_F(RenderTest, MeshesComeFromTheSourceTheRendererIsHanded) {
+    const OneSquare square;
+    struct Case {
+        const AssetSource* source;
+        const char* mesh;
+        bool red;
+    };
+    for (const Case& c : {Case{&square, "handed_square", true}, Case{&square, "kept_by_the_game", false},
+                          Case{nullptr, "asked_with_no_source", false}}) {
+        ProvideAssets(c.source);
+        Open([&](Scene& s) {
+            AddCamera(s, {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 40.0f);
+            AddMesh(s, c.mesh, Paint("Plain", {1.0f, 1.0f, 1.0f, 1.0f}, ShaderKind::Unlit), Vec3(0.0f));
+        });
+        const auto frame = Draw();
+        ProvideAssets(&GameAssets());
+        ASSERT_FALSE(frame.empty()) << c.mesh;
+        EXPECT_EQ(Near(At(frame, kWidth / 2, kHeight / 2), {255, 0, 0}), c.red) << c.mesh;
+        EXPECT_EQ(Count(frame, [](Rgb p) { return !Skyish(p); }) > 0, c.red) << c.mesh;
+    }
+}
+
+// The first frames of a run also build ahead (programs drawn with triangles covering nothing, meshes
+// and sprites made): every one of them must show what any later frame of the same scene shows.
+TEST_F(RenderTest, FramesThatBuildAheadLookLikeAnyOther) {
+    // The ground alone (the first mesh any source lists, so the one the programs are drawn with),
+    // then a hamster on it (blend shape, bubble, gloss: every mesh program).
+    for (const bool hamster : {false, true}) {
+        Open([&](Scene& s) {
+            AddCamera(s, {0.0f, 1.2f, 3.0f}, {0.0f, 0.45f, 0.0f});
+            AddSun(s);
+            AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f),
+                    {40.0f, 1.0f, 40.0f});
+            if (hamster)
+                AddHamster(s, Vec3(0.0f), 0.0f, {0.93f, 0.5f, 0.2f, 1.0f}, "Sweater",
+                           {0.2f, 0.4f, 0.9f, 1.0f}, nullptr, {});
+        });
+        const auto first = Draw();
+        ASSERT_FALSE(first.empty());
+        // Past the frames that build ahead (they start after the window's first 40 and take about 30).
+        for (int frame = 1; frame < 100; ++frame) {
+            const auto again = Draw();
+            ASSERT_EQ(again.size(), first.size());
+            const auto differ = std::mismatch(first.begin(), first.end(), again.begin());
+            ASSERT_TRUE(differ.first == first.end())
+                << (hamster ? "with the hamster, " : "the ground alone, ") << "frame " << frame
+                << " differs at byte " << (differ.first - first.begin());
+        }
+    }
 }
 
 TEST_F(RenderTest, ParticlesShowWhilePlayingOnly) {

@@ -7,9 +7,13 @@
 #include <string>
 
 #ifdef MUNCH_HAVE_WINDOW
+#include "backend/Backend.h"
 #include "backend/sdl/Offscreen.h"
+#include "content/GameAssets.h"
+// The frames are drawn from the game's own meshes and sprites.
 #define MUNCH_SKIP_WITHOUT_OFFSCREEN()                                       \
     do {                                                                     \
+        ::munch::ProvideAssets(&::munch::GameAssets());                      \
         std::string offscreenWhy;                                            \
         if (!::munch::OffscreenAvailable(offscreenWhy))                      \
             GTEST_SKIP() << "no offscreen OpenGL ES here: " << offscreenWhy; \

@@ -1,10 +1,9 @@
 // OpenGL ES 3.0 headers and the small helpers every part of the renderer shares.
 #pragma once
 
-#include <cstddef>
-
 #include <GLES3/gl3.h>
 
+#include <cstddef>
 #include <string>
 
 namespace munch::gl {
@@ -21,7 +20,9 @@ bool SoftwareRasteriser();
 int FrameSamples();
 
 // Looks up a uniform once; -1 (ignored by glUniform*) when the program has none of that name.
-inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+inline GLint Uniform(GLuint program, const char* name) {
+    return glGetUniformLocation(program, name);
+}
 
 // Switches vertex attribute `index` on and points it at `offset` bytes into each `stride`-byte record of
 // the bound array buffer.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "backend/Backend.h"
 #include "platform/Rendering.h"
 #include "platform/SceneObject.h"
 
@@ -237,7 +238,8 @@ void UiPass::BeginFrame(std::unordered_map<const Image*, Color>& tints) {
 const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     if (const auto it = sprites_.find(id); it != sprites_.end()) return it->second;
     SpriteEntry& entry = sprites_[id];
-    entry.known = DescribeSprite(id, entry.info);
+    const AssetSource* assets = ProvidedAssets();
+    entry.known = assets && assets->DescribeSprite(id, entry.info);
     if (!entry.known && !id.empty())
         std::fprintf(stderr, "munch-lanes: no sprite named \"%s\"; drawing a plain rectangle\n", id.c_str());
     if (entry.info.shape != SpriteShape::Picture) return entry;
@@ -249,7 +251,7 @@ const UiPass::SpriteEntry& UiPass::Sprite(const std::string& id) {
     }
     const int side = kCell - 2 * kCellPadding;
     std::vector<std::uint8_t> rgba;
-    if (!PaintSprite(id, side, rgba)) {
+    if (!assets->PaintSprite(id, side, rgba)) {
         entry.info.shape = SpriteShape::Solid;
         return entry;
     }
@@ -571,6 +573,16 @@ void UiPass::Flush(const Mat4& matrix, Counter& counter) {
     state.ColorWrite(true);
     vertices_.clear();
     batches_.clear();
+}
+
+void UiPass::WarmPrograms(bool world) {
+    vertices_.assign(18, Vertex{});
+    batches_ = {Batch{0, 6, Stencil::None, 0}, Batch{6, 6, Stencil::WriteHole, 1},
+                Batch{12, 6, Stencil::OutsideHole, 1}};
+    state_->DepthTest(world);
+    state_->DepthWrite(false);
+    Counter ignored;
+    Flush(Mat4(1.0f), ignored);
 }
 
 void UiPass::DrawScreen(const std::vector<Canvas*>& canvases, int width, int height, Counter& counter) {

@@ -11,7 +11,7 @@
 #include "backend/sdl/GlCommon.h"
 #include "backend/sdl/GlyphAtlas.h"
 #include "backend/sdl/Renderer.h"
-#include "content/Sprites.h"
+#include "platform/Assets.h"
 #include "platform/Math.h"
 #include "platform/UI.h"
 
@@ -52,6 +52,12 @@ public:
     // World-space canvases with their world matrices, depth-tested against the scene.
     void DrawWorld(const std::vector<std::pair<Canvas*, Mat4>>& canvases, const WorldView& view,
                    Counter& counter);
+
+    // Ahead of the first frames that need them: paints a sprite (a picture takes its atlas cell now),
+    // and has the driver build both programs in every state the UI draws in on screen or in the
+    // world, with triangles that cover no pixel.
+    void PrepareSprite(const std::string& id) { Sprite(id); }
+    void WarmPrograms(bool world);
 
 private:
     struct Vertex {
