@@ -257,7 +257,7 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
     double last = backend.Now();
     while (!engine.quitRequested && StopSignal() == 0 && backend.PumpEvents(engine)) {
         const double now = backend.Now();
-        const double dt = backend.Paused() ? 0.0 : now - last;
+        const double dt = backend.paused() ? 0.0 : now - last;
         if (times && shown >= 0) times->Add(now - last, shown);
         last = now;
         engine.Step(dt);

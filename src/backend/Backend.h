@@ -31,7 +31,7 @@ public:
     // Seconds since the backend opened, for variable frame steps.
     virtual double Now() const = 0;
     // Whether the window is minimised or lost focus, so the game should hold still.
-    virtual bool Paused() const { return false; }
+    virtual bool paused() const { return false; }
     virtual bool headless() const = 0;
 };
 

@@ -43,19 +43,19 @@ void LaneSwitcher::OnTargetScoreReachedListener() {
 }
 
 // A refused request is dropped, not queued: a press during a lean simply does nothing.
-bool LaneSwitcher::Gated() const {
+bool LaneSwitcher::gated() const {
     return isEating || isOnLane || isTargetScoreReached || isStunned;
 }
 
 void LaneSwitcher::MoveLeft() {
-    if (Gated()) return;
+    if (gated()) return;
     if (animController) animController->EatLTrigger();
     laneCounter = kLeftLane;
     MoveToLane();
 }
 
 void LaneSwitcher::MoveRight() {
-    if (Gated()) return;
+    if (gated()) return;
     if (animController) animController->EatRTrigger();
     laneCounter = kRightLane;
     MoveToLane();

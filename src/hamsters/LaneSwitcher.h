@@ -40,7 +40,7 @@ public:
     void OnTargetScoreReachedListener();
 
 private:
-    bool Gated() const;
+    bool gated() const;
     void MoveToLane();
 
     Subscriptions subscriptions_{Subscriptions::WhileActive};

@@ -5,7 +5,7 @@
 namespace munch {
 
 void RankingTower::OnActivate() {
-    if (OnRankingTowerEnable.Empty()) return;
+    if (OnRankingTowerEnable.empty()) return;
     std::vector<Node*> positions;
     positions.reserve(rankedPosition.size());
     for (const Ref<Node>& place : rankedPosition) positions.push_back(place.Get());

@@ -44,7 +44,7 @@ public:
     virtual const char* TypeName() const = 0;
     // Whether this component's class has an OnFrame of its own; the frame loop calls only those. A
     // class without its own MUNCH_COMPONENT declaration is taken to have one.
-    virtual bool HasFrameCall() const { return true; }
+    virtual bool hasFrameCall() const { return true; }
 
     SceneObject& sceneObject() const { return *owner_; }
     Node& node() const;
@@ -126,7 +126,7 @@ public:                                                                         
     const char* TypeName() const override {                                                    \
         return #ClassName;                                                                     \
     }                                                                                          \
-    bool HasFrameCall() const override {                                                       \
+    bool hasFrameCall() const override {                                                       \
         return typeid(*this) != typeid(ClassName) ||                                           \
                !std::is_same_v<decltype(&ClassName::OnFrame), void (::munch::Component::*)()>; \
     }

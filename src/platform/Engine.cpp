@@ -84,7 +84,7 @@ void Engine::RegisterLive(Component* c) {
         for (auto* bits : {&pendingBits_, &wantedBits_}) bits->push_back(0);
     SetLiveBit(pendingBits_, slot, !c->firstFrameDone_);
     if (!c->firstFrameDone_) anyPending_ = true;
-    SetLiveBit(wantedBits_, slot, c->HasFrameCall() && !c->frameIdle_);
+    SetLiveBit(wantedBits_, slot, c->hasFrameCall() && !c->frameIdle_);
     ++liveCount_;
 }
 
@@ -104,7 +104,7 @@ void Engine::SetFrameWanted(int32_t slot, bool wanted) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= live_.size()) return;
     Component* c = live_[static_cast<std::size_t>(slot)];
     if (!c) return;
-    SetLiveBit(wantedBits_, static_cast<std::size_t>(slot), wanted && c->HasFrameCall());
+    SetLiveBit(wantedBits_, static_cast<std::size_t>(slot), wanted && c->hasFrameCall());
 }
 
 std::size_t Engine::liveComponentCount() const {
@@ -184,7 +184,7 @@ void Engine::RunFrameCalls() {
             Component* c = live_[i];
             SetLiveBit(pendingBits_, i, false);
             c->firstFrameDone_ = true;
-            const bool stays = c->HasFrameCall();
+            const bool stays = c->hasFrameCall();
             c->OnFirstFrame();
             // Only compared, never followed: the call may have deactivated it, or even destroyed it.
             if (!stays && live_[i] == c) {

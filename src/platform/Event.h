@@ -266,7 +266,7 @@ public:
 
     // Entries in the list, those of destroyed components included.
     std::size_t Count() const { return list_ ? list_->size() : 0; }
-    bool Empty() const { return Count() == 0; }
+    bool empty() const { return Count() == 0; }
 
 private:
     using List = detail::EntryList<Entry>;
@@ -328,7 +328,7 @@ public:
     }
 
     std::size_t Count() const { return list_ ? list_->size() : 0; }
-    bool Empty() const { return Count() == 0; }
+    bool empty() const { return Count() == 0; }
 
 private:
     using List = detail::EntryList<Entry>;

@@ -38,10 +38,10 @@ public:
     void BeginFrame();
 
     // A press of the primary pointer began in this frame (a touch, or the left mouse button).
-    bool PressBeganThisFrame() const { return pressBegan_; }
-    bool PointerReleasedThisFrame() const { return released_; }
+    bool pressBeganThisFrame() const { return pressBegan_; }
+    bool pointerReleasedThisFrame() const { return released_; }
     // Held at the end of this frame's events.
-    bool PointerDown() const { return pointerDown_; }
+    bool pointerDown() const { return pointerDown_; }
     Vec2 PointerPosition() const { return pointerPosition_; }
     // This frame's pointer presses and releases in the order they happened, for the UI.
     const std::vector<PointerEvent>& pointerEvents() const { return frameEvents_; }

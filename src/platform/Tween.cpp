@@ -63,7 +63,7 @@ float EaseValue(Ease ease, float t) {
 
 // ---- TweenHandle ----
 
-bool TweenHandle::IsActive() const {
+bool TweenHandle::isActive() const {
     if (!system_ || !*system_) return false;
     const detail::TweenRecord* t = (*system_)->Find(id_);
     return t && !t->dead;

@@ -42,7 +42,7 @@ class TweenHandle {
 public:
     TweenHandle() = default;
 
-    bool IsActive() const;
+    bool isActive() const;
     // Stops the tween where it is, without running its completion callback.
     void Kill() const;
 

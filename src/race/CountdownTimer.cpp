@@ -11,10 +11,10 @@ void CountdownTimer::OnFirstFrame() {
 Sequence CountdownTimer::Countdown() {
     for (;;) {
         if (counter <= 0) {
-            if (!OnCountdownEnd.Empty()) OnCountdownEnd.Raise();
+            if (!OnCountdownEnd.empty()) OnCountdownEnd.Raise();
             co_return;
         }
-        if (!OnCountdownTick.Empty()) OnCountdownTick.Raise(counter);
+        if (!OnCountdownTick.empty()) OnCountdownTick.Raise(counter);
         --counter;
         co_await WaitForSeconds(1.0);
     }

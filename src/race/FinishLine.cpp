@@ -3,7 +3,7 @@
 namespace munch {
 
 void FinishLine::TriggerFinishEvent() {
-    if (!OnFinishEvent.Empty()) OnFinishEvent.Raise();
+    if (!OnFinishEvent.empty()) OnFinishEvent.Raise();
 }
 
 }  // namespace munch

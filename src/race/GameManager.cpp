@@ -132,7 +132,7 @@ void GameManager::StartGame() {
     });
     for (std::size_t i = 0; i < cards.size(); ++i) cards[i]->node().SetSiblingIndex(static_cast<int>(i));
 
-    if (!OnGameStart.Empty()) OnGameStart.Raise();
+    if (!OnGameStart.empty()) OnGameStart.Raise();
     StartSequence(RunGameProgressTimer());
 
     for (const auto& object : disableOnGameStart)
@@ -147,7 +147,7 @@ Sequence GameManager::RunGameProgressTimer() {
     const double start = Time::realtimeSinceStartup();
     for (;;) {
         const float progress = static_cast<float>(Time::realtimeSinceStartup() - start) / levelLength;
-        if (!OnUpdateGameDuration.Empty()) OnUpdateGameDuration.Raise(progress);
+        if (!OnUpdateGameDuration.empty()) OnUpdateGameDuration.Raise(progress);
         co_await WaitForEndOfFrame();
     }
 }

@@ -50,11 +50,11 @@ void ScoreManager::OnEatEventListener(Character* character, FoodAttributes foodA
     // must freeze the race before anyone sees the winning score.
     if (reached) {
         targetScoreReached = true;
-        if (!OnTargetScoreReached.Empty()) OnTargetScoreReached.Raise();
+        if (!OnTargetScoreReached.empty()) OnTargetScoreReached.Raise();
     }
 
     if (entry.scoreCard) entry.scoreCard->SetScore(newScore);
-    if (!OnCharacterScoreUpdate.Empty()) OnCharacterScoreUpdate.Raise(character, newScore, targetScore);
+    if (!OnCharacterScoreUpdate.empty()) OnCharacterScoreUpdate.Raise(character, newScore, targetScore);
 
     // Looked up anew: the score listeners have run since the first look-up.
     const std::ptrdiff_t again = IndexOf(character);
@@ -68,7 +68,7 @@ void ScoreManager::OnEatEventListener(Character* character, FoodAttributes foodA
     ranking.reserve(scoreDataList.size());
     for (const ScoreData& data : scoreDataList)
         if (Character* hamster = data.character.Get()) ranking.push_back(hamster);
-    if (!OnGameEndEvent.Empty()) OnGameEndEvent.Raise(ranking);
+    if (!OnGameEndEvent.empty()) OnGameEndEvent.Raise(ranking);
 }
 
 }  // namespace munch

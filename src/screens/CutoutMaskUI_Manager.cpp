@@ -68,14 +68,14 @@ Sequence CutoutMaskUI_Manager::AdmirationModeEndDelay() {
 }
 
 void CutoutMaskUI_Manager::BoosterEndStep() {
-    if (!OnGameEndBoosterEnd.Empty()) OnGameEndBoosterEnd.Raise();
+    if (!OnGameEndBoosterEnd.empty()) OnGameEndBoosterEnd.Raise();
     EventManagerEvents::TriggerOnWinnerBoostEnd();
     StartSequence(WinnerBoostEndDelay(0.25f));
 }
 
 Sequence CutoutMaskUI_Manager::WinnerBoostEndDelay(float delay) {
     co_await WaitForSeconds(delay);
-    if (!OnWinnerBoosterEndDelayDone.Empty()) OnWinnerBoosterEndDelayDone.Raise();
+    if (!OnWinnerBoosterEndDelayDone.empty()) OnWinnerBoosterEndDelayDone.Raise();
     OnOpenAction();
 }
 

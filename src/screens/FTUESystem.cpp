@@ -19,7 +19,7 @@ void FTUESystem::OnActivate() {
 }
 
 void FTUESystem::OnFrame() {
-    if (!Engine::Get().input().PressBeganThisFrame()) return;
+    if (!Engine::Get().input().pressBeganThisFrame()) return;
     // Stopping first also cancels the pending restart, so the hint returns a full wait after the last tap.
     StopFTUE();
     StartSequence(RestartTimer());

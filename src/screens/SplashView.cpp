@@ -10,7 +10,7 @@ void SplashView::OnAnimationComplete() {
         NextScene();
         return;
     }
-    if (!onSplashAnimationComplete.Empty()) onSplashAnimationComplete.Raise();
+    if (!onSplashAnimationComplete.empty()) onSplashAnimationComplete.Raise();
 }
 
 void SplashView::NextScene() {

@@ -23,7 +23,7 @@ void StartScreenManager::OnFirstFrame() {
         uiTransition->SetClose();
         uiTransition->OnOpenAction();
     }
-    if (!OnStartMenuLoadEvent.Empty()) OnStartMenuLoadEvent.Raise();
+    if (!OnStartMenuLoadEvent.empty()) OnStartMenuLoadEvent.Raise();
 }
 
 void StartScreenManager::StartGame() {

@@ -37,10 +37,10 @@ struct EventManagerEvents {
     static inline ClassEvent<> OnAdmirationModeEnd{"EventManager.OnAdmirationModeEnd"};
 
     static void TriggerOnWinnerBoostEnd() {
-        if (!OnGameEndBoosterEnd.Empty()) OnGameEndBoosterEnd.Raise();
+        if (!OnGameEndBoosterEnd.empty()) OnGameEndBoosterEnd.Raise();
     }
     static void TriggerOnAdmirationModeEnd() {
-        if (!OnAdmirationModeEnd.Empty()) OnAdmirationModeEnd.Raise();
+        if (!OnAdmirationModeEnd.empty()) OnAdmirationModeEnd.Raise();
     }
 };
 

@@ -22,7 +22,7 @@ bool ReadSwitch(const char* key) {
 
 // Listeners hear the new value while the store still holds the old one.
 void WriteSwitch(const char* key, Event<bool>& changed, bool value) {
-    if (!changed.Empty()) changed.Raise(value);
+    if (!changed.empty()) changed.Raise(value);
     Engine::Get().prefs().SetInt(key, value ? 1 : 0);
 }
 

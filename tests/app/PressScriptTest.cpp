@@ -130,7 +130,7 @@ TEST_F(Scripted, APressWhoseButtonIsNotOnScreenSaysSoAndTouchesNothing) {
           "press retry@5.00 at 5.00 s: the retry button is not on screen; nothing pressed\n",
           "press shop@5.50 at 5.50 s: the shop button is not on screen; nothing pressed\n"})
         EXPECT_NE(out.find(line), std::string::npos) << out;
-    EXPECT_FALSE(engine_.input().PointerDown());
+    EXPECT_FALSE(engine_.input().pointerDown());
 }
 
 TEST_F(Scripted, WhatCoversALeanButtonTakesTheTouchAsItWouldAFingers) {

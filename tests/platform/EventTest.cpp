@@ -163,7 +163,7 @@ void RunOrderCases() {
         List list;
         for (const Step& s : c.steps) Apply(list, s, listeners);
         EXPECT_EQ(list.Count(), c.expected.size());
-        EXPECT_EQ(list.Empty(), c.expected.empty());
+        EXPECT_EQ(list.empty(), c.expected.empty());
         list.Raise(1);
         EXPECT_EQ(log, c.expected);
     }
@@ -178,11 +178,11 @@ TEST(CallbackListTest, OrderAndRemoval) {
 
 TEST(EventTest, RaisingEmptyDoesNothing) {
     Event<> e;
-    EXPECT_TRUE(e.Empty());
+    EXPECT_TRUE(e.empty());
     e.Raise();
     CallbackList<int> l;
     l.Raise(3);
-    EXPECT_TRUE(l.Empty());
+    EXPECT_TRUE(l.empty());
 }
 
 TEST(EventTest, PayloadReachesEveryListenerInOrder) {
@@ -426,7 +426,7 @@ TEST(EventTest, CopyOfAnEventIsEmpty) {
 
     std::unique_ptr<Component> copy = original.CloneComponent();
     auto& announcerCopy = static_cast<Announcer&>(*copy);
-    EXPECT_TRUE(announcerCopy.OnAnnounce.Empty());
+    EXPECT_TRUE(announcerCopy.OnAnnounce.empty());
     EXPECT_EQ(announcerCopy.onClick.Count(), 1u);
     EXPECT_EQ(original.OnAnnounce.Count(), 1u);
 
@@ -478,7 +478,7 @@ TEST(CallbackListTest, CopyDuringACloneRecordsHandlesForRemapping) {
     }
     copy.Raise(1);
     EXPECT_EQ(log, (Log{"a'1"}));
-    EXPECT_TRUE(eventCopy.Empty());
+    EXPECT_TRUE(eventCopy.empty());
 }
 
 // --- CallbackList's other entry forms ------------------------------------------------------------------
@@ -516,7 +516,7 @@ TEST(CallbackListTest, RemoveByIdWorksForEveryForm) {
     EXPECT_NE(m, f);
     list.Unsubscribe(m);
     list.Unsubscribe(f);
-    EXPECT_TRUE(list.Empty());
+    EXPECT_TRUE(list.empty());
 }
 
 // --- Class-wide statics, allocation, concurrency -------------------------------------------------------
@@ -536,9 +536,9 @@ TEST(EventTest, ClassWideStaticEvents) {
     ClassWide::OnPublic.Unsubscribe(id);
     EXPECT_EQ(log, (Log{"a1", "a-other2"}));
     EXPECT_EQ(pushes, 1);
-    EXPECT_TRUE(ClassWide::OnSomething.Empty());
-    EXPECT_TRUE(constantEvent.Empty());
-    EXPECT_TRUE(ClassWide::OnPublic.Empty());
+    EXPECT_TRUE(ClassWide::OnSomething.empty());
+    EXPECT_TRUE(constantEvent.empty());
+    EXPECT_TRUE(ClassWide::OnPublic.empty());
 }
 
 TEST(EventTest, RaisingDoesNotAllocate) {
@@ -591,7 +591,7 @@ TEST(EventDeathTest, OffMainThreadUseStops) {
     EXPECT_DEATH(elsewhere([&] { list.Raise(1); }), "CallbackList::Raise");
     // The list is as it was: the aborted calls ran in the death tests' own processes.
     EXPECT_EQ(e.Count(), 1u);
-    EXPECT_TRUE(list.Empty());
+    EXPECT_TRUE(list.empty());
 #else
     GTEST_SKIP() << "thread checks are compiled in Debug and RelWithDebInfo builds";
 #endif
@@ -626,13 +626,13 @@ TEST(EventSceneTest, ActivateDeactivateActivateLeavesOneEntry) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(SceneEvent().Count(), 1u);
     obj->SetActive(false);
-    EXPECT_TRUE(SceneEvent().Empty());
+    EXPECT_TRUE(SceneEvent().empty());
     obj->SetActive(true);
     EXPECT_EQ(SceneEvent().Count(), 1u);
     SceneEvent().Raise(5);
     EXPECT_EQ(l->calls, (std::vector<int>{5}));
     engine.scenes().UnloadAll();
-    EXPECT_TRUE(SceneEvent().Empty());
+    EXPECT_TRUE(SceneEvent().empty());
 }
 
 TEST(EventSceneTest, CloneRemapsCallbackListEntriesAndEmptiesEvents) {
@@ -656,7 +656,7 @@ TEST(EventSceneTest, CloneRemapsCallbackListEntriesAndEmptiesEvents) {
     ASSERT_NE(copiedTarget, nullptr);
     ASSERT_NE(copiedAnnouncer, nullptr);
     copiedTarget->name = "copy";
-    EXPECT_TRUE(copiedAnnouncer->OnAnnounce.Empty());
+    EXPECT_TRUE(copiedAnnouncer->OnAnnounce.empty());
     copiedAnnouncer->onClick.Raise(1);
     EXPECT_EQ(log, (Log{"copy1", "outside1"}));  // inside the clone: remapped; outside: kept
     log.clear();

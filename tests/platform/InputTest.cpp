@@ -12,32 +12,32 @@ namespace {
 TEST(InputTest, PressBeganOnlyInTheFrameOfThePress) {
     InputState in;
     in.PushPointerDown({100, 200});
-    EXPECT_FALSE(in.PressBeganThisFrame());  // nothing counts before the frame begins
+    EXPECT_FALSE(in.pressBeganThisFrame());  // nothing counts before the frame begins
     in.BeginFrame();
-    EXPECT_TRUE(in.PressBeganThisFrame());
-    EXPECT_TRUE(in.PointerDown());
+    EXPECT_TRUE(in.pressBeganThisFrame());
+    EXPECT_TRUE(in.pointerDown());
     EXPECT_EQ(in.PointerPosition(), (Vec2{100, 200}));
 
     in.PushPointerMove({150, 250});
     in.BeginFrame();
-    EXPECT_FALSE(in.PressBeganThisFrame());
-    EXPECT_TRUE(in.PointerDown());
+    EXPECT_FALSE(in.pressBeganThisFrame());
+    EXPECT_TRUE(in.pointerDown());
     EXPECT_EQ(in.PointerPosition(), (Vec2{150, 250}));
 
     in.PushPointerUp({160, 260});
     in.BeginFrame();
-    EXPECT_FALSE(in.PressBeganThisFrame());
-    EXPECT_TRUE(in.PointerReleasedThisFrame());
-    EXPECT_FALSE(in.PointerDown());
+    EXPECT_FALSE(in.pressBeganThisFrame());
+    EXPECT_TRUE(in.pointerReleasedThisFrame());
+    EXPECT_FALSE(in.pointerDown());
     in.BeginFrame();
-    EXPECT_FALSE(in.PointerReleasedThisFrame());
+    EXPECT_FALSE(in.pointerReleasedThisFrame());
 
     // A tap shorter than a frame still counts as a press, and the pointer ends up released.
     in.PushPointerDown({1, 1});
     in.PushPointerUp({1, 1});
     in.BeginFrame();
-    EXPECT_TRUE(in.PressBeganThisFrame());
-    EXPECT_FALSE(in.PointerDown());
+    EXPECT_TRUE(in.pressBeganThisFrame());
+    EXPECT_FALSE(in.pointerDown());
 }
 
 TEST(InputTest, FramePointerEventsKeepTheirOrderAndLastOnlyOneFrame) {
@@ -56,7 +56,7 @@ TEST(InputTest, FramePointerEventsKeepTheirOrderAndLastOnlyOneFrame) {
     EXPECT_EQ(events[2].position, (Vec2{4, 4}));
     in.BeginFrame();
     EXPECT_TRUE(in.pointerEvents().empty());
-    EXPECT_TRUE(in.PointerDown());
+    EXPECT_TRUE(in.pointerDown());
 }
 
 TEST(InputTest, KeysPressOnceHoldAndRelease) {

@@ -103,12 +103,12 @@ TEST_P(TweenPropertyTest, OneSecondAtSixtyFpsLandsOnTheSixtiethFrameAndCallsBack
     engine.StepFrames(59);
     EXPECT_GT(c.distance(*this), 1e-4f) << "reached before the last frame";
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(h.IsActive());
+    EXPECT_TRUE(h.isActive());
 
     engine.Step(kFrame);
     EXPECT_LE(c.distance(*this), c.tolerance);
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(h.IsActive());
+    EXPECT_FALSE(h.isActive());
 
     engine.StepFrames(30);
     EXPECT_EQ(calls, 1);
@@ -276,8 +276,8 @@ TEST_F(TweenTest, TweenOfADestroyedTargetDiesSilently) {
         engine.StepFrames(60);
         EXPECT_EQ(writes, writesBefore);
         EXPECT_EQ(calls, 0);
-        EXPECT_FALSE(moving.IsActive());
-        EXPECT_FALSE(owned.IsActive());
+        EXPECT_FALSE(moving.isActive());
+        EXPECT_FALSE(owned.isActive());
         EXPECT_EQ(engine.tweens().activeCount(), 0u);
     }
 }
@@ -300,7 +300,7 @@ TEST_F(TweenTest, TweenStartedInACompletionCallbackBeginsNextFrame) {
     EXPECT_EQ(firstDone, 30);
     EXPECT_EQ(instantDone, -1);
     EXPECT_EQ(follower, 0.0f);
-    EXPECT_TRUE(followerHandle.IsActive());
+    EXPECT_TRUE(followerHandle.isActive());
 
     engine.Step(kFrame);
     EXPECT_EQ(instantDone, 31);
@@ -353,7 +353,7 @@ TEST_F(TweenTest, KillStopsWhereItIsWithoutCallback) {
     engine.StepFrames(30);
     const Vec3 stoppedAt = node().localPosition();
     h.Kill();
-    EXPECT_FALSE(h.IsActive());
+    EXPECT_FALSE(h.isActive());
     engine.StepFrames(60);
     EXPECT_EQ(node().localPosition(), stoppedAt);
     EXPECT_EQ(calls, 0);
@@ -388,7 +388,7 @@ TEST_F(TweenTest, ClearDropsEverythingWithoutCallbacksEvenFromACallback) {
                         .OnComplete([&] { ++calls; });
     engine.StepFrames(30);
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(b.IsActive());
+    EXPECT_FALSE(b.isActive());
     EXPECT_EQ(engine.tweens().activeCount(), 0u);
     engine.StepFrames(60);
     EXPECT_EQ(calls, 1);
@@ -436,7 +436,7 @@ TEST_F(TweenTest, AdvancingRunningTweensDoesNotAllocate) {
 
 TEST(TweenHandleTest, StaleHandlesAreHarmless) {
     TweenHandle none;
-    EXPECT_FALSE(none.IsActive());
+    EXPECT_FALSE(none.isActive());
     none.Kill();
     none.SetEase(Ease::Linear).SetDelay(1.0f).OnComplete([] {});
 
@@ -446,9 +446,9 @@ TEST(TweenHandleTest, StaleHandlesAreHarmless) {
         SceneObject* o = nullptr;
         engine.scenes().OpenScene([&](Scene& s) { o = &s.CreateObject("O"); });
         outlived = Tweens::LocalMoveZ(o->node(), 1.0f, 1.0f);
-        EXPECT_TRUE(outlived.IsActive());
+        EXPECT_TRUE(outlived.isActive());
     }
-    EXPECT_FALSE(outlived.IsActive());
+    EXPECT_FALSE(outlived.isActive());
     outlived.Kill();
     outlived.SetEase(Ease::Linear).OnComplete([] {});
 }

@@ -225,7 +225,7 @@ TEST(BGMManagerTest, AfterOffAndOnAgainItStillHearsEveryEvent) {
         SCOPED_TRACE(round);
         bgm->sceneObject().SetActive(false);
         EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u) << "kept while switched off";
-        EXPECT_TRUE(GameManager::OnGameStart.Empty()) << "the activation's listeners leave";
+        EXPECT_TRUE(GameManager::OnGameStart.empty()) << "the activation's listeners leave";
         bgm->sceneObject().SetActive(true);
         EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u) << "never twice";
 
@@ -244,9 +244,9 @@ TEST(BGMManagerTest, TheMenuLoadListenerLeavesWithTheManager) {
         ASSERT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u);
         Destroy(BGMManager::instance->sceneObject());
         engine.StepFrames(1);
-        EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.Empty());
+        EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.empty());
     }
-    EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.Empty());
+    EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.empty());
 }
 
 }  // namespace

@@ -160,12 +160,12 @@ public:
         }
         device_->DrawableSize(drawW, drawH);
         if (drawW > 0 && drawH > 0) input.SetScreenSize(drawW, drawH);
-        if (Paused() != soundHeld_) {
-            soundHeld_ = Paused();
+        if (paused() != soundHeld_) {
+            soundHeld_ = paused();
             mixer_.SetPaused(soundHeld_);
         }
         // Hold still without spinning while nobody can see the game.
-        if (Paused()) SDL_WaitEventTimeout(nullptr, 50);
+        if (paused()) SDL_WaitEventTimeout(nullptr, 50);
         return true;
     }
 
@@ -185,7 +185,7 @@ public:
         mixer_.Update(engine);
         // Frames no faster than the display shows them, nor than the content's target; a swap that
         // waits for the display already keeps that pace, and then the pacer adds nothing.
-        const double wait = pacer_.AfterSwap(Now(), engine.targetFrameRate, !Paused());
+        const double wait = pacer_.AfterSwap(Now(), engine.targetFrameRate, !paused());
         if (wait > 0.0) {
             // A still picture's long waits end early when input comes.
             if (pacer_.still())
@@ -203,7 +203,7 @@ public:
         return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
                static_cast<double>(SDL_GetPerformanceFrequency());
     }
-    bool Paused() const override { return minimised_ || !focused_; }
+    bool paused() const override { return minimised_ || !focused_; }
     bool headless() const override { return false; }
 
 private:
