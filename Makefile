@@ -6,7 +6,7 @@ RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
 .PHONY: play test build release setup clean bench test-armhf
-.PHONY: test-asan fuzz bench-peer mutate test-determinism golden-traces
+.PHONY: test-asan fuzz bench-peer mutate format format-check test-determinism golden-traces
 
 setup:
 	@scripts/setup
@@ -98,3 +98,12 @@ fuzz:
 	  fi; \
 	done
 
+
+# Every C++ file of the tree against the root .clang-format (clang-format 14); CI runs the check.
+format-check:
+	@scripts/setup format
+	@scripts/check-format
+
+format:
+	@scripts/setup format
+	@scripts/check-format --fix

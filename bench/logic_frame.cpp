@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         const double median = Percentile(samples, 0.5);
         std::snprintf(measured, sizeof measured, "%.1f us median", median);
         std::snprintf(p99, sizeof p99, "%.1f us", Percentile(samples, 0.99));
-        PrintBudget("logic frame, default race (Engine::Step)", measured, "< 20 us median", median < kBudgetMicros);
+        PrintBudget("logic frame, default race (Engine::Step)", measured, "< 20 us median",
+                    median < kBudgetMicros);
         PrintBudget("logic frame p99 (reported)", p99, "-", true);
     }
     return 0;

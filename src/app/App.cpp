@@ -32,7 +32,6 @@
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
-
 #include "shared/StoredSettings.h"
 
 #ifndef MUNCH_SOURCE_ASSETS

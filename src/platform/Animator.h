@@ -167,11 +167,13 @@ private:
     // Fires the current clip's events from the cursor on, up to `upTo` seconds (exclusive) or all that
     // are left. Returns false when a handler stopped this animator from going on (deactivated it,
     // destroyed it or restarted its machine); `this` must then not be touched.
-    bool FireEvents(const AnimationClip& clip, double upTo, bool toEnd, std::vector<Ref<Component>>& scratch) {
+    bool FireEvents(const AnimationClip& clip, double upTo, bool toEnd,
+                    std::vector<Ref<Component>>& scratch) {
         if (nextEvent_ >= clip.events().size()) return true;
         return FireDueEvents(clip, upTo, toEnd, scratch);
     }
-    bool FireDueEvents(const AnimationClip& clip, double upTo, bool toEnd, std::vector<Ref<Component>>& scratch);
+    bool FireDueEvents(const AnimationClip& clip, double upTo, bool toEnd,
+                       std::vector<Ref<Component>>& scratch);
     void DeliverEvent(const std::string& operation, std::vector<Ref<Component>>& scratch);
 
     std::shared_ptr<const AnimatorController> controller_;

@@ -23,7 +23,9 @@ double ReadableNumber(float f) {
     return d;
 }
 
-std::string KeyPath(size_t index) { return "keys[" + std::to_string(index) + "]"; }
+std::string KeyPath(size_t index) {
+    return "keys[" + std::to_string(index) + "]";
+}
 
 // A key field as a float; JSON text cannot hold NaN or infinity, but 1e300 parses and overflows a float.
 bool ReadNumber(const nlohmann::json& key, const char* name, const std::string& path, bool required,
@@ -60,7 +62,9 @@ AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
     return AnimationCurve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
 }
 
-AnimationCurve AnimationCurve::Constant(float value) { return AnimationCurve({{0.0f, value, 0.0f, 0.0f}}); }
+AnimationCurve AnimationCurve::Constant(float value) {
+    return AnimationCurve({{0.0f, value, 0.0f, 0.0f}});
+}
 
 AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1) {
     return AnimationCurve({{t0, v0, 0.0f, 0.0f}, {t1, v1, 0.0f, 0.0f}});

@@ -1,11 +1,10 @@
 // An authored float curve (speed over a race, inflation over score, price over purchases, volume over time).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace munch {
 

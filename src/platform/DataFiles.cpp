@@ -1,7 +1,5 @@
 #include "platform/DataFiles.h"
 
-#include "platform/FileWrite.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <random>
 #include <system_error>
+
+#include "platform/FileWrite.h"
 
 namespace munch::datafiles {
 

@@ -11,7 +11,9 @@
 
 namespace munch::filewrite {
 
-inline std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+inline std::string ErrnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 // Writes all of `text`, going on after short writes and interrupted calls.
 inline bool WriteAll(int fd, const std::string& text) {

@@ -2,7 +2,9 @@
 
 namespace munch {
 
-void Haptics::Initialize() { ++initializeCount_; }
+void Haptics::Initialize() {
+    ++initializeCount_;
+}
 
 void Haptics::Pulse(int milliseconds) {
     ++pulseCount_;

@@ -25,8 +25,8 @@ void HorizontalLayout::Arrange() {
         rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
         const float x = left + rect->pivot.x * rect->sizeDelta.x;
         // Mirrored about the parent's centre, a card's pivot keeps its own side of the card.
-        rect->anchoredPosition = {reverseArrangement ? -x + (2.0f * rect->pivot.x - 1.0f) * rect->sizeDelta.x : x,
-                                  0.0f};
+        rect->anchoredPosition = {
+            reverseArrangement ? -x + (2.0f * rect->pivot.x - 1.0f) * rect->sizeDelta.x : x, 0.0f};
         left += rect->sizeDelta.x + spacing;
     }
 }

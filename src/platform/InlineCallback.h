@@ -82,9 +82,9 @@ private:
         void (*destroy)(void*) noexcept;
     };
     template <class D>
-    static constexpr bool kFitsInline = sizeof(D) <= kInlineSize &&
-                                        alignof(D) <= alignof(std::max_align_t) &&
-                                        std::is_nothrow_move_constructible_v<D>;
+    static constexpr bool kFitsInline =
+        sizeof(D) <= kInlineSize &&
+        alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
     template <class D>
     static void CopyInline(const void* from, void* to) {
         if constexpr (std::is_copy_constructible_v<D>) {

@@ -5,7 +5,9 @@
 namespace munch {
 
 namespace {
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 uint32_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -49,9 +51,15 @@ float RandomGenerator::Value() {
     return static_cast<float>(NextU32() >> 8) / static_cast<float>((1u << 24) - 1u);
 }
 
-int32_t Random::Range(int32_t a, int32_t b) { return Engine::Get().random().Range(a, b); }
-float Random::Range(float a, float b) { return Engine::Get().random().Range(a, b); }
-float Random::value() { return Engine::Get().random().Value(); }
+int32_t Random::Range(int32_t a, int32_t b) {
+    return Engine::Get().random().Range(a, b);
+}
+float Random::Range(float a, float b) {
+    return Engine::Get().random().Range(a, b);
+}
+float Random::value() {
+    return Engine::Get().random().Value();
+}
 Color Random::ColorHSV() {
     auto& r = Engine::Get().random();
     const float h = r.Value();
@@ -59,6 +67,8 @@ Color Random::ColorHSV() {
     const float v = r.Value();
     return HsvToRgb(h, s, v);
 }
-void Random::InitState(uint32_t seed) { Engine::Get().random().Seed(seed); }
+void Random::InitState(uint32_t seed) {
+    Engine::Get().random().Seed(seed);
+}
 
 }  // namespace munch

@@ -4,6 +4,8 @@
 
 namespace munch {
 
-void Time::NoEngine() { throw std::logic_error("no Engine exists"); }
+void Time::NoEngine() {
+    throw std::logic_error("no Engine exists");
+}
 
 }  // namespace munch

@@ -34,7 +34,8 @@ struct Race {
     }
     std::vector<float> HamsterXs() {
         std::vector<float> xs;
-        for (Character* c : engine.scenes().FindObjectsOfType<Character>()) xs.push_back(c->node().position().x);
+        for (Character* c : engine.scenes().FindObjectsOfType<Character>())
+            xs.push_back(c->node().position().x);
         std::sort(xs.begin(), xs.end());
         return xs;
     }
@@ -55,7 +56,8 @@ TEST(RaceCrowd, ExtraSpawnPointsLineUpAtTheSameSpacingEachWithItsOwnConveyor) {
     const std::vector<float> xs = race.HamsterXs();
     ASSERT_EQ(xs.size(), 10u);
     for (std::size_t i = 1; i < xs.size(); ++i)
-        EXPECT_GE(xs[i] - xs[i - 1], layout::kOpponentSpacing - 1e-4f) << "hamsters " << i - 1 << " and " << i;
+        EXPECT_GE(xs[i] - xs[i - 1], layout::kOpponentSpacing - 1e-4f)
+            << "hamsters " << i - 1 << " and " << i;
     const auto conveyors = race.engine.scenes().FindObjectsOfType<VineController>();
     ASSERT_EQ(conveyors.size(), 10u);
     for (const VineController* c : conveyors) EXPECT_FALSE(c->spawnedVines.empty());

@@ -31,7 +31,7 @@ inline void KeepMessageChannel() {
 
 }  // namespace munch::fuzz
 
-#define FUZZ_CHECK(condition, detail)                                             \
-    do {                                                                          \
+#define FUZZ_CHECK(condition, detail)                                                  \
+    do {                                                                               \
         if (!(condition)) ::munch::fuzz::Fail(__FILE__, __LINE__, #condition, detail); \
     } while (false)

@@ -109,13 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             color[i] = std::bit_cast<float>(bits);
         }
         FUZZ_CHECK(StoredColor::Set(kKey, color), "the store refused an encoded colour");
-        FUZZ_CHECK(SameBits(StoredColor::Get(kKey, kDefault), color), "a stored colour read back differently");
+        FUZZ_CHECK(SameBits(StoredColor::Get(kKey, kDefault), color),
+                   "a stored colour read back differently");
     }
 
     // A key holding an int is as unreadable as a damaged string; an absent key gives the default.
     prefs.SetInt(kKey, static_cast<int32_t>(size));
     FUZZ_CHECK(SameBits(StoredColor::Get(kKey, kDefault), kTransparentBlack), "an int read as a colour");
     prefs.DeleteKey(kKey);
-    FUZZ_CHECK(SameBits(StoredColor::Get(kKey, kDefault), kDefault), "an absent key did not give the default");
+    FUZZ_CHECK(SameBits(StoredColor::Get(kKey, kDefault), kDefault),
+               "an absent key did not give the default");
     return 0;
 }

@@ -30,10 +30,16 @@ TEST(CurveTest, EvaluatesHermiteBetweenKeysAndHoldsOutside) {
     // Segment [0, 1] at t = 0.5: s = 0.5, dt = 1:
     //   0.5*0 + 0.125*1*2 + 0.5*10 + (-0.125)*1*0 = 5.25
     const std::vector<Sample> samples = {
-        {0.0f, 0.0f}, {1.0f, 10.0f}, {3.0f, 4.0f},      // at the keys
-        {0.5f, 5.25f}, {2.0f, 8.25f},                   // between them
-        {-5.0f, 0.0f}, {3.5f, 4.0f}, {1e9f, 4.0f},      // clamped outside
-        {-std::numeric_limits<float>::infinity(), 0.0f}, {std::numeric_limits<float>::infinity(), 4.0f},
+        {0.0f, 0.0f},
+        {1.0f, 10.0f},
+        {3.0f, 4.0f},  // at the keys
+        {0.5f, 5.25f},
+        {2.0f, 8.25f},  // between them
+        {-5.0f, 0.0f},
+        {3.5f, 4.0f},
+        {1e9f, 4.0f},  // clamped outside
+        {-std::numeric_limits<float>::infinity(), 0.0f},
+        {std::numeric_limits<float>::infinity(), 4.0f},
     };
     for (const Sample& sample : samples) {
         EXPECT_FLOAT_EQ(curve.Evaluate(sample.t), sample.expected) << "t = " << sample.t;

@@ -47,13 +47,16 @@ Kind KindOf(const char* name) {
                 auto& c = o.AddComponent<Payload<Bytes, Align>>();
                 c.Stamp(seed);
                 const Payload<Bytes, Align>* p = &c;
-                return std::pair<Component*, std::function<bool()>>{&c, [p, seed] { return p->HoldsStamp(seed); }};
+                return std::pair<Component*, std::function<bool()>>{
+                    &c, [p, seed] { return p->HoldsStamp(seed); }};
             }};
 }
 
 class ObjectMemoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine.scenes().OpenScene([](Scene&) {}); }
+    void SetUp() override {
+        engine.scenes().OpenScene([](Scene&) {});
+    }
     Engine engine;
 };
 
@@ -61,9 +64,12 @@ protected:
 // free lists. Half the objects die and new ones take their places; every survivor keeps its stamp.
 TEST_F(ObjectMemoryTest, EveryClassGetsItsAlignmentAndLiveObjectsNeverOverlap) {
     const std::vector<Kind> kinds = {
-        KindOf<1, 1>("one byte"),         KindOf<8, 8>("8-byte step"),
-        KindOf<24, 8>("odd 8-byte step"), KindOf<16, 16>("16-aligned"),
-        KindOf<48, 16>("16-aligned, 3 steps"), KindOf<32, 32>("32-aligned"),
+        KindOf<1, 1>("one byte"),
+        KindOf<8, 8>("8-byte step"),
+        KindOf<24, 8>("odd 8-byte step"),
+        KindOf<16, 16>("16-aligned"),
+        KindOf<48, 16>("16-aligned, 3 steps"),
+        KindOf<32, 32>("32-aligned"),
         KindOf<2000, 8>("beyond the lists"),
     };
     for (const Kind& kind : kinds) {
@@ -108,7 +114,8 @@ TEST_F(ObjectMemoryTest, ACopyTakesMoreComponentsAfterItsOwn) {
     for (const int count : {2, 5, 9}) {
         SCOPED_TRACE(count);
         SceneObject& tmpl = engine.scenes().templates().CreateObject("Template");
-        for (int i = 0; i < count; ++i) tmpl.AddComponent<Payload<8, 8>>().Stamp(static_cast<unsigned char>(i));
+        for (int i = 0; i < count; ++i)
+            tmpl.AddComponent<Payload<8, 8>>().Stamp(static_cast<unsigned char>(i));
         SceneObject& copy = Clone(tmpl);
         for (int i = count; i < count + 7; ++i)
             copy.AddComponent<Payload<8, 8>>().Stamp(static_cast<unsigned char>(i));

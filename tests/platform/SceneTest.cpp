@@ -81,7 +81,8 @@ TEST_F(SceneTest, CloneOfActiveHierarchyRunsLifecycleBeforeReturningAndFirstFram
     SceneObject& copy = Clone(*tmpl);
     EXPECT_EQ(copy.name(), "Vine(Clone)");
     EXPECT_EQ(copy.node().child(0).sceneObject().name(), "Leaf");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"root.create", "root.activate", "leaf.create", "leaf.activate"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"root.create", "root.activate", "leaf.create", "leaf.activate"}));
     engine.Step(1.0 / 60);
     EXPECT_EQ(Take(), (std::vector<std::string>{"root.first", "leaf.first", "root.frame", "leaf.frame"}));
     EXPECT_EQ(tmpl->GetComponent<LifecycleLog>()->frames, 0);
@@ -98,7 +99,8 @@ TEST_F(SceneTest, CloneRemapsReferencesInsideAndKeepsOutsideOnes) {
     auto& leafLog = leaf.AddComponent<LifecycleLog>("leaf");
     root.partner = &stem;
     root.partnerNode = &stem.node();
-    root.friends = {Ref<LifecycleLog>(&leafLog), Ref<LifecycleLog>(&outside.AddComponent<LifecycleLog>("out"))};
+    root.friends = {Ref<LifecycleLog>(&leafLog),
+                    Ref<LifecycleLog>(&outside.AddComponent<LifecycleLog>("out"))};
     leafLog.partner = &outside;
 
     SceneObject& copy = Clone(vine);
@@ -150,8 +152,8 @@ TEST_F(SceneTest, DestructionIsDeferredToTheEndOfTheFrameAndHandlesTestFalse) {
     engine.Step(1.0 / 60);
     EXPECT_FALSE(handle);
     EXPECT_FALSE(compHandle);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"d.frame", "k.frame", "d.deactivate", "k.deactivate", "d.destroy",
-                                                "k.destroy"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"d.frame", "k.frame", "d.deactivate", "k.deactivate",
+                                                "d.destroy", "k.destroy"}));
     EXPECT_TRUE(engine.scenes().activeScene()->roots().empty());
 }
 
@@ -163,7 +165,8 @@ TEST_F(SceneTest, LoadReplacesSceneAtStartOfNextFrameAndPersistentObjectsSurvive
         auto& music = s.CreateObject("Music");
         music.AddComponent<LifecycleLog>("music");
     });
-    engine.scenes().Register(1, "Menu", [](Scene& s) { s.CreateObject("Menu").AddComponent<LifecycleLog>("menu"); });
+    engine.scenes().Register(1, "Menu",
+                             [](Scene& s) { s.CreateObject("Menu").AddComponent<LifecycleLog>("menu"); });
     engine.scenes().LoadScene(0);
     EXPECT_EQ(engine.scenes().activeBuildIndex(), -1);
     engine.Step(1.0 / 60);
@@ -272,7 +275,8 @@ public:
 TEST(SceneLifecycleTest, MovingToPersistentSceneDuringCreationActivatesOnce) {
     Engine engine;
     PersistsOnCreate* p = nullptr;
-    engine.scenes().OpenScene([&](Scene& s) { p = &s.CreateObject("Music").AddComponent<PersistsOnCreate>(); });
+    engine.scenes().OpenScene(
+        [&](Scene& s) { p = &s.CreateObject("Music").AddComponent<PersistsOnCreate>(); });
     engine.Step(1.0 / 60);
     EXPECT_EQ(p->activations, 1);
     EXPECT_EQ(p->frames, 1);

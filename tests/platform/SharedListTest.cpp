@@ -7,7 +7,9 @@
 namespace munch {
 namespace {
 
-std::vector<int> Items(const SharedList<int>& list) { return {list.begin(), list.end()}; }
+std::vector<int> Items(const SharedList<int>& list) {
+    return {list.begin(), list.end()};
+}
 
 // Copies read the list they were copied from; a copy that changes its list, or the original changing
 // its own, never shows through to the other.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/StandInHamsters.h"
-
 #include <cmath>
 #include <string>
 #include <utility>
@@ -24,6 +22,7 @@
 #include "screens/EatBiteTimer.h"
 #include "screens/LevelProgressPanel.h"
 #include "screens/UISlideAnimation.h"
+#include "support/StandInHamsters.h"
 
 using namespace munch;
 

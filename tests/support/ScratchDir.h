@@ -14,13 +14,15 @@ class ScratchDir {
 public:
     // `label` only helps to tell the folders apart when one is left behind (a crashed test).
     explicit ScratchDir(const std::string& label) {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("munch-" + label + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("munch-" + label + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = pattern;
     }
     ~ScratchDir() {
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         // A test may have taken permissions away (read-only folders); give them back so removal works.
         for (auto it = std::filesystem::recursive_directory_iterator(
                  path_, std::filesystem::directory_options::skip_permission_denied, ec);

@@ -14,6 +14,8 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<Backend> CreateNullBackend() { return std::make_unique<NullBackend>(); }
+std::unique_ptr<Backend> CreateNullBackend() {
+    return std::make_unique<NullBackend>();
+}
 
 }  // namespace munch

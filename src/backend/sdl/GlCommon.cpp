@@ -31,14 +31,16 @@ bool SoftwareRasteriser() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!name) return false;
     std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     for (const char* software : {"llvmpipe", "softpipe", "swiftshader", "software"})
         if (lower.find(software) != std::string::npos) return true;
     return false;
 }
 
 int FrameSamples() {
-    if (const char* forced = std::getenv("MUNCH_MSAA"); forced && *forced) return std::clamp(std::atoi(forced), 0, 16);
+    if (const char* forced = std::getenv("MUNCH_MSAA"); forced && *forced)
+        return std::clamp(std::atoi(forced), 0, 16);
     return SoftwareRasteriser() ? 0 : 4;
 }
 

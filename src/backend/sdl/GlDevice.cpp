@@ -127,8 +127,12 @@ GlDevice::~GlDevice() {
     if (g_window == this) g_window = nullptr;
 }
 
-void GlDevice::MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+void GlDevice::MakeCurrent() {
+    SDL_GL_MakeCurrent(window_, context_);
+}
 
-void GlDevice::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
+void GlDevice::DrawableSize(int& width, int& height) const {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+}
 
 }  // namespace munch
