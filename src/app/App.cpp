@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AutoplayBot.h"
+#include "app/BrowserTurns.h"
 #include "app/EyesBot.h"
 #include "app/KeyboardControls.h"
 #include "app/PressScript.h"
@@ -167,8 +168,10 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     int finished = 0;
     double raceLoadedAt = engine.time().gameTime;
     RaceStallGuard stall;
+    BrowserTurns turns;
     while (finished < options.races) {
         engine.Step(kFrame);
+        turns.AfterFrame();
         problems.ReportNew(engine);
         if (bot) bot->AfterFrame(engine);
         presses.AfterFrame(engine);

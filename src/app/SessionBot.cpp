@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/BrowserTurns.h"
 #include "app/PressScript.h"
 #include "app/RaceStallGuard.h"
 #include "content/Content.h"
@@ -168,8 +169,10 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     double lastProgress = engine.time().gameTime;
     int seen = 0;
     RaceStallGuard stall;
+    BrowserTurns turns;
     while (!stop) {
         engine.Step(kFrame);
+        turns.AfterFrame();
         problems.ReportNew(engine);
         if (stop) break;
         bot.AfterFrame(engine);

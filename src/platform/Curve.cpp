@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -14,6 +16,17 @@ namespace {
 // The float's shortest decimal form as a double, so that level files written by tools read 0.1 rather
 // than 0.10000000149011612, while still reading back to the very same float.
 double ReadableNumber(float f) {
+#if !defined(__cpp_lib_to_chars)
+    // A C++ library without floating-point to_chars (the browser build's): the fewest significant
+    // digits that read back to the same float.
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        const double d = std::strtod(text, nullptr);
+        if (static_cast<float>(d) == f) return d;
+    }
+    return static_cast<double>(f);
+#else
     char text[32];
     const auto printed = std::to_chars(text, text + sizeof text, f);
     if (printed.ec != std::errc{}) return static_cast<double>(f);
@@ -21,9 +34,12 @@ double ReadableNumber(float f) {
     const auto parsed = std::from_chars(text, printed.ptr, d);
     if (parsed.ec != std::errc{} || static_cast<float>(d) != f) return static_cast<double>(f);
     return d;
+#endif
 }
 
-std::string KeyPath(size_t index) { return "keys[" + std::to_string(index) + "]"; }
+std::string KeyPath(size_t index) {
+    return "keys[" + std::to_string(index) + "]";
+}
 
 // A key field as a float; JSON text cannot hold NaN or infinity, but 1e300 parses and overflows a float.
 bool ReadNumber(const nlohmann::json& key, const char* name, const std::string& path, bool required,
@@ -60,7 +76,9 @@ AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
     return AnimationCurve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
 }
 
-AnimationCurve AnimationCurve::Constant(float value) { return AnimationCurve({{0.0f, value, 0.0f, 0.0f}}); }
+AnimationCurve AnimationCurve::Constant(float value) {
+    return AnimationCurve({{0.0f, value, 0.0f, 0.0f}});
+}
 
 AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1) {
     return AnimationCurve({{t0, v0, 0.0f, 0.0f}, {t1, v1, 0.0f, 0.0f}});

@@ -308,6 +308,7 @@ bool PreferenceStore::KeepAside(const std::string& reason) {
                ") and could not be moved aside: " + ec.message() + kSessionOnly);
         return false;
     }
+    datafiles::KeepInLastingStorage();
     Report(filePath_.string() + " was corrupt (" + reason + "); kept as " + target.filename().string() +
            ", starting from defaults");
     return true;
@@ -396,6 +397,7 @@ bool PreferenceStore::Write(bool batched) {
         // so a per-frame save (a session saves a few times a second, at every bite) syncs the directory
         // at most once per kDirectorySyncInterval; the first save of a new file, every explicit Flush
         // (quit) and the store's destruction sync it at once. Failing here still leaves a complete file.
+        datafiles::KeepInLastingStorage();
         directorySyncPending_ = true;
         if (!batched || !fileNameDurable_ ||
             std::chrono::steady_clock::now() - lastDirectorySync_ >= kDirectorySyncInterval) {

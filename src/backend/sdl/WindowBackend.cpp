@@ -19,6 +19,18 @@
 #include "platform/Haptics.h"
 #include "platform/Input.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In a browser the page paces the frames: the loop waits here for the page's next animation frame (a
+// hidden page gets none, and the game holds still until it shows again). The page counts the frames
+// shown (web/page.js).
+EM_ASYNC_JS(void, munch_wait_for_animation_frame, (), {
+    if (Module.munchOnFrame) Module.munchOnFrame();
+    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+});
+#endif
+
 namespace munch {
 
 namespace {
@@ -149,8 +161,10 @@ public:
             soundHeld_ = Paused();
             mixer_.SetPaused(soundHeld_);
         }
+#ifndef __EMSCRIPTEN__
         // Hold still without spinning while nobody can see the game.
         if (Paused()) SDL_WaitEventTimeout(nullptr, 50);
+#endif
         return true;
     }
 
@@ -164,6 +178,11 @@ public:
             SDL_GL_SwapWindow(device_->window());
         }
         mixer_.Update(engine);
+#ifdef __EMSCRIPTEN__
+        munch_wait_for_animation_frame();
+        lastSwap_ = Now();
+        return;
+#endif
         // Frames no faster than the display shows them, nor than the content's target; a swap that
         // waits for the display already keeps that pace, and then the pacer adds nothing.
         const double wait = pacer_.AfterSwap(Now(), engine.targetFrameRate, !Paused());
@@ -178,8 +197,17 @@ public:
         return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
                static_cast<double>(SDL_GetPerformanceFrequency());
     }
-    bool Paused() const override { return minimised_ || !focused_; }
-    bool headless() const override { return false; }
+    bool Paused() const override {
+#ifdef __EMSCRIPTEN__
+        // A page keeps playing while another element has the focus; only a hidden one holds still.
+        return minimised_;
+#else
+        return minimised_ || !focused_;
+#endif
+    }
+    bool headless() const override {
+        return false;
+    }
 
 private:
     void ToggleFullscreen() {

@@ -1,0 +1,190 @@
+// The browser build in headless Chromium (the installed one; none is downloaded): it loads without console
+// errors, a fixed-step autoplay session prints what the native program prints for the same seed, a touch on
+// the left button leans the player's hamster to the left of the screen, and progress survives a reload.
+//
+// Usage: node tests/web/web-test.mjs BUILD_WEB_DIR NATIVE_BINARY [--shots DIR]
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { PNG } from './png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+const [webDir, nativeBinary] = process.argv.slice(2);
+const shotsAt = process.argv.indexOf('--shots');
+const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
+if (!webDir || !nativeBinary) {
+  console.error('usage: node tests/web/web-test.mjs BUILD_WEB_DIR NATIVE_BINARY [--shots DIR]');
+  process.exit(2);
+}
+const WIDTH = 540;
+const HEIGHT = 960;
+
+let failures = 0;
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${!ok && detail ? '\n     ' + detail.split('\n').join('\n     ') : ''}`);
+  if (!ok) failures += 1;
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', [path.join(root, 'scripts', 'serve-web'), webDir, '--port', '0'], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', (text) => {
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (m) resolve({ server, base: m[0] });
+    });
+    server.on('exit', (code) => reject(new Error(`serve-web exited with ${code}`)));
+  });
+}
+
+function native(args) {
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-web-native-'));
+  try {
+    return execFileSync(nativeBinary, [...args, '--data-dir', dataDir], { encoding: 'utf8' });
+  } finally {
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+
+// Opens `query` on a page of its own and collects what the console says.
+async function open(browser, base, query, { touch = false } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: touch, isMobile: touch });
+  const log = { errors: [], lines: [] };
+  page.on('console', (m) => {
+    log.lines.push(m.text());
+    if (m.type() === 'error') log.errors.push(m.text());
+  });
+  page.on('pageerror', (e) => log.errors.push('page error: ' + e.message));
+  page.on('requestfailed', (r) => log.errors.push('request failed: ' + r.url()));
+  await page.goto(base + query, { waitUntil: 'load' });
+  return { page, log };
+}
+
+const until = (page, fn, timeout, ...args) => page.waitForFunction(fn, { timeout, polling: 100 }, ...args);
+
+// Mean x of the lit fur (a warm orange) in a band of the screen, and how many pixels matched.
+function furCentroid(png, x0, x1, y0, y1) {
+  let sum = 0;
+  let n = 0;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const i = (y * png.width + x) * 4;
+      const r = png.data[i], g = png.data[i + 1], b = png.data[i + 2];
+      if (r >= 205 && r > g && g > b + 30 && r > b + 80) {
+        sum += x;
+        n += 1;
+      }
+    }
+  }
+  return { x: n > 0 ? sum / n : NaN, n };
+}
+
+const started = Date.now();
+const { server, base } = await startServer();
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-web-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: 'new',
+  userDataDir: profile,
+  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'],
+});
+try {
+  // 1. The fixed-step session: the same result lines as the native program, and the same trace when
+  //    the program writes one.
+  {
+    const args = ['--headless', '--autoplay', '--races', '2', '--seed', '1'];
+    const expected = native(args).split('\n').filter((l) => l !== '');
+    const help = execFileSync(nativeBinary, ['--help'], { encoding: 'utf8' });
+    const traced = help.includes('--trace-hash');
+    const t0 = Date.now();
+    const { page, log } = await open(browser, base, '?headless&autoplay&races=2&seed=1' + (traced ? '&trace-hash' : ''));
+    await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 240000);
+    const seconds = (Date.now() - t0) / 1000;
+    const got = await page.evaluate(() => window.munchPage.output);
+    const status = await page.evaluate(() => window.munchPage.exitStatus);
+    check(status === 0, `the 2-race autoplay session ends with status 0 (took ${seconds.toFixed(1)} s)`, `status ${status}`);
+    check(log.errors.length === 0, 'the session page logs no console errors', log.errors.join('\n'));
+    const same = JSON.stringify(got) === JSON.stringify(expected);
+    check(same, 'the page prints exactly the native result lines for seed 1',
+      `native:\n${expected.join('\n')}\nweb:\n${got.join('\n')}`);
+    if (shots) fs.writeFileSync(path.join(shots, 'web-session.txt'), `native:\n${expected.join('\n')}\n\nweb:\n${got.join('\n')}\n`);
+    if (traced) {
+      const traceFile = path.join(os.tmpdir(), `munch-web-trace-${process.pid}.txt`);
+      native([...args, '--trace-hash', traceFile]);
+      const nativeTrace = fs.readFileSync(traceFile, 'utf8').split('\n').filter((l) => l !== '');
+      fs.rmSync(traceFile, { force: true });
+      const webTrace = log.lines.filter((l) => l.startsWith('trace-hash: ')).map((l) => l.slice(12));
+      let first = -1;
+      for (let i = 0; i < Math.max(nativeTrace.length, webTrace.length); ++i)
+        if (nativeTrace[i] !== webTrace[i]) { first = i; break; }
+      check(first < 0, `the page's frame trace matches the native one (${nativeTrace.length} frames)`,
+        `first difference at line ${first + 1}: native "${nativeTrace[first]}", web "${webTrace[first]}"`);
+    } else {
+      console.log('skip the frame trace: this build of the program has no --trace-hash');
+    }
+    await page.close();
+  }
+
+  // 2. A race on the screen: the page draws, and holding the left button leans the hamster left.
+  {
+    const { page, log } = await open(browser, base, '?race&seed=1&mute', { touch: true });
+    await until(page, () => window.munchPage && window.munchPage.firstFrameMs !== null, 60000);
+    const firstFrame = await page.evaluate(() => window.munchPage.firstFrameMs);
+    console.log(`time to the first frame: ${firstFrame.toFixed(0)} ms after the page's script ran`);
+    // The countdown, then the race runs.
+    await until(page, () => window.munchPage.frames > 0 && performance.now() > 0, 1000);
+    await new Promise((r) => setTimeout(r, 6000));
+    const grab = async (name) => {
+      const png = PNG.read(await page.screenshot({ type: 'png' }));
+      if (shots) fs.writeFileSync(path.join(shots, name), PNG.write(png));
+      return png;
+    };
+    const rest = await grab('web-race-rest.png');
+    // The lean buttons sit at the bottom corners of the screen.
+    const at = { x: Math.round(WIDTH * 0.23), y: Math.round(HEIGHT * 0.86) };
+    await page.touchscreen.touchStart(at.x, at.y);
+    await new Promise((r) => setTimeout(r, 600));
+    const leaning = await grab('web-race-left.png');
+    await page.touchscreen.touchEnd();
+    // The player's hamster stands in the middle of the screen, above its name and the lean buttons.
+    const band = [Math.round(WIDTH * 0.2), Math.round(WIDTH * 0.8), Math.round(HEIGHT * 0.38), Math.round(HEIGHT * 0.56)];
+    const a = furCentroid(rest, ...band);
+    const b = furCentroid(leaning, ...band);
+    check(a.n > 100 && b.n > 100, 'the race draws the hamster on the page', `lit fur pixels: ${a.n} at rest, ${b.n} leaning`);
+    check(b.x < a.x - 5, 'a touch on the left button leans the hamster to the left of the screen',
+      `fur centre x ${a.x.toFixed(1)} at rest, ${b.x.toFixed(1)} while the left button is held`);
+    check(log.errors.length === 0, 'the race page logs no console errors', log.errors.join('\n'));
+    await page.close();
+  }
+
+  // 3. Progress survives a reload: a race played by the bot moves the stored level on, and a page opened
+  //    afterwards starts from it.
+  {
+    const { page, log } = await open(browser, base, '?headless&autoplay&race&seed=1');
+    await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 120000);
+    await page.evaluate(() => window.munchPage.dataKept());
+    const first = await page.evaluate(() => window.munchPage.output.find((l) => l.includes('stored level')));
+    await page.reload({ waitUntil: 'load' });
+    await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 120000);
+    const second = await page.evaluate(() => window.munchPage.output.find((l) => l.includes('stored level')));
+    const level = (line) => Number((/current (\d+)/.exec(line || '') || [])[1]);
+    check(level(first) >= 1 && level(second) === level(first) + 1,
+      'progress survives a reload (the second page goes on from the first page\'s stored level)',
+      `first page: ${first}\nafter the reload: ${second}`);
+    check(log.errors.length === 0, 'the reloaded page logs no console errors', log.errors.join('\n'));
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  server.kill();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(`web test: ${failures === 0 ? 'passed' : failures + ' failed'} in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+process.exit(failures === 0 ? 0 : 1);
