@@ -53,8 +53,9 @@ function native(args) {
 }
 
 // Opens `query` on a page of its own and collects what the console says.
-async function open(browser, base, query, { touch = false } = {}) {
+async function open(browser, base, query, { touch = false, before = null } = {}) {
   const page = await browser.newPage();
+  if (before) await page.evaluateOnNewDocument(before);
   await page.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: touch, isMobile: touch });
   const log = { errors: [], lines: [] };
   page.on('console', (m) => {
@@ -179,6 +180,76 @@ try {
       'progress survives a reload (the second page goes on from the first page\'s stored level)',
       `first page: ${first}\nafter the reload: ${second}`);
     check(log.errors.length === 0, 'the reloaded page logs no console errors', log.errors.join('\n'));
+    await page.close();
+  }
+
+  // 4. A corrupt store in the browser's storage is kept aside under a name of its own, and the game
+  //    starts from the defaults (level 1) with the warning the native program gives.
+  {
+    const { page, log } = await open(browser, base, '?headless&autoplay&race&seed=1');
+    await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 120000);
+    await page.evaluate(() => window.munchPage.dataKept());
+    // The page's data folder as IndexedDB holds it: one record per file, keyed by its path.
+    const keys = () =>
+      page.evaluate(
+        () =>
+          new Promise((resolve, reject) => {
+            const open = indexedDB.open('/data');
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+              const all = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+              all.onsuccess = () => resolve(all.result.map(String));
+            };
+          }),
+      );
+    await page.evaluate(
+      () =>
+        new Promise((resolve, reject) => {
+          const open = indexedDB.open('/data');
+          open.onsuccess = () => {
+            const files = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+            const get = files.get('/data/prefs.json');
+            get.onsuccess = () => {
+              const record = get.result;
+              record.contents = new TextEncoder().encode('{"level": 3, "coins":');
+              record.timestamp = new Date();
+              files.put(record, '/data/prefs.json').onsuccess = () => resolve();
+            };
+            get.onerror = () => reject(get.error);
+          };
+        }),
+    );
+    log.lines.length = 0;
+    await page.reload({ waitUntil: 'load' });
+    await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 120000);
+    await page.evaluate(() => window.munchPage.dataKept());
+    const said = log.lines.find((l) => l.includes('was corrupt')) || '';
+    const stored = await page.evaluate(() => window.munchPage.output.find((l) => l.startsWith('race 1:')));
+    const aside = (await keys()).filter((k) => k.startsWith('/data/prefs.json.corrupt-'));
+    check(said !== '' && /^race 1: level 1 /.test(stored || '') && aside.length === 1,
+      'a corrupt store is kept aside in the browser\'s storage and the game starts from the defaults',
+      `warning: "${said}"\nfirst race: ${stored}\nkept aside: ${aside.join(', ')}`);
+    await page.close();
+  }
+
+  // 5. Where the browser offers no WebGL 2 the page says so and starts nothing.
+  {
+    const { page, log } = await open(browser, base, '?race', {
+      before: () => {
+        const real = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === 'webgl2' ? null : real.call(this, kind, ...rest);
+        };
+      },
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    const shown = await page.evaluate(() => {
+      const m = document.getElementById('message');
+      return { text: m.textContent, visible: getComputedStyle(m).display !== 'none', started: !!window.Module };
+    });
+    check(shown.visible && shown.text.includes('WebGL 2') && !shown.started,
+      'without WebGL 2 the page shows a message and does not start the game', JSON.stringify(shown));
+    check(log.errors.length === 0, 'the page without WebGL 2 logs no console errors', log.errors.join('\n'));
     await page.close();
   }
 } finally {
