@@ -17,6 +17,7 @@
   }
 
   // What the test and the console read: the game's output lines, its exit status, its frames.
+  // firstFrameMs counts from the start of the page's navigation.
   const page = (window.munchPage = { output: [], exitStatus: null, frames: 0, firstFrameMs: null });
 
   function commandLine(search) {
@@ -92,7 +93,6 @@
   }
   for (const kind of ['pointerdown', 'touchstart', 'keydown']) window.addEventListener(kind, startSound, true);
 
-  const started = performance.now();
   window.Module = {
     canvas,
     arguments: ['--data-dir', DATA_DIR, '--assets', '/assets'].concat(args),
@@ -117,7 +117,7 @@
     munchKeepData: keepData,
     munchOnFrame() {
       page.frames += 1;
-      if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - started;
+      if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
     },
     munchGameEnded(status) {
       page.exitStatus = status;

@@ -138,7 +138,7 @@ try {
     const { page, log } = await open(browser, base, '?race&seed=1&mute', { touch: true });
     await until(page, () => window.munchPage && window.munchPage.firstFrameMs !== null, 60000);
     const firstFrame = await page.evaluate(() => window.munchPage.firstFrameMs);
-    console.log(`time to the first frame: ${firstFrame.toFixed(0)} ms after the page's script ran`);
+    console.log(`time to the first frame: ${firstFrame.toFixed(0)} ms from the start of the page's navigation`);
     // The countdown, then the race runs.
     await until(page, () => window.munchPage.frames > 0 && performance.now() > 0, 1000);
     await new Promise((r) => setTimeout(r, 6000));
