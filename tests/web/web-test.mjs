@@ -161,6 +161,26 @@ try {
     check(a.n > 100 && b.n > 100, 'the race draws the hamster on the page', `lit fur pixels: ${a.n} at rest, ${b.n} leaning`);
     check(b.x < a.x - 5, 'a touch on the left button leans the hamster to the left of the screen',
       `fur centre x ${a.x.toFixed(1)} at rest, ${b.x.toFixed(1)} while the left button is held`);
+
+    // The mouse works the same buttons: held down on the right one, the hamster leans the other way.
+    await new Promise((r) => setTimeout(r, 400));
+    await page.mouse.move(WIDTH - at.x, at.y);
+    await page.mouse.down();
+    await new Promise((r) => setTimeout(r, 600));
+    const right = furCentroid(await grab('web-race-right.png'), ...band);
+    await page.mouse.up();
+    check(right.x > b.x + 5, 'the mouse on the right button leans the hamster to the right of the screen',
+      `fur centre x ${b.x.toFixed(1)} while left was held, ${right.x.toFixed(1)} while the mouse holds right`);
+
+    // A landscape window: the game keeps its upright shape, as tall as the window, drawn at its size.
+    await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    await new Promise((r) => setTimeout(r, 500));
+    const shape = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { cssW: c.clientWidth, cssH: c.clientHeight, w: c.width, h: c.height };
+    });
+    check(shape.cssH === 700 && Math.abs(shape.cssW - 700 * 9 / 16) <= 1 && Math.abs(shape.w - shape.cssW) <= 1 && Math.abs(shape.h - shape.cssH) <= 1,
+      'in a wider window the page stays a 9:16 portrait screen and the game draws at its new size', JSON.stringify(shape));
     check(log.errors.length === 0, 'the race page logs no console errors', log.errors.join('\n'));
     await page.close();
   }
