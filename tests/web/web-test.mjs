@@ -53,8 +53,9 @@ function native(args) {
 }
 
 // Opens `query` on a page of its own and collects what the console says.
-async function open(browser, base, query, { touch = false, before = null } = {}) {
-  const page = await browser.newPage();
+async function open(browser, base, query, { touch = false, before = null, fresh = false } = {}) {
+  // A fresh context has storage of its own: the game starts from the defaults there.
+  const page = fresh ? await (await browser.createIncognitoBrowserContext()).newPage() : await browser.newPage();
   if (before) await page.evaluateOnNewDocument(before);
   await page.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: touch, isMobile: touch });
   const log = { errors: [], lines: [] };
@@ -135,42 +136,48 @@ try {
 
   // 2. A race on the screen: the page draws, and holding the left button leans the hamster left.
   {
-    const { page, log } = await open(browser, base, '?race&seed=1&mute', { touch: true });
+    const { page, log } = await open(browser, base, '?race&seed=1&mute', { touch: true, fresh: true });
     await until(page, () => window.munchPage && window.munchPage.firstFrameMs !== null, 60000);
     const firstFrame = await page.evaluate(() => window.munchPage.firstFrameMs);
     console.log(`time to the first frame: ${firstFrame.toFixed(0)} ms from the start of the page's navigation`);
     // The countdown, then the race runs.
-    await until(page, () => window.munchPage.frames > 0 && performance.now() > 0, 1000);
     await new Promise((r) => setTimeout(r, 6000));
     const grab = async (name) => {
       const png = PNG.read(await page.screenshot({ type: 'png' }));
       if (shots) fs.writeFileSync(path.join(shots, name), PNG.write(png));
       return png;
     };
-    const rest = await grab('web-race-rest.png');
-    // The lean buttons sit at the bottom corners of the screen.
-    const at = { x: Math.round(WIDTH * 0.23), y: Math.round(HEIGHT * 0.86) };
-    await page.touchscreen.touchStart(at.x, at.y);
-    await new Promise((r) => setTimeout(r, 600));
-    const leaning = await grab('web-race-left.png');
-    await page.touchscreen.touchEnd();
     // The player's hamster stands in the middle of the screen, above its name and the lean buttons.
     const band = [Math.round(WIDTH * 0.2), Math.round(WIDTH * 0.8), Math.round(HEIGHT * 0.38), Math.round(HEIGHT * 0.56)];
-    const a = furCentroid(rest, ...band);
-    const b = furCentroid(leaning, ...band);
-    check(a.n > 100 && b.n > 100, 'the race draws the hamster on the page', `lit fur pixels: ${a.n} at rest, ${b.n} leaning`);
-    check(b.x < a.x - 5, 'a touch on the left button leans the hamster to the left of the screen',
-      `fur centre x ${a.x.toFixed(1)} at rest, ${b.x.toFixed(1)} while the left button is held`);
-
-    // The mouse works the same buttons: held down on the right one, the hamster leans the other way.
-    await new Promise((r) => setTimeout(r, 400));
-    await page.mouse.move(WIDTH - at.x, at.y);
-    await page.mouse.down();
-    await new Promise((r) => setTimeout(r, 600));
-    const right = furCentroid(await grab('web-race-right.png'), ...band);
-    await page.mouse.up();
-    check(right.x > b.x + 5, 'the mouse on the right button leans the hamster to the right of the screen',
-      `fur centre x ${b.x.toFixed(1)} while left was held, ${right.x.toFixed(1)} while the mouse holds right`);
+    const rest = furCentroid(await grab('web-race-rest.png'), ...band);
+    // A lean lasts until the bite it reaches for, so the hold is looked at a few times: the furthest
+    // the fur goes is the lean.
+    const hold = async (name, press, release) => {
+      await press();
+      const seen = [];
+      for (let i = 0; i < 4; ++i) {
+        await new Promise((r) => setTimeout(r, 120));
+        seen.push(furCentroid(await grab(`${name}-${i}.png`), ...band));
+      }
+      await release();
+      await new Promise((r) => setTimeout(r, 400));
+      return seen;
+    };
+    // The lean buttons sit at the bottom corners of the screen.
+    const at = { x: Math.round(WIDTH * 0.23), y: Math.round(HEIGHT * 0.86) };
+    const left = await hold('web-race-left', () => page.touchscreen.touchStart(at.x, at.y), () => page.touchscreen.touchEnd());
+    // The mouse works the same buttons.
+    const right = await hold('web-race-right',
+      async () => { await page.mouse.move(WIDTH - at.x, at.y); await page.mouse.down(); },
+      () => page.mouse.up());
+    const xs = (seen) => seen.map((f) => f.x.toFixed(1)).join(', ');
+    console.log(`fur centre x: ${rest.x.toFixed(1)} at rest; holding left ${xs(left)}; holding right ${xs(right)}`);
+    check(rest.n > 100 && left.every((f) => f.n > 100) && right.every((f) => f.n > 100), 'the race draws the hamster on the page',
+      `lit fur pixels: ${rest.n} at rest, ${left.map((f) => f.n)} leaning left, ${right.map((f) => f.n)} leaning right`);
+    check(Math.min(...left.map((f) => f.x)) < rest.x - 8, 'a touch on the left button leans the hamster to the left of the screen',
+      `fur centre x ${rest.x.toFixed(1)} at rest, ${xs(left)} while the left button is held`);
+    check(Math.max(...right.map((f) => f.x)) > rest.x + 8, 'the mouse on the right button leans the hamster to the right of the screen',
+      `fur centre x ${rest.x.toFixed(1)} at rest, ${xs(right)} while the mouse holds the right button`);
 
     // A landscape window: the game keeps its upright shape, as tall as the window, drawn at its size.
     await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
