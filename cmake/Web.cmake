@@ -16,6 +16,9 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE "${MUNCH_WEB_DEPS}/host-include")
 set(CLI11_FOUND TRUE)
 set(GLM_INCLUDE_DIR "${MUNCH_WEB_DEPS}/host-include")
+# Seen as system headers by every target, however it names the folder (glm's own code trips clang's
+# warnings, as /usr/include's would not).
+include_directories(SYSTEM "${MUNCH_WEB_DEPS}/host-include")
 
 add_library(SDL2::SDL2 STATIC IMPORTED)
 set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_LOCATION "${munch_web_prefix}/lib/libSDL2.a")

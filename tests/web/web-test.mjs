@@ -1,6 +1,8 @@
 // The browser build in headless Chromium (the installed one; none is downloaded): it loads without console
-// errors, a fixed-step autoplay session prints what the native program prints for the same seed, a touch on
-// the left button leans the player's hamster to the left of the screen, and progress survives a reload.
+// errors, a fixed-step autoplay session prints what the native program prints for the same seed (and the
+// same frame trace, as do the golden traces of tests/golden), a touch on the left button leans the
+// player's hamster to the left of the screen, progress survives a reload, a corrupt store is kept aside,
+// and a browser without WebGL 2 gets a message.
 //
 // Usage: node tests/web/web-test.mjs BUILD_WEB_DIR NATIVE_BINARY [--shots DIR]
 import { spawn, execFileSync } from 'node:child_process';
@@ -106,7 +108,7 @@ try {
     const help = execFileSync(nativeBinary, ['--help'], { encoding: 'utf8' });
     const traced = help.includes('--trace-hash');
     const t0 = Date.now();
-    const { page, log } = await open(browser, base, '?headless&autoplay&races=2&seed=1' + (traced ? '&trace-hash' : ''));
+    const { page, log } = await open(browser, base, '?headless&autoplay&races=2&seed=1' + (traced ? '&trace-hash' : ''), { fresh: true });
     await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 240000);
     const seconds = (Date.now() - t0) / 1000;
     const got = await page.evaluate(() => window.munchPage.output);
@@ -132,6 +134,34 @@ try {
       console.log('skip the frame trace: this build of the program has no --trace-hash');
     }
     await page.close();
+  }
+
+  // 1b. The golden frame traces of tests/golden/ (each file's first line holds its command line), played
+  //     by the page on fresh storage as the native build plays them on a fresh data directory.
+  {
+    const golden = path.join(root, 'tests', 'golden');
+    const files = fs.existsSync(golden) ? fs.readdirSync(golden).filter((f) => f.endsWith('.trace')).sort() : [];
+    if (files.length === 0) console.log('skip the golden traces: there are none in tests/golden');
+    for (const file of files) {
+      const lines = fs.readFileSync(path.join(golden, file), 'utf8').split('\n').filter((l) => l !== '');
+      const args = (lines[0] || '').replace(/^#\s*/, '').split(/\s+/).filter((w) => w !== '');
+      const query = [];
+      for (let i = 0; i < args.length; ++i) {
+        const name = args[i].replace(/^--/, '');
+        if (args[i + 1] !== undefined && !args[i + 1].startsWith('--')) query.push(`${name}=${args[++i]}`);
+        else query.push(name);
+      }
+      const { page, log } = await open(browser, base, '?' + query.concat('trace-hash').join('&'), { fresh: true });
+      await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 240000);
+      const expected = lines.slice(1);
+      const got = log.lines.filter((l) => l.startsWith('trace-hash: ')).map((l) => l.slice(12));
+      let first = -1;
+      for (let i = 0; i < Math.max(expected.length, got.length); ++i)
+        if (expected[i] !== got[i]) { first = i; break; }
+      check(first < 0 && log.errors.length === 0, `the page plays ${file} frame for frame (${expected.length} frames: ${args.join(' ')})`,
+        first >= 0 ? `first difference at frame line ${first + 1}: golden "${expected[first]}", web "${got[first]}"` : log.errors.join('\n'));
+      await page.close();
+    }
   }
 
   // 2. A race on the screen: the page draws, and holding the left button leans the hamster left.
