@@ -97,7 +97,7 @@ const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: 'new',
   userDataDir: profile,
-  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'],
+  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
 });
 try {
   // 1. The fixed-step session: the same result lines as the native program, and the same trace when
@@ -177,6 +177,8 @@ try {
       if (shots) fs.writeFileSync(path.join(shots, name), PNG.write(png));
       return png;
     };
+    const audio = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+    const beforeTap = await audio();
     // The player's hamster stands in the middle of the screen, above its name and the lean buttons.
     const band = [Math.round(WIDTH * 0.2), Math.round(WIDTH * 0.8), Math.round(HEIGHT * 0.38), Math.round(HEIGHT * 0.56)];
     const rest = furCentroid(await grab('web-race-rest.png'), ...band);
@@ -200,6 +202,11 @@ try {
     const right = await hold('web-race-right',
       async () => { await page.mouse.move(WIDTH - at.x, at.y); await page.mouse.down(); },
       () => page.mouse.up());
+    const afterTap = await audio();
+    // Headless Chromium lets a page's sound start without a gesture (its flag for the phone's rule does not
+    // hold it back either), so only the state after the tap is checked: the game's sound is playing.
+    check(afterTap === 'running', 'after the first tap the game\'s sound is playing',
+      `audio context ${beforeTap} before the first tap, ${afterTap} after it`);
     const xs = (seen) => seen.map((f) => f.x.toFixed(1)).join(', ');
     console.log(`fur centre x: ${rest.x.toFixed(1)} at rest; holding left ${xs(left)}; holding right ${xs(right)}`);
     check(rest.n > 100 && left.every((f) => f.n > 100) && right.every((f) => f.n > 100), 'the race draws the hamster on the page',
