@@ -7,6 +7,7 @@ CMAKE_FLAGS ?=
 
 .PHONY: play test build release setup clean bench test-armhf
 .PHONY: test-asan fuzz bench-peer mutate format format-check test-determinism golden-traces
+.PHONY: web serve-web test-web
 
 setup:
 	@scripts/setup
@@ -43,6 +44,24 @@ bench-peer:
 # prints every change the suite does not notice. Not part of `make test` or CI.
 mutate: setup
 	@scripts/mutate --jobs $(MUTATE_JOBS)
+
+# The browser build: WebAssembly with WebGL 2, SDL2 and SDL2_ttf built from Debian's sources by
+# scripts/setup-web into $(WEB)/deps. `make serve-web` serves it on 127.0.0.1; `make test-web` plays
+# it in headless Chromium against the native program.
+WEB ?= build-web
+WEB_JOBS ?= 4
+web:
+	@scripts/setup-web $(WEB)
+	emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(WEB) -j $(WEB_JOBS) --target munch-lanes
+
+serve-web: web
+	@scripts/serve-web $(WEB) --port $${PORT:-8080}
+
+test-web: web
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target munch-lanes
+	node tests/web/web-test.mjs $(WEB) $(BUILD)/munch-lanes
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) build-bench build-fma

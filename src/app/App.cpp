@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AutoplayBot.h"
+#include "app/BrowserTurns.h"
 #include "app/EyesBot.h"
 #include "app/FrameTimes.h"
 #include "app/KeyboardControls.h"
@@ -199,9 +200,11 @@ int RunHeadless(Engine& engine, const AppOptions& options, StoreProblemReporter&
     int32_t frames = 0;
     double raceLoadedAt = engine.time().gameTime;
     RaceStallGuard stall;
+    BrowserTurns turns;
     while (finished < options.races) {
         engine.Step(kFrame);
         trace.AfterFrame(engine);
+        turns.AfterFrame();
         problems.ReportNew(engine);
         if (FrameLimitReached(engine, options, frames)) break;
         if (bot) bot->AfterFrame(engine);

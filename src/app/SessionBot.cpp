@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/BrowserTurns.h"
 #include "app/PressScript.h"
 #include "app/RaceStallGuard.h"
 #include "app/TraceHash.h"
@@ -170,9 +171,11 @@ int RunSession(Engine& engine, const AppOptions& options, StoreProblemReporter& 
     int seen = 0;
     int32_t frames = 0;
     RaceStallGuard stall;
+    BrowserTurns turns;
     while (!stop) {
         engine.Step(kFrame);
         trace.AfterFrame(engine);
+        turns.AfterFrame();
         problems.ReportNew(engine);
         if (stop || FrameLimitReached(engine, options, frames)) break;
         bot.AfterFrame(engine);

@@ -21,8 +21,7 @@ constexpr float kTau = 2.0f * kPi;
 // sits on the body (cheeks, garments, hats) is built against this one ellipsoid, so it fits.
 constexpr Vec3 kBodyCenter{0.0f, 0.47f, 0.0f};
 constexpr Vec3 kBodyRadii{0.44f, 0.47f, 0.42f};
-// Where the template mounts the cheeks and the hats on the body (their objects' local positions).
-constexpr Vec3 kCheekMount{0.0f, 0.55f, 0.18f};
+// Where the template mounts the hats on the body (their object's local position).
 constexpr Vec3 kHatMount{0.0f, 0.95f, 0.05f};
 // The vine template stands a unit stem on its side and stretches it to this size.
 constexpr Vec3 kStemScale{0.12f, layout::kStemLength, 0.12f};

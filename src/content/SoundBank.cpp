@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <stop_token>
 #include <string_view>
+#ifndef __EMSCRIPTEN__
+#include <stop_token>
 #include <thread>
+#endif
 #include <utility>
 
 namespace munch {
@@ -825,8 +827,9 @@ const std::vector<Recipe>& Recipes() {
 }
 
 // In the background the clips are made roughly in the order a session first plays them, so that each
-// is ready before its first play: the menu and the countdown, the race, then its end.
-constexpr const char* kAheadOfTheRest[] = {
+// is ready before its first play: the menu and the countdown, the race, then its end. (A build without
+// threads makes each on its first play.)
+[[maybe_unused]] constexpr const char* kAheadOfTheRest[] = {
     "click", "tick",   "go",          "music_menu",  "music_race",  "eat_0",      "eat_1",
     "eat_2", "eat_3",  "eat_boost_0", "eat_boost_1", "eat_boost_2", "eat_stun_0", "eat_stun_1",
     "boost", "stun_0", "stun_1",      "coin",        "booster",
@@ -853,8 +856,9 @@ struct SoundBank::Cache {
         }
     }
 
-    // Main thread.
+    // Main thread. The browser build has no threads: there every clip is made on its first use.
     void StartMakingInBackground() {
+#ifndef __EMSCRIPTEN__
         if (maker.joinable()) return;
         std::vector<std::shared_ptr<SoundClip>> order;
         for (const char* name : kAheadOfTheRest)
@@ -870,11 +874,14 @@ struct SoundBank::Cache {
                 clip->samples.get();
             }
         });
+#endif
     }
 
     std::vector<std::shared_ptr<SoundClip>> clips;  // in the order of Recipes()
+#ifndef __EMSCRIPTEN__
     // Last: stopped (after the clip it is making) and joined before the rest goes.
     std::jthread maker;
+#endif
 };
 
 SoundBank::SoundBank() : cache_(std::make_shared<Cache>()) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -14,6 +16,17 @@ namespace {
 // The float's shortest decimal form as a double, so that level files written by tools read 0.1 rather
 // than 0.10000000149011612, while still reading back to the very same float.
 double ReadableNumber(float f) {
+#if !defined(__cpp_lib_to_chars)
+    // A C++ library without floating-point to_chars (the browser build's): the fewest significant
+    // digits that read back to the same float.
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        const double d = std::strtod(text, nullptr);
+        if (static_cast<float>(d) == f) return d;
+    }
+    return static_cast<double>(f);
+#else
     char text[32];
     const auto printed = std::to_chars(text, text + sizeof text, f);
     if (printed.ec != std::errc{}) return static_cast<double>(f);
@@ -21,6 +34,7 @@ double ReadableNumber(float f) {
     const auto parsed = std::from_chars(text, printed.ptr, d);
     if (parsed.ec != std::errc{} || static_cast<float>(d) != f) return static_cast<double>(f);
     return d;
+#endif
 }
 
 std::string KeyPath(size_t index) {

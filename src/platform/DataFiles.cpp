@@ -12,6 +12,10 @@
 
 #include "platform/FileWrite.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace munch::datafiles {
 
 namespace fs = std::filesystem;
@@ -27,6 +31,16 @@ std::string Bytes(std::uintmax_t bytes) {
 }
 
 }  // namespace
+
+void KeepInLastingStorage() {
+#ifdef __EMSCRIPTEN__
+    // The page's script (web/page.js) queues the copy: one runs at a time, and changes made while one runs
+    // are copied by the next.
+    EM_ASM({
+        if (Module.munchKeepData) Module.munchKeepData();
+    });
+#endif
+}
 
 ReadResult ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, std::string& text) {
     ReadResult r;

@@ -49,6 +49,12 @@ int CreateUniqueTemp(const std::filesystem::path& target, unsigned mode, std::fi
 // The prefix of CreateUniqueTemp's names for `target`'s file name.
 std::string TempPrefix(const std::string& fileName);
 
+// In a browser the data directory is a folder in memory that the page copies into its lasting storage
+// (IndexedDB); call this once a file of it has been replaced in full, and the page copies the folder as
+// it now stands, in one transaction, so a reload keeps either the old files or the new ones. Elsewhere
+// the files are on disk already and this does nothing.
+void KeepInLastingStorage();
+
 // An advisory lock (flock) on a lock file in the data directory, held while the object lives. Only the
 // copy of the game that holds it writes the directory's files; the kernel drops it when the process ends,
 // however it ends.

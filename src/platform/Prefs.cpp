@@ -308,6 +308,7 @@ bool PreferenceStore::KeepAside(const std::string& reason) {
                ") and could not be moved aside: " + ec.message() + kSessionOnly);
         return false;
     }
+    datafiles::KeepInLastingStorage();
     Report(filePath_.string() + " was corrupt (" + reason + "); kept as " + target.filename().string() +
            ", starting from defaults");
     return true;
@@ -398,6 +399,7 @@ bool PreferenceStore::Write(bool batched, std::chrono::steady_clock::time_point 
         // is left once that is up; the first save of a new file, every explicit Flush (focus lost, quit)
         // and the store's destruction sync it at once. Failing here still leaves a
         // complete file.
+        datafiles::KeepInLastingStorage();
         directorySyncPending_ = true;
         if (!batched || !fileNameDurable_ || now - lastDirectorySync_ >= kDirectorySyncInterval) {
             SyncDirectoryIfPending(now);

@@ -24,6 +24,18 @@
 #include "platform/Haptics.h"
 #include "platform/Input.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In a browser the page paces the frames: the loop waits here for the page's next animation frame (a
+// hidden page gets none, and the game holds still until it shows again). The page counts the frames
+// shown (web/page.js).
+EM_ASYNC_JS(void, munch_wait_for_animation_frame, (), {
+    if (Module.munchOnFrame) Module.munchOnFrame();
+    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+});
+#endif
+
 namespace munch {
 
 namespace {
@@ -164,8 +176,10 @@ public:
             soundHeld_ = paused();
             mixer_.SetPaused(soundHeld_);
         }
+#ifndef __EMSCRIPTEN__
         // Hold still without spinning while nobody can see the game.
         if (paused()) SDL_WaitEventTimeout(nullptr, 50);
+#endif
         return true;
     }
 
@@ -183,6 +197,11 @@ public:
         // take longer than drawing the splash does.
         if (!devicesOpen_) OpenDevices();
         mixer_.Update(engine);
+#ifdef __EMSCRIPTEN__
+        munch_wait_for_animation_frame();
+        lastSwap_ = Now();
+        return;
+#endif
         // Frames no faster than the display shows them, nor than the content's target; a swap that
         // waits for the display already keeps that pace, and then the pacer adds nothing.
         const double wait = pacer_.AfterSwap(Now(), engine.targetFrameRate, !paused());
@@ -203,8 +222,17 @@ public:
         return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
                static_cast<double>(SDL_GetPerformanceFrequency());
     }
-    bool paused() const override { return minimised_ || !focused_; }
-    bool headless() const override { return false; }
+    bool paused() const override {
+#ifdef __EMSCRIPTEN__
+        // A page keeps playing while another element has the focus; only a hidden one holds still.
+        return minimised_;
+#else
+        return minimised_ || !focused_;
+#endif
+    }
+    bool headless() const override {
+        return false;
+    }
 
 private:
     void OpenDevices() {
