@@ -60,7 +60,7 @@ TEST_F(ProgramStop, ASigtermEndsTheSessionAfterItsFrameAndSavesIt) {
     // shell hands on the program's own exit status.
     const fs::path out = scratch_ / "out.txt";
     const std::string stopAfterFirstRace =
-        "bash -c 'out=$1; shift; \"$@\" >\"$out\" & p=$!; "
+        "bash -c 'out=$1; shift; : >\"$out\"; \"$@\" >\"$out\" & p=$!; "
         "for i in $(seq 1200); do grep -q \"coins \" \"$out\" && break; sleep 0.05; done; "
         "sleep 0.2; kill -TERM $p; wait $p; s=$?; cat \"$out\"; exit $s' stop '" +
         out.string() + "'";
