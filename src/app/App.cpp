@@ -312,10 +312,10 @@ int RunScreenshot(Engine& engine, const AppOptions& options, TraceHash& trace) {
 }  // namespace
 
 void StoreProblemReporter::ReportNew(Engine& engine) {
-    const std::vector<std::string>& problems = engine.prefs().Diagnostics();
+    const std::vector<std::string>& problems = engine.prefs().diagnostics();
     for (; shown_ < problems.size(); ++shown_)
         std::fprintf(stderr, "munch-lanes: %s\n", problems[shown_].c_str());
-    const std::vector<std::string>& analytics = engine.analytics().Diagnostics();
+    const std::vector<std::string>& analytics = engine.analytics().diagnostics();
     for (; analyticsShown_ < analytics.size(); ++analyticsShown_)
         std::fprintf(stderr, "munch-lanes: %s\n", analytics[analyticsShown_].c_str());
 }

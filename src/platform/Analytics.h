@@ -40,7 +40,7 @@ public:
     const std::filesystem::path& filePath() const { return filePath_; }
     const std::string& lastError() const { return lastError_; }
     // Each distinct problem once, in the order met (the first few).
-    const std::vector<std::string>& Diagnostics() const { return diagnostics_; }
+    const std::vector<std::string>& diagnostics() const { return diagnostics_; }
 
 private:
     void Record(AnalyticsRecord record);

@@ -44,7 +44,7 @@ public:
     const char* name() const { return link_.name; }
 
 private:
-    static std::size_t EntriesOf(const void* event) { return static_cast<const ClassEvent*>(event)->Count(); }
+    static std::size_t EntriesOf(const void* event) { return static_cast<const ClassEvent*>(event)->count(); }
 
     void JoinCensus() {
         if (link_.listed) return;

@@ -41,7 +41,7 @@ public:
 
     // Deep copy for cloning; every concrete component declares MUNCH_COMPONENT(ClassName).
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
-    virtual const char* TypeName() const = 0;
+    virtual const char* typeName() const = 0;
     // Whether this component's class has an OnFrame of its own; the frame loop calls only those. A
     // class without its own MUNCH_COMPONENT declaration is taken to have one.
     virtual bool hasFrameCall() const { return true; }
@@ -123,7 +123,7 @@ public:                                                                         
     std::unique_ptr<::munch::Component> CloneComponent() const override {                      \
         return std::make_unique<ClassName>(*this);                                             \
     }                                                                                          \
-    const char* TypeName() const override {                                                    \
+    const char* typeName() const override {                                                    \
         return #ClassName;                                                                     \
     }                                                                                          \
     bool hasFrameCall() const override {                                                       \

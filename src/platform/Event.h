@@ -265,8 +265,8 @@ public:
     }
 
     // Entries in the list, those of destroyed components included.
-    std::size_t Count() const { return list_ ? list_->size() : 0; }
-    bool empty() const { return Count() == 0; }
+    std::size_t count() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return count() == 0; }
 
 private:
     using List = detail::EntryList<Entry>;
@@ -327,8 +327,8 @@ public:
         for (const Entry& e : *snapshot) e(args...);
     }
 
-    std::size_t Count() const { return list_ ? list_->size() : 0; }
-    bool empty() const { return Count() == 0; }
+    std::size_t count() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return count() == 0; }
 
 private:
     using List = detail::EntryList<Entry>;

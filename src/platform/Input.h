@@ -42,7 +42,7 @@ public:
     bool pointerReleasedThisFrame() const { return released_; }
     // Held at the end of this frame's events.
     bool pointerDown() const { return pointerDown_; }
-    Vec2 PointerPosition() const { return pointerPosition_; }
+    Vec2 pointerPosition() const { return pointerPosition_; }
     // This frame's pointer presses and releases in the order they happened, for the UI.
     const std::vector<PointerEvent>& pointerEvents() const { return frameEvents_; }
 

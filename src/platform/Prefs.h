@@ -86,7 +86,7 @@ public:
     bool unsavedChanges() const { return dirty_ && !copy_ && !dataDir_.empty(); }
 
     // Each distinct problem once, in the order met; the latest one again in lastError().
-    const std::vector<std::string>& Diagnostics() const { return diagnostics_; }
+    const std::vector<std::string>& diagnostics() const { return diagnostics_; }
     const std::string& lastError() const { return lastError_; }
 
 private:

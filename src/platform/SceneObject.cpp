@@ -216,7 +216,7 @@ static void CopyInto(const SceneObject& src, SceneObject& dst, CopyMap& map,
     for (const auto& c : src.components()) {
         std::unique_ptr<Component> copy = c->CloneComponent();
         if (!copy || typeid(*copy) != typeid(*c))
-            throw std::logic_error(std::string("component ") + c->TypeName() +
+            throw std::logic_error(std::string("component ") + c->typeName() +
                                    " lacks its own MUNCH_COMPONENT declaration and cannot be cloned");
         map.Add(c.get(), copy.get());
         comps.emplace_back(&dst, std::move(copy));

@@ -378,7 +378,7 @@ void UiSystem::ProcessInput(InputState& input) {
         }
     }
     // One hit test per frame, and only while a button is held, so its pressed look can follow the finger.
-    pointerOverPressed_ = pressed_ && ButtonAt(input.PointerPosition()) == pressed_.Get();
+    pointerOverPressed_ = pressed_ && ButtonAt(input.pointerPosition()) == pressed_.Get();
 }
 
 bool UiSystem::ClickButton(Button& button) {

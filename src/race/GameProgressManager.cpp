@@ -74,9 +74,9 @@ void GameProgressManager::ContinueNextLevel() {
 void GameProgressManager::RetryLevel() {
     // Undo the win's advance so that the retry replays the level just won. A second tap before the
     // overlay has closed must not step back past it.
-    if (hasWon && !winUndone) {
+    if (hasWon && !winUndone_) {
         currentLevel(Stepped(currentLevel(), -1));
-        winUndone = true;
+        winUndone_ = true;
     }
     CloseThen([] { LoadRelativeToActive(0); });
 }

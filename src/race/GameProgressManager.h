@@ -32,7 +32,7 @@ public:
 
 private:
     // A retry undoes the win's advance once, however often it is tapped before the overlay closes.
-    bool winUndone = false;
+    bool winUndone_ = false;
 
     // Closes the overlay, then runs `followUp`; at once when the scene has no overlay.
     void CloseThen(std::function<void()> followUp);

@@ -46,10 +46,10 @@ void BGMManager::PlayClip(const std::shared_ptr<SoundClip>& clip) {
 }
 
 void BGMManager::EndBoosterVolume() {
-    if (!boosterRunning) return;
-    boosterRunning = false;
+    if (!boosterRunning_) return;
+    boosterRunning_ = false;
     StopAllSequences();
-    if (audio) audio->SetVolume(volumeBeforeBooster);
+    if (audio) audio->SetVolume(volumeBeforeBooster_);
 }
 
 // A scene left while the booster still played must not leave its volume behind either.
@@ -65,8 +65,8 @@ void BGMManager::OnGameStartListener() {
 
 void BGMManager::OnTargetScoreReachedListener() {
     if (audio) audio->Stop();
-    if (audio && !boosterRunning) volumeBeforeBooster = audio->volume();
-    boosterRunning = true;
+    if (audio && !boosterRunning_) volumeBeforeBooster_ = audio->volume();
+    boosterRunning_ = true;
     PlayClip(boosterSFX);
     StartSequence(VolumeCurve());
 }

@@ -46,8 +46,8 @@ private:
     void EndBoosterVolume();
 
     // The source's volume when the booster took it over; kept while the booster runs.
-    float volumeBeforeBooster = 1.0f;
-    bool boosterRunning = false;
+    float volumeBeforeBooster_ = 1.0f;
+    bool boosterRunning_ = false;
     Subscriptions subscriptions_{Subscriptions::WhileActive};
     // The menu-load listener of the one surviving manager: made on creation, undone on destruction,
     // so switching the manager off and on keeps it.

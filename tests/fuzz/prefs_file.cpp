@@ -100,7 +100,7 @@ void ExpectEmpty(const PreferenceStore& store, const json& doc) {
 // Whatever bytes are on disk: loaded exactly, or refused and kept, never lost.
 void CheckReadOf(const fs::path& dir, const fs::path& file, const std::string& bytes, const json& doc) {
     PreferenceStore store(dir);
-    if (store.Diagnostics().empty()) {
+    if (store.diagnostics().empty()) {
         FUZZ_CHECK(store.persistent(), "a clean load must keep the store on disk");
         FUZZ_CHECK(!doc.is_discarded() && doc.is_object(), "accepted a file that is not a JSON object");
         FUZZ_CHECK(ReadFile(file) == bytes, "loading changed the file");
@@ -115,7 +115,7 @@ void CheckReadOf(const fs::path& dir, const fs::path& file, const std::string& b
 
         // Read back while the writer still holds the directory: a copy, through the same checks.
         PreferenceStore again(dir, PreferenceStore::Access::ReadOnlyCopy);
-        FUZZ_CHECK(again.Diagnostics().empty(), again.lastError());
+        FUZZ_CHECK(again.diagnostics().empty(), again.lastError());
         ExpectHolds(again, doc);
         FUZZ_CHECK(!again.HasKey(probe), "the removed probe key came back");
         return;
@@ -130,7 +130,7 @@ void CheckReadOf(const fs::path& dir, const fs::path& file, const std::string& b
         FUZZ_CHECK(store.Flush(), store.lastError());
         FUZZ_CHECK(SomeFileHolds(dir, bytes), "writing the new store lost the kept-aside file");
         PreferenceStore fresh(dir, PreferenceStore::Access::ReadOnlyCopy);
-        FUZZ_CHECK(fresh.Diagnostics().empty(), fresh.lastError());
+        FUZZ_CHECK(fresh.diagnostics().empty(), fresh.lastError());
         FUZZ_CHECK(fresh.GetInt("coins") == 7, "the fresh store did not keep its write");
     } else {
         FUZZ_CHECK(ReadFile(file) == bytes, "a file the store could not move aside was changed");
@@ -167,7 +167,7 @@ void CheckWritesOf(const fs::path& dir, const std::string& bytes) {
         FUZZ_CHECK(store.Flush(), store.lastError());
     }
     PreferenceStore again(dir);
-    FUZZ_CHECK(again.Diagnostics().empty(), again.lastError());
+    FUZZ_CHECK(again.diagnostics().empty(), again.lastError());
     if (Writable(key) && Writable(value))
         FUZZ_CHECK(again.GetString(key) == value, "a written string changed");
     if (key != value && Writable(value)) FUZZ_CHECK(again.GetInt(value) == 42, "a written int changed");

@@ -139,14 +139,14 @@ TEST(CharacterMoverTest, FinishOrRaceEndStopsItUntilTheNextInitialize) {
 
 TEST(CharacterMoverTest, DeactivationLeavesNeitherList) {
     Engine engine;
-    const std::size_t finishBase = FinishLine::OnFinishEvent.Count();
-    const std::size_t endBase = ScoreManager::OnGameEndEvent.Count();
+    const std::size_t finishBase = FinishLine::OnFinishEvent.count();
+    const std::size_t endBase = ScoreManager::OnGameEndEvent.count();
     CharacterMover& mover = BuildMover(engine);
-    EXPECT_EQ(FinishLine::OnFinishEvent.Count(), finishBase + 1);
-    EXPECT_EQ(ScoreManager::OnGameEndEvent.Count(), endBase + 1);
+    EXPECT_EQ(FinishLine::OnFinishEvent.count(), finishBase + 1);
+    EXPECT_EQ(ScoreManager::OnGameEndEvent.count(), endBase + 1);
     mover.sceneObject().SetActive(false);
-    EXPECT_EQ(FinishLine::OnFinishEvent.Count(), finishBase);
-    EXPECT_EQ(ScoreManager::OnGameEndEvent.Count(), endBase);
+    EXPECT_EQ(FinishLine::OnFinishEvent.count(), finishBase);
+    EXPECT_EQ(ScoreManager::OnGameEndEvent.count(), endBase);
 }
 
 }  // namespace

@@ -112,13 +112,13 @@ TEST_F(CharacterTest, ListensToItsFiveEventsOnlyWhileActiveAndThePlayerAddsTwoMo
         bool operator==(const Count&) const = default;
     };
     const auto count = [] {
-        return Count{RankingTower::OnRankingTowerEnable.Count(),
-                     EventManager::OnGameEndBoosterEnd.Count(),
-                     GameManager::OnGameStart.Count(),
-                     ScoreManager::OnGameEndEvent.Count(),
-                     ScoreManager::OnCharacterScoreUpdate.Count(),
-                     GameplayButtons::OnGameplayButtonPush.Count(),
-                     EatController::OnEatEvent.Count()};
+        return Count{RankingTower::OnRankingTowerEnable.count(),
+                     EventManager::OnGameEndBoosterEnd.count(),
+                     GameManager::OnGameStart.count(),
+                     ScoreManager::OnGameEndEvent.count(),
+                     ScoreManager::OnCharacterScoreUpdate.count(),
+                     GameplayButtons::OnGameplayButtonPush.count(),
+                     EatController::OnEatEvent.count()};
     };
     const Count none = count();
     Hamster opponent, player;

@@ -299,13 +299,13 @@ TEST(InflationTest, StunAndRaceEndRunTwoDeflationsEachOnItsOwnValue) {
 
 TEST(InflationTest, ReactivatedShapesListenOnceAndNotWhileInactive) {
     Engine engine;
-    const std::size_t scoreBase = ScoreManager::OnCharacterScoreUpdate.Count();
-    const std::size_t endBase = ScoreManager::OnTargetScoreReached.Count();
+    const std::size_t scoreBase = ScoreManager::OnCharacterScoreUpdate.count();
+    const std::size_t endBase = ScoreManager::OnTargetScoreReached.count();
     Hamster h = BuildHamster(engine);
     auto expectEntries = [&](std::size_t perList) {
-        EXPECT_EQ(ScoreManager::OnCharacterScoreUpdate.Count() - scoreBase, perList);
-        EXPECT_EQ(ScoreManager::OnTargetScoreReached.Count() - endBase, perList);
-        EXPECT_EQ(h.eat->StunEventLocal.Count(), perList);
+        EXPECT_EQ(ScoreManager::OnCharacterScoreUpdate.count() - scoreBase, perList);
+        EXPECT_EQ(ScoreManager::OnTargetScoreReached.count() - endBase, perList);
+        EXPECT_EQ(h.eat->StunEventLocal.count(), perList);
     };
     expectEntries(2);
 

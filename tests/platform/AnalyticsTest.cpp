@@ -120,8 +120,8 @@ TEST_F(AnalyticsTest, NeverAppendsThroughALink) {
     analytics.GameStarted("Level 1");
     analytics.GameFinished(true, 1.0f);
     EXPECT_EQ(Lines(dir / "theirs.txt"), std::vector<std::string>{"theirs"});
-    ASSERT_EQ(analytics.Diagnostics().size(), 1u);
-    EXPECT_NE(analytics.Diagnostics()[0].find("analytics.jsonl is a symbolic link"), std::string::npos);
+    ASSERT_EQ(analytics.diagnostics().size(), 1u);
+    EXPECT_NE(analytics.diagnostics()[0].find("analytics.jsonl is a symbolic link"), std::string::npos);
     EXPECT_EQ(analytics.records().size(), 2u);
 }
 

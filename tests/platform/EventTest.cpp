@@ -162,7 +162,7 @@ void RunOrderCases() {
         Listener* const listeners[] = {&a, &b, &cc};
         List list;
         for (const Step& s : c.steps) Apply(list, s, listeners);
-        EXPECT_EQ(list.Count(), c.expected.size());
+        EXPECT_EQ(list.count(), c.expected.size());
         EXPECT_EQ(list.empty(), c.expected.empty());
         list.Raise(1);
         EXPECT_EQ(log, c.expected);
@@ -310,7 +310,7 @@ TEST(EventTest, VirtualOperationCallsTheOverrideAndIsRemovedByTheSameEntry) {
     EXPECT_EQ(log, (Log{"s-special1", "p-base1"}));
     // The same declared operation with the component seen through its own class is the same entry.
     e.Unsubscribe(&s, &Listener::OnOverridable);
-    EXPECT_EQ(e.Count(), 1u);
+    EXPECT_EQ(e.count(), 1u);
     log.clear();
     e.Raise(2);
     EXPECT_EQ(log, (Log{"p-base2"}));
@@ -339,7 +339,7 @@ TEST(EventTest, OperationOfASecondBaseGetsTheRightThis) {
     e.Unsubscribe(&x, &Scored::OnScore);
     e.Raise(1);
     EXPECT_EQ(x.score, 200);
-    EXPECT_EQ(e.Count(), 1u);
+    EXPECT_EQ(e.count(), 1u);
 }
 
 TEST(EventTest, OperationsOfDifferentClassesWithTheSameBytesAreDifferentEntries) {
@@ -353,7 +353,7 @@ TEST(EventTest, OperationsOfDifferentClassesWithTheSameBytesAreDifferentEntries)
     Event<int> e;
     e.Subscribe(&x, score);
     e.Unsubscribe(&x, rank);
-    EXPECT_EQ(e.Count(), 1u);
+    EXPECT_EQ(e.count(), 1u);
     e.Raise(3);
     EXPECT_EQ(x.score, 3);
     EXPECT_EQ(x.rank, 0);
@@ -380,7 +380,7 @@ TEST(EventTest, DestroyedComponentIsSkipped) {
     gone.reset();
     e.Raise(1);
     EXPECT_EQ(log, (Log{"s1"}));
-    EXPECT_EQ(e.Count(), 2u);  // a safety net only: the dead entry stays until unsubscribed
+    EXPECT_EQ(e.count(), 2u);  // a safety net only: the dead entry stays until unsubscribed
 }
 
 TEST(EventTest, ComponentDestroyedDuringARaiseIsNotCalled) {
@@ -412,7 +412,7 @@ TEST(EventTest, NewComponentAtADeadOnesAddressDoesNotMatchItsEntry) {
     first.reset();
     Listener fresh("n", &log);  // may or may not reuse the address: either way the dead entry stays
     e.Unsubscribe(&fresh, &Listener::OnValue);
-    EXPECT_EQ(e.Count(), 1u);
+    EXPECT_EQ(e.count(), 1u);
 }
 
 // --- Copies -------------------------------------------------------------------------------------------
@@ -427,8 +427,8 @@ TEST(EventTest, CopyOfAnEventIsEmpty) {
     std::unique_ptr<Component> copy = original.CloneComponent();
     auto& announcerCopy = static_cast<Announcer&>(*copy);
     EXPECT_TRUE(announcerCopy.OnAnnounce.empty());
-    EXPECT_EQ(announcerCopy.onClick.Count(), 1u);
-    EXPECT_EQ(original.OnAnnounce.Count(), 1u);
+    EXPECT_EQ(announcerCopy.onClick.count(), 1u);
+    EXPECT_EQ(original.OnAnnounce.count(), 1u);
 
     announcerCopy.OnAnnounce.Raise(1);
     announcerCopy.onClick.Raise(2);
@@ -451,7 +451,7 @@ TEST(CallbackListTest, CopyKeepsEntriesAndThenGoesItsOwnWay) {
 
     CallbackList<int> assigned;
     assigned = copy;
-    EXPECT_EQ(assigned.Count(), 2u);
+    EXPECT_EQ(assigned.count(), 2u);
 }
 
 TEST(CallbackListTest, CopyDuringACloneRecordsHandlesForRemapping) {
@@ -504,7 +504,7 @@ TEST(CallbackListTest, FunctionAndCallbackEntries) {
     list.Unsubscribe(CallbackId{0});  // never handed out
     list.Raise(2);
     EXPECT_EQ(log, (Log{"fn2", "a2"}));
-    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list.count(), 2u);
 }
 
 TEST(CallbackListTest, RemoveByIdWorksForEveryForm) {
@@ -590,7 +590,7 @@ TEST(EventDeathTest, OffMainThreadUseStops) {
     EXPECT_DEATH(elsewhere([&] { list.Subscribe(&l, &Listener::OnOther); }), "CallbackList::Subscribe");
     EXPECT_DEATH(elsewhere([&] { list.Raise(1); }), "CallbackList::Raise");
     // The list is as it was: the aborted calls ran in the death tests' own processes.
-    EXPECT_EQ(e.Count(), 1u);
+    EXPECT_EQ(e.count(), 1u);
     EXPECT_TRUE(list.empty());
 #else
     GTEST_SKIP() << "thread checks are compiled in Debug and RelWithDebInfo builds";
@@ -624,11 +624,11 @@ TEST(EventSceneTest, ActivateDeactivateActivateLeavesOneEntry) {
         l = &obj->AddComponent<LiveListener>();
     });
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(SceneEvent().Count(), 1u);
+    EXPECT_EQ(SceneEvent().count(), 1u);
     obj->SetActive(false);
     EXPECT_TRUE(SceneEvent().empty());
     obj->SetActive(true);
-    EXPECT_EQ(SceneEvent().Count(), 1u);
+    EXPECT_EQ(SceneEvent().count(), 1u);
     SceneEvent().Raise(5);
     EXPECT_EQ(l->calls, (std::vector<int>{5}));
     engine.scenes().UnloadAll();

@@ -16,13 +16,13 @@ TEST(InputTest, PressBeganOnlyInTheFrameOfThePress) {
     in.BeginFrame();
     EXPECT_TRUE(in.pressBeganThisFrame());
     EXPECT_TRUE(in.pointerDown());
-    EXPECT_EQ(in.PointerPosition(), (Vec2{100, 200}));
+    EXPECT_EQ(in.pointerPosition(), (Vec2{100, 200}));
 
     in.PushPointerMove({150, 250});
     in.BeginFrame();
     EXPECT_FALSE(in.pressBeganThisFrame());
     EXPECT_TRUE(in.pointerDown());
-    EXPECT_EQ(in.PointerPosition(), (Vec2{150, 250}));
+    EXPECT_EQ(in.pointerPosition(), (Vec2{150, 250}));
 
     in.PushPointerUp({160, 260});
     in.BeginFrame();

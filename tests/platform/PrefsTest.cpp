@@ -91,7 +91,7 @@ TEST_F(PrefsTest, ValuesSurviveARestart) {
         store.SetString("empty", "");
         store.SetString("awkward", awkward);
         EXPECT_TRUE(store.Flush());
-        EXPECT_TRUE(store.Diagnostics().empty());
+        EXPECT_TRUE(store.diagnostics().empty());
     }
     PreferenceStore again(dir);
     EXPECT_EQ(again.GetInt("coinCount", -1), 3);
@@ -104,7 +104,7 @@ TEST_F(PrefsTest, ValuesSurviveARestart) {
     EXPECT_EQ(again.GetString("empty", "x"), "");
     EXPECT_EQ(again.GetString("awkward"), awkward);
     EXPECT_FALSE(again.dirty());
-    EXPECT_TRUE(again.Diagnostics().empty());
+    EXPECT_TRUE(again.diagnostics().empty());
 }
 
 TEST_F(PrefsTest, DefaultsAndOneValuePerKey) {
@@ -271,7 +271,7 @@ TEST_F(PrefsTest, AcceptsEveryWellFormedFile) {
         WriteFile(file(), text);
         PreferenceStore store(dir);
         EXPECT_TRUE(store.persistent()) << text;
-        EXPECT_TRUE(store.Diagnostics().empty()) << text;
+        EXPECT_TRUE(store.diagnostics().empty()) << text;
         EXPECT_TRUE(CorruptFiles(dir).empty()) << text;
         EXPECT_EQ(ReadFile(file()), text);
     }
@@ -316,8 +316,8 @@ TEST_F(PrefsTest, CorruptFileIsKeptAsideAndTheStoreStartsFromDefaults) {
             EXPECT_TRUE(std::regex_match(kept[0].filename().string(),
                                          std::regex(R"(prefs\.json\.corrupt-\d{8}T\d{6}Z(-\d+)?)")));
             EXPECT_EQ(ReadFile(kept[0]), text);
-            ASSERT_EQ(store.Diagnostics().size(), 1u);
-            EXPECT_NE(store.Diagnostics()[0].find(kept[0].filename().string()), std::string::npos);
+            ASSERT_EQ(store.diagnostics().size(), 1u);
+            EXPECT_NE(store.diagnostics()[0].find(kept[0].filename().string()), std::string::npos);
 
             // Playing on writes a fresh store beside the kept file, which stays as it was.
             store.SetInt("coinCount", 7);
@@ -356,8 +356,8 @@ TEST_F(PrefsTest, PrefsFileIsADirectory) {
         store.SetInt("coinCount", 6);
         store.FlushIfDirty();
         EXPECT_EQ(store.GetInt("coinCount"), 6);
-        ASSERT_EQ(store.Diagnostics().size(), 1u);
-        EXPECT_EQ(store.lastError(), store.Diagnostics()[0]);
+        ASSERT_EQ(store.diagnostics().size(), 1u);
+        EXPECT_EQ(store.lastError(), store.diagnostics()[0]);
         EXPECT_NE(store.lastError().find("prefs.json"), std::string::npos);
     }
     EXPECT_TRUE(fs::is_directory(file()));
@@ -378,8 +378,8 @@ TEST_F(PrefsTest, DataDirectoryCannotBeCreated) {
         store.FlushIfDirty();
     }
     EXPECT_EQ(store.GetInt("coinCount"), 9);
-    ASSERT_EQ(store.Diagnostics().size(), 1u);
-    EXPECT_NE(store.Diagnostics()[0].find("blocker"), std::string::npos);
+    ASSERT_EQ(store.diagnostics().size(), 1u);
+    EXPECT_NE(store.diagnostics()[0].find("blocker"), std::string::npos);
     EXPECT_EQ(ReadFile(dir / "blocker"), "a file where a directory should go");
 }
 
@@ -393,7 +393,7 @@ TEST_F(PrefsTest, ReadOnlyDataDirectory) {
     store.SetInt("coinCount", 5);
     EXPECT_FALSE(store.Flush());
     EXPECT_EQ(store.GetInt("coinCount"), 5);
-    EXPECT_EQ(store.Diagnostics().size(), 1u);
+    EXPECT_EQ(store.diagnostics().size(), 1u);
     EXPECT_EQ(ReadFile(file()), R"({"ints": {"coinCount": 4}})");
 }
 
@@ -419,7 +419,7 @@ TEST_F(PrefsTest, UntrustedFileIsNeverOverwritten) {
         {
             PreferenceStore store(dir);
             EXPECT_FALSE(store.persistent());
-            EXPECT_EQ(store.Diagnostics().size(), 1u);
+            EXPECT_EQ(store.diagnostics().size(), 1u);
             store.SetInt("coinCount", 9);
             EXPECT_FALSE(store.Flush());
         }
@@ -459,7 +459,7 @@ TEST_F(PrefsTest, MemoryOnlyStore) {
     EXPECT_EQ(store.GetString("ClothColor"), "c");
     store.FlushIfDirty();
     EXPECT_FALSE(store.Flush());
-    EXPECT_TRUE(store.Diagnostics().empty());
+    EXPECT_TRUE(store.diagnostics().empty());
     EXPECT_TRUE(store.lastError().empty());
 }
 
@@ -498,9 +498,9 @@ TEST_F(PrefsTest, OneWriterPerDataDirectory) {
         EXPECT_TRUE(second.isCopy());
         EXPECT_FALSE(second.persistent());
         EXPECT_EQ(second.GetInt("coinCount"), 10);
-        ASSERT_EQ(second.Diagnostics().size(), 1u);
-        EXPECT_NE(second.Diagnostics()[0].find("in use by another copy of the game"), std::string::npos)
-            << second.Diagnostics()[0];
+        ASSERT_EQ(second.diagnostics().size(), 1u);
+        EXPECT_NE(second.diagnostics()[0].find("in use by another copy of the game"), std::string::npos)
+            << second.diagnostics()[0];
         second.SetInt("coinCount", 99);
         second.FlushIfDirty();
         EXPECT_FALSE(second.Flush());
@@ -514,7 +514,7 @@ TEST_F(PrefsTest, OneWriterPerDataDirectory) {
     // Once the writer has gone, the next store writes again.
     PreferenceStore third(dir);
     EXPECT_FALSE(third.isCopy());
-    EXPECT_TRUE(third.Diagnostics().empty());
+    EXPECT_TRUE(third.diagnostics().empty());
     EXPECT_EQ(third.GetInt("coinCount"), 11);
     third.SetInt("coinCount", 12);
     EXPECT_TRUE(third.Flush());
@@ -556,7 +556,7 @@ TEST_F(PrefsTest, NeverWritesThroughALink) {
         PreferenceStore store(data);
         EXPECT_FALSE(store.persistent());
         EXPECT_EQ(store.GetInt("coinCount", -1), -1);
-        ASSERT_EQ(store.Diagnostics().size(), 1u);
+        ASSERT_EQ(store.diagnostics().size(), 1u);
         EXPECT_NE(store.lastError().find("prefs.json is a symbolic link"), std::string::npos)
             << store.lastError();
         store.SetInt("coinCount", 8);
@@ -612,9 +612,9 @@ TEST_F(PrefsTest, ACopyReadsWithTheSameChecksAndWritesNothing) {
             EXPECT_TRUE(copy.isCopy());
             EXPECT_EQ(copy.GetInt("coinCount", -1), c.coins);
             if (*c.says == '\0') {
-                EXPECT_TRUE(copy.Diagnostics().empty());
+                EXPECT_TRUE(copy.diagnostics().empty());
             } else {
-                ASSERT_EQ(copy.Diagnostics().size(), 1u);
+                ASSERT_EQ(copy.diagnostics().size(), 1u);
                 EXPECT_NE(copy.lastError().find(c.says), std::string::npos) << copy.lastError();
             }
             copy.SetInt("coinCount", 100);

@@ -48,7 +48,7 @@ TEST_F(SceneObjectStorageTest, ComponentsKeepAttachmentOrderAtEveryCount) {
         EXPECT_EQ(Tags(tmpl), tags);
         EXPECT_EQ(tmpl.GetComponent<LifecycleLog>(), first.Get());
         EXPECT_EQ(tmpl.components().front().get(), first.Get());
-        EXPECT_EQ(tmpl.components().back()->TypeName(), std::string("LifecycleLog"));
+        EXPECT_EQ(tmpl.components().back()->typeName(), std::string("LifecycleLog"));
 
         SceneObject& copy = Clone(tmpl);
         EXPECT_EQ(Tags(copy), tags);

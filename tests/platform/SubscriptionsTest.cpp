@@ -70,8 +70,8 @@ struct Fixture {
     }
     // Entries in the class-wide list from activation and from creation, the public list, the local one.
     std::vector<std::size_t> Counts() const {
-        return {Lists::OnClassWide.Count(), Lists::OnPublic.Count(),
-                announcer ? announcer->OnLocal.Count() : 0};
+        return {Lists::OnClassWide.count(), Lists::OnPublic.count(),
+                announcer ? announcer->OnLocal.count() : 0};
     }
 };
 

@@ -91,7 +91,7 @@ TEST(BGMManagerTest, OneManagerSurvivesEveryLoadAndKeepsItsMusicGoing) {
         engine.StepFrames(2);
         EXPECT_EQ(engine.scenes().FindObjectsOfType<BGMManager>(), std::vector<BGMManager*>{kept});
         EXPECT_EQ(BGMManager::instance.Get(), kept);
-        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u) << "only the kept one hears it";
+        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.count(), 1u) << "only the kept one hears it";
     }
     EXPECT_EQ(Playing(*kept), "menu") << "back in the start menu";
 }
@@ -219,15 +219,15 @@ TEST(BGMManagerTest, AfterOffAndOnAgainItStillHearsEveryEvent) {
     Music m;
     BGMManager* bgm = nullptr;
     engine.scenes().OpenScene([&](Scene& s) { bgm = &AddMusic(s, m); });
-    ASSERT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u);
+    ASSERT_EQ(StartScreenManager::OnStartMenuLoadEvent.count(), 1u);
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         bgm->sceneObject().SetActive(false);
-        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u) << "kept while switched off";
+        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.count(), 1u) << "kept while switched off";
         EXPECT_TRUE(GameManager::OnGameStart.empty()) << "the activation's listeners leave";
         bgm->sceneObject().SetActive(true);
-        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u) << "never twice";
+        EXPECT_EQ(StartScreenManager::OnStartMenuLoadEvent.count(), 1u) << "never twice";
 
         StartScreenManager::OnStartMenuLoadEvent.Raise();
         EXPECT_EQ(Playing(*bgm), "menu");
@@ -241,7 +241,7 @@ TEST(BGMManagerTest, TheMenuLoadListenerLeavesWithTheManager) {
         Engine engine;
         Music m;
         engine.scenes().OpenScene([&](Scene& s) { AddMusic(s, m); });
-        ASSERT_EQ(StartScreenManager::OnStartMenuLoadEvent.Count(), 1u);
+        ASSERT_EQ(StartScreenManager::OnStartMenuLoadEvent.count(), 1u);
         Destroy(BGMManager::instance->sceneObject());
         engine.StepFrames(1);
         EXPECT_TRUE(StartScreenManager::OnStartMenuLoadEvent.empty());

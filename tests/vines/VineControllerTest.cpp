@@ -357,10 +357,10 @@ TEST_F(ConveyorTest, EatFlagPausesTheLoopAndFalseStartsAnotherSequenceBesideARun
 }
 
 TEST_F(ConveyorTest, ADeactivatedConveyorHearsNoRaceEvent) {
-    const std::size_t countdownListeners = CountdownTimer::OnCountdownEnd.Count();
+    const std::size_t countdownListeners = CountdownTimer::OnCountdownEnd.count();
     VineController& conveyor = NewConveyor();
     conveyor.Initialize(level, {NewInitializedVine(5.0f)});
-    EXPECT_EQ(CountdownTimer::OnCountdownEnd.Count(), countdownListeners + 1);
+    EXPECT_EQ(CountdownTimer::OnCountdownEnd.count(), countdownListeners + 1);
 
     conveyor.sceneObject().SetActive(false);
     CountdownTimer::OnCountdownEnd.Raise();
@@ -368,7 +368,7 @@ TEST_F(ConveyorTest, ADeactivatedConveyorHearsNoRaceEvent) {
 
     EXPECT_FALSE(conveyor.countdownHasEnded);
     EXPECT_FLOAT_EQ(conveyor.progress, 0.0f);
-    EXPECT_EQ(CountdownTimer::OnCountdownEnd.Count(), countdownListeners);
+    EXPECT_EQ(CountdownTimer::OnCountdownEnd.count(), countdownListeners);
 }
 
 TEST_F(ConveyorTest, FollowsTheEventsOfItsOwnHamstersEatControllerWhileActive) {
@@ -388,8 +388,8 @@ TEST_F(ConveyorTest, FollowsTheEventsOfItsOwnHamstersEatControllerWhileActive) {
     EXPECT_TRUE(conveyor.isPaused);
 
     conveyorObject.SetActive(false);
-    EXPECT_EQ(eat.OnAnimSpeedModifier.Count(), 0u);
-    EXPECT_EQ(eat.EatEventLocal.Count(), 0u);
+    EXPECT_EQ(eat.OnAnimSpeedModifier.count(), 0u);
+    EXPECT_EQ(eat.EatEventLocal.count(), 0u);
 }
 
 TEST_F(ConveyorTest, PerFrameStepAllocatesNothing) {
