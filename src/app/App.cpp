@@ -253,16 +253,18 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
     KeyboardControls keys;
     RaceStallGuard stall;
     std::unique_ptr<FrameTimes> times = options.reportPacing ? std::make_unique<FrameTimes>() : nullptr;
-    int shown = -1;  // the scene the last frame showed
+    int shown = -1;          // the scene the last frame showed
+    bool stillWait = false;  // whether the last frame ended in a still-picture wait
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
     while (!engine.quitRequested && StopSignal() == 0 && backend.PumpEvents(engine)) {
         const double now = backend.Now();
         const double dt = backend.paused() ? 0.0 : now - last;
-        if (times && shown >= 0) times->Add(now - last, shown);
+        if (times && shown >= 0) times->Add(now - last, shown, stillWait);
         last = now;
         engine.Step(dt);
+        stillWait = backend.stillPicture();
         if (const Scene* active = engine.scenes().activeScene()) shown = active->buildIndex();
         problems.ReportNew(engine);
         keys.AfterFrame(engine);

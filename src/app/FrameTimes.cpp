@@ -44,7 +44,11 @@ FrameTimes::FrameTimes() {
     frames_.reserve(kReserved);
 }
 
-void FrameTimes::Add(double seconds, int scene) {
+void FrameTimes::Add(double seconds, int scene, bool stillPicture) {
+    if (stillPicture) {
+        ++stillFrames_;
+        return;
+    }
     frames_.push_back({static_cast<float>(seconds * 1000.0), scene});
 }
 
@@ -54,6 +58,12 @@ std::string FrameTimes::Report() const {
     all.reserve(frames_.size());
     for (const Frame& f : frames_) all.push_back(f.ms);
     std::string out = "munch-lanes: frame times, " + Line("session", all) + "\n";
+    if (stillFrames_ > 0) {
+        char idle[96];
+        std::snprintf(idle, sizeof idle, "  and %zu frames at the still-picture rate, not counted\n",
+                      stillFrames_);
+        out += idle;
+    }
     // The worst few, where they came.
     std::vector<std::size_t> order(frames_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

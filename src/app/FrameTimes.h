@@ -12,8 +12,10 @@ namespace munch {
 class FrameTimes {
 public:
     FrameTimes();
-    // One frame's interval in seconds, showing the scene of that build index.
-    void Add(double seconds, int scene);
+    // One frame's interval in seconds, showing the scene of that build index. An interval the window
+    // spent at its still-picture rate (nothing on screen changed, so it drew a few frames a second) is
+    // idle time, not a slow frame: it is counted apart and left out of the figures.
+    void Add(double seconds, int scene, bool stillPicture = false);
     // Median, p99 and worst over the session and for each visit of a scene, with the first frame of
     // every visit (the one that loaded it), in milliseconds; empty when no frame was added.
     std::string Report() const;
@@ -24,6 +26,7 @@ private:
         int scene;
     };
     std::vector<Frame> frames_;
+    std::size_t stillFrames_ = 0;
 };
 
 }  // namespace munch

@@ -32,6 +32,8 @@ public:
     virtual double Now() const = 0;
     // Whether the window is minimised or lost focus, so the game should hold still.
     virtual bool paused() const { return false; }
+    // Whether the last frame's wait was at the still-picture rate (a window whose picture stood still).
+    virtual bool stillPicture() const { return false; }
     virtual bool headless() const = 0;
 };
 

@@ -36,5 +36,20 @@ TEST(FrameTimes, SumsUpTheSessionAndEachStayInAScene) {
     }
 }
 
+TEST(FrameTimes, StillPictureWaitsAreCountedApartFromSlowFrames) {
+    FrameTimes times;
+    times.Add(0.016, 1);
+    times.Add(0.100, 1, true);  // the menu stood still: a tenth of a second between looks
+    times.Add(0.100, 1, true);
+    times.Add(0.030, 1);  // a real slow frame
+    const std::string report = times.Report();
+    EXPECT_NE(report.find("session: 2 frames, median 30.00 ms, p99 30.00 ms, worst 30.00 ms"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("and 2 frames at the still-picture rate, not counted"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("100.00"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace munch

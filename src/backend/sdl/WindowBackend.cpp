@@ -230,6 +230,9 @@ public:
         return minimised_ || !focused_;
 #endif
     }
+    bool stillPicture() const override {
+        return pacer_.still();
+    }
     bool headless() const override {
         return false;
     }
