@@ -227,6 +227,10 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
     impl_->Render(engine, width, height);
 }
 
+bool SceneRenderer::buildingAhead() const {
+    return !impl_->warming.done;
+}
+
 const FrameStats& SceneRenderer::lastFrame() const {
     return impl_->stats;
 }

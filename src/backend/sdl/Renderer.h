@@ -50,6 +50,8 @@ public:
     // width × height pixels.
     void Render(Engine& engine, int width, int height);
     const FrameStats& lastFrame() const;
+    // Whether later frames still build ahead what the scenes' first frames would build on first use.
+    bool buildingAhead() const;
     // While set, every frame fills this list with the labels it drew on screen-space canvases.
     void RecordTexts(std::vector<DrawnText>* into);
 

@@ -190,7 +190,11 @@ public:
         if (w > 0 && h > 0 && !minimised_) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             device_->renderer().Render(engine, w, h);
-            if (comparePictures_ && pacer_.LookAtThisFrame()) pacer_.Looked(SamePictureAsLastLook(w, h));
+            // While the renderer still builds ahead, the frames have work to do whatever the picture
+            // shows: a still splash at the still-picture rate would leave that work to the menu's first
+            // frame.
+            if (comparePictures_ && pacer_.LookAtThisFrame())
+                pacer_.Looked(!device_->renderer().buildingAhead() && SamePictureAsLastLook(w, h));
             SDL_GL_SwapWindow(device_->window());
         }
         // The sound device and the pads open behind the first picture: finding a sound server can
