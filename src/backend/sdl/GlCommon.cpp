@@ -70,4 +70,24 @@ GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::s
     return 0;
 }
 
+void MakeInstancedQuad(GLuint& vao, GLuint& quad, GLuint& instances) {
+    const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenBuffers(1, &quad);
+    glBindBuffer(GL_ARRAY_BUFFER, quad);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &instances);
+    glBindVertexArray(vao);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+}
+
+void DeletePass(GLuint program, GLuint vao, std::initializer_list<GLuint> buffers) {
+    if (program) glDeleteProgram(program);
+    for (GLuint b : buffers)
+        if (b) glDeleteBuffers(1, &b);
+    if (vao) glDeleteVertexArrays(1, &vao);
+}
+
 }  // namespace munch::gl

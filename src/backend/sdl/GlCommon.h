@@ -4,12 +4,20 @@
 #include <GLES3/gl3.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace munch::gl {
 
 // Compiles and links a GLSL ES 3.00 program; 0 with the compiler's log in `error` on failure.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
+
+// A unit quad (two triangles over -1..1 at attribute 0) drawn once per instance, for the billboard
+// passes: makes the quad's buffer, an empty instance buffer and the vertex array, and leaves the
+// vertex array and the instance buffer bound for the caller's per-instance attributes.
+void MakeInstancedQuad(GLuint& vao, GLuint& quad, GLuint& instances);
+// Deletes what a pass made (any of them may be 0).
+void DeletePass(GLuint program, GLuint vao, std::initializer_list<GLuint> buffers);
 
 // Whether the current context draws in software (Mesa's llvmpipe or softpipe, SwiftShader): there
 // every sample of every pixel is shaded by the CPU, so multisampling costs several times the frame.

@@ -71,10 +71,7 @@ void main() {
 }  // namespace
 
 ParticlePass::~ParticlePass() {
-    if (program_) glDeleteProgram(program_);
-    for (GLuint b : {quad_, buffer_})
-        if (b) glDeleteBuffers(1, &b);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
+    gl::DeletePass(program_, vao_, {quad_, buffer_});
 }
 
 bool ParticlePass::Init(std::string& error) {
@@ -83,16 +80,7 @@ bool ParticlePass::Init(std::string& error) {
     viewProjection_ = gl::Uniform(program_, "u_viewProjection");
     right_ = gl::Uniform(program_, "u_right");
     up_ = gl::Uniform(program_, "u_up");
-    const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-    glGenBuffers(1, &quad_);
-    glBindBuffer(GL_ARRAY_BUFFER, quad_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &buffer_);
-    glBindVertexArray(vao_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl::MakeInstancedQuad(vao_, quad_, buffer_);
     const auto stride = static_cast<GLsizei>(sizeof(ParticleSprite));
     for (GLuint i = 0; i < 3; ++i) {
         glEnableVertexAttribArray(1 + i);

@@ -36,26 +36,14 @@ void main() {
 }  // namespace
 
 ShadowPass::~ShadowPass() {
-    if (program_) glDeleteProgram(program_);
-    for (GLuint b : {quad_, buffer_})
-        if (b) glDeleteBuffers(1, &b);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
+    gl::DeletePass(program_, vao_, {quad_, buffer_});
 }
 
 bool ShadowPass::Init(std::string& error) {
     program_ = gl::BuildProgram(kShadowVertex, kShadowFragment, error);
     if (!program_) return false;
     viewProjection_ = gl::Uniform(program_, "u_viewProjection");
-    const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-    glGenBuffers(1, &quad_);
-    glBindBuffer(GL_ARRAY_BUFFER, quad_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &buffer_);
-    glBindVertexArray(vao_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl::MakeInstancedQuad(vao_, quad_, buffer_);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
     glVertexAttribDivisor(1, 1);
