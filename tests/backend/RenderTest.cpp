@@ -40,6 +40,15 @@
 namespace munch {
 namespace {
 
+// One hamster's outfit in the test scenes that dress four of them.
+struct Look {
+    Color fur;
+    const char* cloth;
+    Color clothColour;
+    const char* hat;
+    Color hatColour;
+};
+
 constexpr int kWidth = 270;
 constexpr int kHeight = 480;
 
@@ -1210,13 +1219,6 @@ ParticleEffect& AddEffect(Scene& s, Node* parent, ParticleKind kind, Color color
         {ids::kLeafStun, Paint("Leaf Withered", {0.52f, 0.32f, 0.62f, 1.0f}, ShaderKind::Leaf)}};
     const auto dew = Paint("Dew", {0.85f, 0.95f, 1.0f, 0.7f}, ShaderKind::Glow);
     const auto wood = Paint("Platform Wood", {0.72f, 0.52f, 0.33f, 1.0f});
-    struct Look {
-        Color fur;
-        const char* cloth;
-        Color clothColour;
-        const char* hat;
-        Color hatColour;
-    };
     const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f},
                            "Cloth Overalls",
                            {0.3f, 0.45f, 0.8f, 1.0f},
@@ -1388,13 +1390,6 @@ TEST_F(RenderTest, BusyRaceFrameStaysUnderSixtyDrawCalls) {
     AddMesh(s, ids::kGround, Paint("Meadow", {0.55f, 0.8f, 0.42f, 1.0f}), Vec3(0.0f), Vec3(0.0f),
             {40.0f, 1.0f, 40.0f});
     AddMesh(s, "ranking_tower", Paint("Tower", {0.55f, 0.62f, 0.95f, 1.0f}), Vec3(0.0f));
-    struct Look {
-        Color fur;
-        const char* cloth;
-        Color clothColour;
-        const char* hat;
-        Color hatColour;
-    };
     const Look looks[] = {{{0.93f, 0.66f, 0.35f, 1.0f},
                            "Cloth Overalls",
                            {0.3f, 0.45f, 0.8f, 1.0f},
