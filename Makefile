@@ -64,7 +64,7 @@ test-web: web
 	node tests/web/web-test.mjs $(WEB) $(BUILD)/munch-lanes
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) build-bench build-fma
+	rm -rf $(BUILD) $(RELEASE) build-bench build-fma build-web build-mutate
 
 # Cross build for 32-bit Arm, tests under qemu-arm (own build folder: build-armhf).
 test-armhf:

@@ -258,6 +258,7 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
     engine.SetRenderHook([&engine, &backend] { backend.Render(engine); });
     engine.scenes().LoadScene(options.race ? kRaceScene : kSplashScene);
     double last = backend.Now();
+    int status = 0;
     while (!engine.quitRequested && StopSignal() == 0 && backend.PumpEvents(engine)) {
         const double now = backend.Now();
         const double dt = backend.paused() ? 0.0 : now - last;
@@ -271,20 +272,22 @@ int RunWindowed(Engine& engine, Backend& backend, const AppOptions& options, Sto
         if (bot) bot->AfterFrame(engine);
         if (const std::string stalled = stall.AfterFrame(engine); !stalled.empty()) {
             std::fprintf(stderr, "munch-lanes: %s\n", stalled.c_str());
-            engine.SetRenderHook({});
-            return 3;
+            status = 3;
+            break;
         }
     }
     engine.SetRenderHook({});
+    // A stalled session's frame times are the ones most worth seeing.
     if (times) std::printf("%s", times->Report().c_str());
-    return 0;
+    return status;
 }
 
 // One offscreen frame at a set game time, for the README's pictures and for looking at the game on a
 // machine without a display.
 int RunScreenshot(Engine& engine, const AppOptions& options, TraceHash& trace) {
     std::string error;
-    if (!window::Available(error)) {
+    // Asked before playing up to the moment, not found out after it.
+    if (!window::OffscreenAvailable(error)) {
         std::fprintf(stderr, "munch-lanes: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
         return 1;
     }
@@ -401,7 +404,7 @@ int RunGame(const AppOptions& options, const fs::path& executable) {
 
     if (options.mute) AudioSettings::masterMute = true;
     if (!options.screenshot.empty()) return finishTrace(RunScreenshot(engine, options, trace));
-    if (!options.headless && !options.autoplayEyes) {
+    if (!options.headless) {
         std::string why;
         std::unique_ptr<Backend> screen = window::Available(why) ? window::CreateBackend() : nullptr;
         if (!screen && why.empty()) why = "this build has no window";
@@ -487,6 +490,8 @@ int RunApp(int argc, char** argv) {
                    "hash of the game's state, to this file (compares runs across builds and machines)")
         ->type_name("FILE");
     CLI11_PARSE(cli, argc, argv);
+    // The eyes bot plays races, headless, looking at offscreen frames.
+    if (options.autoplayEyes) options.race = options.headless = true;
     // Checked before anything opens the store: a bad script loses nothing.
     for (const std::string& text : presses) {
         ScriptedPress press;
@@ -500,7 +505,7 @@ int RunApp(int argc, char** argv) {
         std::fprintf(stderr, "munch-lanes: --press works with --headless and --screenshot runs\n");
         return 2;
     }
-    if (!traceHash.empty() && !options.headless && !options.autoplayEyes && options.screenshot.empty()) {
+    if (!traceHash.empty() && !options.headless && options.screenshot.empty()) {
         std::fprintf(stderr, "munch-lanes: --trace-hash works with --headless and --screenshot runs\n");
         return 2;
     }
@@ -517,8 +522,6 @@ int RunApp(int argc, char** argv) {
         options.width = w;
         options.height = h;
     }
-    // The eyes bot plays races, headless, looking at offscreen frames.
-    if (options.autoplayEyes) options.race = options.headless = true;
     if (options.headless && !options.autoplay && !options.race && options.screenshot.empty()) {
         std::fprintf(stderr, "munch-lanes: %s\n", kHeadlessNeedsAPlayer);
         return 2;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "content/Content.h"
+
 namespace munch {
 
 namespace {
@@ -27,11 +29,11 @@ std::string Line(const char* what, const std::vector<float>& ms) {
 
 const char* SceneName(int scene) {
     switch (scene) {
-        case 0:
+        case kSplashScene:
             return "splash";
-        case 1:
+        case kStartMenuScene:
             return "menu";
-        case 2:
+        case kRaceScene:
             return "race";
         default:
             return "scene";
