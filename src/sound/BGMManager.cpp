@@ -20,7 +20,7 @@ void BGMManager::OnCreate() {
     if (!instance) {
         instance = this;
         Engine::Get().scenes().DontDestroyOnLoad(sceneObject());
-        // Only the surviving manager hears the menu load, from its creation to its end.
+        // Only the surviving manager hears the menu load, from its creation to its first deactivation.
         menuLoad_.Subscribe(StartScreenManagerEvents::OnStartMenuLoadEvent, this,
                             &BGMManager::OnStartMenuLoadEventListener);
     } else if (instance.Get() != this) {

@@ -49,9 +49,10 @@ private:
     float volumeBeforeBooster_ = 1.0f;
     bool boosterRunning_ = false;
     Subscriptions subscriptions_{Subscriptions::WhileActive};
-    // The menu-load listener of the one surviving manager: made on creation, undone on destruction,
-    // so switching the manager off and on keeps it.
-    Subscriptions menuLoad_{Subscriptions::UntilDestroyed};
+    // The menu-load listener of the one surviving manager: made on creation and undone on its first
+    // deactivation, which no activation makes again (the game's own order; a manager switched off and
+    // on no longer hears the menu load).
+    Subscriptions menuLoad_{Subscriptions::WhileActive};
 };
 
 }  // namespace munch
