@@ -21,6 +21,11 @@ void Component::EndSubscriptions(int lifetime) {
         if (s->lifetime_ == lifetime) s->UnsubscribeAll();
 }
 
+void Component::EndLife() {
+    OnDestroy();
+    EndSubscriptions(Subscriptions::UntilDestroyed);
+}
+
 void Component::SequenceListDelete::operator()(SequenceList* list) const noexcept {
     list->~SequenceList();
     detail::SequenceFree(list, sizeof(SequenceList));

@@ -91,6 +91,9 @@ private:
     void ReleaseSequence(SequenceState* s);
     // Undoes the subscriptions of every holder of this lifetime (Subscriptions::Lifetime).
     void EndSubscriptions(int lifetime);
+    // The last step of a created component's life: OnDestroy, then its holders made until destruction
+    // undone (every destruction path goes through here).
+    void EndLife();
 
     using SequenceList = std::vector<std::shared_ptr<SequenceState>,
                                      detail::SequenceAllocator<std::shared_ptr<SequenceState>>>;

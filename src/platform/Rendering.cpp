@@ -136,7 +136,9 @@ void ParticleEffect::OnFrame() {
         Stop();
         return;
     }
-    UpdateFrameCall();
+    // A playing one-shot keeps its frame call until it stops itself; a loop (a copy's first frame, say)
+    // may drop it.
+    if (loop_) UpdateFrameCall();
 }
 
 void ParticleEffect::OnActivate() {

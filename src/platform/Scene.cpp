@@ -102,10 +102,7 @@ void Scene::Unload() {
         SceneObject* o = Alive(token);
         if (!o) continue;
         for (const auto& c : o->components())
-            if (c->created_) {
-                c->OnDestroy();
-                c->EndSubscriptions(Subscriptions::UntilDestroyed);
-            }
+            if (c->created_) c->EndLife();
     }
     auto dying = std::move(roots_);
     roots_.clear();
@@ -186,10 +183,7 @@ void SceneManager::FlushDestroyed() {
         for (auto& s : subtree) {
             if (!s) continue;
             for (const auto& c : s->components())
-                if (c->created_) {
-                    c->OnDestroy();
-                    c->EndSubscriptions(Subscriptions::UntilDestroyed);
-                }
+                if (c->created_) c->EndLife();
         }
         o->node().WithSiblings([o](auto& container) {
             auto it =

@@ -86,7 +86,7 @@ private:
     friend class Component;
 
     using Undo = void (*)(void* event, void* self, const unsigned char* op);
-    static constexpr std::size_t kOpBytes = sizeof(void(Component::*)());
+    static constexpr std::size_t kOpBytes = detail::kOpBytes;
 
     struct Entry {
         void* event;

@@ -140,17 +140,10 @@ template <class List>
 void Apply(List& list, const Step& s, Listener* const* listeners) {
     auto op = s.which == Which::Value ? &Listener::OnValue : &Listener::OnOther;
     Listener* l = listeners[s.listener];
-    if constexpr (std::is_same_v<List, Event<int>>) {
-        if (s.op == Op::Add)
-            list.Subscribe(l, op);
-        else
-            list.Unsubscribe(l, op);
-    } else {
-        if (s.op == Op::Add)
-            list.Subscribe(l, op);
-        else
-            list.Unsubscribe(l, op);
-    }
+    if (s.op == Op::Add)
+        list.Subscribe(l, op);
+    else
+        list.Unsubscribe(l, op);
 }
 
 template <class List>
@@ -206,17 +199,11 @@ TEST(EventTest, PayloadReachesEveryListenerInOrder) {
 
 template <class List>
 void Sub(List& l, Listener* who) {
-    if constexpr (std::is_same_v<List, Event<int>>)
-        l.Subscribe(who, &Listener::OnValue);
-    else
-        l.Subscribe(who, &Listener::OnValue);
+    l.Subscribe(who, &Listener::OnValue);
 }
 template <class List>
 void Unsub(List& l, Listener* who) {
-    if constexpr (std::is_same_v<List, Event<int>>)
-        l.Unsubscribe(who, &Listener::OnValue);
-    else
-        l.Unsubscribe(who, &Listener::OnValue);
+    l.Unsubscribe(who, &Listener::OnValue);
 }
 
 template <class List>
