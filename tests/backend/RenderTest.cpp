@@ -131,6 +131,8 @@ protected:
     }
 
     Scene& Open(const std::function<void(Scene&)>& build) { return engine_.scenes().OpenScene(build); }
+    // A hundred frames of one scene, through the ones that build ahead, all alike.
+    void ExpectBuildingAheadToChangeNothing(bool hamster);
 
     // Renders the loaded scene; fails the test when the frame cannot be drawn.
     std::vector<std::uint8_t> Draw(int width = kWidth, int height = kHeight) {
@@ -788,11 +790,11 @@ TEST_F(RenderTest, MeshesComeFromTheSourceTheRendererIsHanded) {
 }
 
 // The first frames of a run also build ahead (programs drawn with triangles covering nothing, meshes
-// and sprites made): every one of them must show what any later frame of the same scene shows.
-TEST_F(RenderTest, FramesThatBuildAheadLookLikeAnyOther) {
-    // The ground alone (the first mesh any source lists, so the one the programs are drawn with),
-    // then a hamster on it (blend shape, bubble, gloss: every mesh program).
-    for (const bool hamster : {false, true}) {
+// and sprites made): every one of them must show what any later frame of the same scene shows. The
+// renderer builds ahead once per process, so each scene has its own test (each test runs in a process
+// of its own).
+void RenderTest::ExpectBuildingAheadToChangeNothing(bool hamster) {
+    {
         Open([&](Scene& s) {
             AddCamera(s, {0.0f, 1.2f, 3.0f}, {0.0f, 0.45f, 0.0f});
             AddSun(s);
@@ -814,6 +816,16 @@ TEST_F(RenderTest, FramesThatBuildAheadLookLikeAnyOther) {
                 << " differs at byte " << (differ.first - first.begin());
         }
     }
+}
+
+// The ground alone: the first mesh any source lists, so the one the programs are drawn with.
+TEST_F(RenderTest, FramesThatBuildAheadLookLikeAnyOther) {
+    ExpectBuildingAheadToChangeNothing(false);
+}
+
+// A hamster on the ground: blend shape, bubble, gloss, every mesh program.
+TEST_F(RenderTest, FramesThatBuildAheadLookLikeAnyOtherWithAHamster) {
+    ExpectBuildingAheadToChangeNothing(true);
 }
 
 TEST_F(RenderTest, ParticlesShowWhilePlayingOnly) {

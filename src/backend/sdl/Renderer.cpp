@@ -142,7 +142,10 @@ struct SceneRenderer::Impl {
     // of the frame's share builds meshes and paints sprite pictures from the source.
     void Warm(std::chrono::steady_clock::time_point started) {
         const AssetSource* assets = ProvidedAssets();
-        if (!assets) return;
+        if (!assets) {
+            warming.done = true;  // nothing to build ahead for
+            return;
+        }
         const std::vector<std::string>& meshIds = assets->MeshIds();
         const std::vector<std::string>& spriteIds = assets->SpriteIds();
         constexpr int kProgramSteps = 13;

@@ -90,7 +90,7 @@ public:
         };
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            pacer_.Woken();
+            if (WakesThePicture(e)) pacer_.Woken();
             if (gamepads_.Handle(e, input)) continue;
             switch (e.type) {
                 case SDL_QUIT:
@@ -279,6 +279,30 @@ private:
         const bool same = picture == lastPicture_;
         lastPicture_ = picture;
         return same;
+    }
+
+    // Whether an event may change what the window shows: a press, a key, a drag, a pad button, the
+    // window itself. A mouse hovering or a stick's jitter leaves a still picture still.
+    static bool WakesThePicture(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_WINDOWEVENT:
+                return true;
+            case SDL_MOUSEMOTION:
+                return e.motion.state != 0;
+            default:
+                return false;
+        }
     }
 
     void ToggleFullscreen() {
