@@ -84,14 +84,20 @@
   // Resolves once every copy asked for so far has been written.
   page.dataKept = () => kept;
 
-  let soundStarted = false;
+  // Browsers start a page's sound only from a gesture, and phones count the end of a touch (touchend,
+  // pointerup, click) rather than its start; the listeners stay until the sound really runs.
+  const gestures = ['pointerup', 'touchend', 'click', 'keydown'];
   function startSound() {
-    if (soundStarted) return;
     const context = window.Module && Module.SDL2 && Module.SDL2.audioContext;
-    if (context && context.state === 'suspended') context.resume();
-    if (context) soundStarted = true;
+    if (!context) return;
+    const started = () => {
+      if (context.state !== 'running') return;
+      for (const kind of gestures) window.removeEventListener(kind, startSound, true);
+    };
+    if (context.state === 'running') started();
+    else context.resume().then(started, () => {});
   }
-  for (const kind of ['pointerdown', 'touchstart', 'keydown']) window.addEventListener(kind, startSound, true);
+  for (const kind of gestures) window.addEventListener(kind, startSound, true);
 
   window.Module = {
     canvas,

@@ -105,10 +105,8 @@ try {
   {
     const args = ['--headless', '--autoplay', '--races', '2', '--seed', '1'];
     const expected = native(args).split('\n').filter((l) => l !== '');
-    const help = execFileSync(nativeBinary, ['--help'], { encoding: 'utf8' });
-    const traced = help.includes('--trace-hash');
     const t0 = Date.now();
-    const { page, log } = await open(browser, base, '?headless&autoplay&races=2&seed=1' + (traced ? '&trace-hash' : ''), { fresh: true });
+    const { page, log } = await open(browser, base, '?headless&autoplay&races=2&seed=1&trace-hash', { fresh: true });
     await until(page, () => window.munchPage && window.munchPage.exitStatus !== null, 240000);
     const seconds = (Date.now() - t0) / 1000;
     const got = await page.evaluate(() => window.munchPage.output);
@@ -119,7 +117,7 @@ try {
     check(same, 'the page prints exactly the native result lines for seed 1',
       `native:\n${expected.join('\n')}\nweb:\n${got.join('\n')}`);
     if (shots) fs.writeFileSync(path.join(shots, 'web-session.txt'), `native:\n${expected.join('\n')}\n\nweb:\n${got.join('\n')}\n`);
-    if (traced) {
+    {
       const traceFile = path.join(os.tmpdir(), `munch-web-trace-${process.pid}.txt`);
       native([...args, '--trace-hash', traceFile]);
       const nativeTrace = fs.readFileSync(traceFile, 'utf8').split('\n').filter((l) => l !== '');
@@ -130,8 +128,6 @@ try {
         if (nativeTrace[i] !== webTrace[i]) { first = i; break; }
       check(first < 0, `the page's frame trace matches the native one (${nativeTrace.length} frames)`,
         `first difference at line ${first + 1}: native "${nativeTrace[first]}", web "${webTrace[first]}"`);
-    } else {
-      console.log('skip the frame trace: this build of the program has no --trace-hash');
     }
     await page.close();
   }
@@ -166,7 +162,21 @@ try {
 
   // 2. A race on the screen: the page draws, and holding the left button leans the hamster left.
   {
-    const { page, log } = await open(browser, base, '?race&seed=1&mute', { touch: true, fresh: true });
+    // Headless Chromium lets sound start without a gesture; a phone's browser does not. Every audio
+    // context the page makes starts held here, as on a phone, so the first tap must be what starts it.
+    const holdSound = () => {
+      const Real = window.AudioContext || window.webkitAudioContext;
+      if (!Real) return;
+      class Held extends Real {
+        constructor(...args) {
+          super(...args);
+          this.suspend();
+        }
+      }
+      window.AudioContext = Held;
+      window.webkitAudioContext = Held;
+    };
+    const { page, log } = await open(browser, base, '?race&seed=1&mute', { touch: true, fresh: true, before: holdSound });
     await until(page, () => window.munchPage && window.munchPage.firstFrameMs !== null, 60000);
     const firstFrame = await page.evaluate(() => window.munchPage.firstFrameMs);
     console.log(`time to the first frame: ${firstFrame.toFixed(0)} ms from the start of the page's navigation`);
@@ -203,9 +213,7 @@ try {
       async () => { await page.mouse.move(WIDTH - at.x, at.y); await page.mouse.down(); },
       () => page.mouse.up());
     const afterTap = await audio();
-    // Headless Chromium lets a page's sound start without a gesture (its flag for the phone's rule does not
-    // hold it back either), so only the state after the tap is checked: the game's sound is playing.
-    check(afterTap === 'running', 'after the first tap the game\'s sound is playing',
+    check(beforeTap === 'suspended' && afterTap === 'running', 'the first tap starts the page\'s sound',
       `audio context ${beforeTap} before the first tap, ${afterTap} after it`);
     const xs = (seen) => seen.map((f) => f.x.toFixed(1)).join(', ');
     console.log(`fur centre x: ${rest.x.toFixed(1)} at rest; holding left ${xs(left)}; holding right ${xs(right)}`);

@@ -28,11 +28,15 @@
 #include <emscripten.h>
 
 // In a browser the page paces the frames: the loop waits here for the page's next animation frame (a
-// hidden page gets none, and the game holds still until it shows again). The page counts the frames
-// shown (web/page.js).
+// hidden page gets none, and the game holds still until it shows again). A page being hidden ends the
+// wait too, so the next turn of the loop sees the window hidden and saves while the page may still be
+// closed. The page counts the frames shown (web/page.js).
 EM_ASYNC_JS(void, munch_wait_for_animation_frame, (), {
     if (Module.munchOnFrame) Module.munchOnFrame();
-    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+    await new Promise(function(resolve) {
+        requestAnimationFrame(function() { resolve(); });
+        document.addEventListener('visibilitychange', function() { resolve(); }, {once: true});
+    });
 });
 #endif
 
