@@ -215,8 +215,8 @@ GpuMesh* MeshCache::Mesh(const std::string& id) {
     MeshData data;
     const AssetSource* assets = ProvidedAssets();
     if (!assets || !assets->BuildMesh(id, data)) {
-        if (missing_.insert(id).second)
-            std::fprintf(stderr, "munch-lanes: no mesh named \"%s\"; not drawn\n", id.c_str());
+        // Said once: the empty entry answers every later ask.
+        std::fprintf(stderr, "munch-lanes: no mesh named \"%s\"; not drawn\n", id.c_str());
         meshes_[id] = nullptr;
         return nullptr;
     }

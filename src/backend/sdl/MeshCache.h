@@ -5,7 +5,6 @@
 
 #include <array>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -65,7 +64,6 @@ public:
 
 private:
     std::unordered_map<std::string, std::unique_ptr<GpuMesh>> meshes_;
-    std::set<std::string> missing_;
 };
 
 }  // namespace munch

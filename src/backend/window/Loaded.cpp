@@ -54,12 +54,17 @@ const Loaded& Load() {
     return loaded;
 }
 
+// The module's table, or null with the reason it could not be loaded.
+const WindowModuleTable* Table(std::string& why) {
+    const Loaded& loaded = Load();
+    if (!loaded.table) why = loaded.why;
+    return loaded.table;
+}
+
 }  // namespace
 
 bool Available(std::string& why) {
-    const Loaded& loaded = Load();
-    if (!loaded.table) why = loaded.why;
-    return loaded.table != nullptr;
+    return Table(why) != nullptr;
 }
 
 std::unique_ptr<Backend> CreateBackend() {
@@ -68,31 +73,19 @@ std::unique_ptr<Backend> CreateBackend() {
 }
 
 bool OffscreenAvailable(std::string& why) {
-    const Loaded& loaded = Load();
-    if (!loaded.table) {
-        why = loaded.why;
-        return false;
-    }
-    return loaded.table->offscreenAvailable(why);
+    const WindowModuleTable* table = Table(why);
+    return table && table->offscreenAvailable(why);
 }
 
 bool RenderFrameToPixels(Engine& engine, int width, int height, std::vector<std::uint8_t>& rgba,
                          std::string& error) {
-    const Loaded& loaded = Load();
-    if (!loaded.table) {
-        error = loaded.why;
-        return false;
-    }
-    return loaded.table->renderFrameToPixels(engine, width, height, rgba, error);
+    const WindowModuleTable* table = Table(error);
+    return table && table->renderFrameToPixels(engine, width, height, rgba, error);
 }
 
 bool RenderScreenshot(Engine& engine, const std::string& pngPath, int width, int height, std::string& error) {
-    const Loaded& loaded = Load();
-    if (!loaded.table) {
-        error = loaded.why;
-        return false;
-    }
-    return loaded.table->renderScreenshot(engine, pngPath, width, height, error);
+    const WindowModuleTable* table = Table(error);
+    return table && table->renderScreenshot(engine, pngPath, width, height, error);
 }
 
 }  // namespace munch::window
