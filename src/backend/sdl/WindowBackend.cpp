@@ -35,7 +35,7 @@ EM_ASYNC_JS(void, munch_wait_for_animation_frame, (), {
     if (Module.munchOnFrame) Module.munchOnFrame();
     await new Promise(function(resolve) {
         requestAnimationFrame(function() { resolve(); });
-        document.addEventListener('visibilitychange', function() { resolve(); }, {once: true});
+        document.addEventListener('visibilitychange', function() { resolve(); }, {once : true});
     });
 });
 #endif
